@@ -1,0 +1,79 @@
+// The files layer: what the record engine, the reports and the run time need
+// of the operating system's files, behind an interface so that tests can run
+// on an in-memory twin (and, later, on a fault-injecting one).
+//
+// Every failure comes back as a Status whose code is a DOS error number
+// (2 "FILE NOT FOUND", 5 "ACCESS DENIED", ...); the errno it came from rides
+// along. The mapping lives in one place: DosErrorFromErrno().
+//
+// Sharing: a file opened for reading and writing denies write access to every
+// other opener (an exclusive advisory lock); a file opened read-only shares
+// with other readers (a shared lock). A conflicting open fails with 5.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/status.h"
+
+namespace lenslog {
+
+enum class OpenMode { kReadWrite, kReadOnly };
+
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads up to n bytes at offset into buf and returns how many were read;
+  // fewer than n only at the end of the file.
+  virtual Result<size_t> Read(uint64_t offset, void* buf, size_t n) = 0;
+  // Writes all n bytes at offset, growing the file when needed.
+  // REQUIRES: the file was opened for writing.
+  virtual Status Write(uint64_t offset, const void* buf, size_t n) = 0;
+  virtual Result<uint64_t> Size() = 0;
+  virtual Status Truncate(uint64_t size) = 0;
+  // Commits what was written to the disk (fdatasync). A failed commit is
+  // final: the kernel may have dropped the data, so never retry as if it had
+  // worked.
+  virtual Status Sync() = 0;
+  virtual const std::string& path() const = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Opens an existing file. kReadWrite denies write to others; kReadOnly
+  // shares with readers.
+  virtual Result<std::unique_ptr<File>> Open(const std::string& path, OpenMode mode) = 0;
+  // Creates a file, truncating an existing one, opened for reading and
+  // writing with the same sharing as Open(kReadWrite).
+  virtual Result<std::unique_ptr<File>> Create(const std::string& path) = 0;
+  // Opens for appending, creating when missing (dump file, report files).
+  virtual Result<std::unique_ptr<File>> OpenAppend(const std::string& path) = 0;
+  virtual Status Delete(const std::string& path) = 0;
+  // Replaces `to` atomically when it exists.
+  virtual Status Rename(const std::string& from, const std::string& to) = 0;
+  virtual bool Exists(const std::string& path) = 0;
+  // Makes creates, renames and deletes in the directory durable.
+  virtual Status SyncDir(const std::string& dir) = 0;
+};
+
+// The real files of the machine, through POSIX calls.
+FileSystem& PosixFileSystem();
+
+// An in-memory twin with the same sharing rules, for tests.
+std::unique_ptr<FileSystem> NewMemFileSystem();
+
+// The file system the program uses; tests may swap it. Never null.
+FileSystem& Files();
+void SetFiles(FileSystem* fs);  // nullptr restores PosixFileSystem()
+
+// The DOS error number that stands for an errno.
+uint16_t DosErrorFromErrno(int err);
+
+// The directory part of a path ("." when it has none).
+std::string DirName(const std::string& path);
+
+}  // namespace lenslog

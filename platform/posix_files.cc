@@ -1,0 +1,142 @@
+// The files layer over POSIX: pread/pwrite, fdatasync, rename(2), and flock(2)
+// for the deny-write sharing of the data files.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/files.h"
+
+namespace lenslog {
+namespace {
+
+Status FromErrno(int err) { return Status::Error(DosErrorFromErrno(err), err); }
+
+class PosixFile final : public File {
+ public:
+  PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixFile() override { ::close(fd_); }  // closing drops the lock
+
+  Result<size_t> Read(uint64_t offset, void* buf, size_t n) override {
+    size_t done = 0;
+    while (done < n) {
+      ssize_t got = ::pread(fd_, static_cast<char*>(buf) + done, n - done, off_t(offset + done));
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return FromErrno(errno);
+      }
+      if (got == 0) break;
+      done += size_t(got);
+    }
+    return done;
+  }
+
+  Status Write(uint64_t offset, const void* buf, size_t n) override {
+    size_t done = 0;
+    while (done < n) {
+      ssize_t put =
+          ::pwrite(fd_, static_cast<const char*>(buf) + done, n - done, off_t(offset + done));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        return FromErrno(errno);
+      }
+      done += size_t(put);
+    }
+    return Status::Ok();
+  }
+
+  Result<uint64_t> Size() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return FromErrno(errno);
+    return uint64_t(st.st_size);
+  }
+
+  Status Truncate(uint64_t size) override {
+    if (::ftruncate(fd_, off_t(size)) != 0) return FromErrno(errno);
+    return Status::Ok();
+  }
+
+  Status Sync() override {
+    if (::fdatasync(fd_) != 0) return FromErrno(errno);
+    return Status::Ok();
+  }
+
+  const std::string& path() const override { return path_; }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+Result<std::unique_ptr<File>> OpenLocked(const std::string& path, int flags, int lock) {
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) return FromErrno(errno);
+  if (lock != 0 && ::flock(fd, lock | LOCK_NB) != 0) {
+    int err = errno;
+    ::close(fd);
+    return FromErrno(err == EWOULDBLOCK ? EACCES : err);
+  }
+  return std::unique_ptr<File>(std::make_unique<PosixFile>(fd, path));
+}
+
+class PosixFs final : public FileSystem {
+ public:
+  Result<std::unique_ptr<File>> Open(const std::string& path, OpenMode mode) override {
+    if (mode == OpenMode::kReadOnly) return OpenLocked(path, O_RDONLY, LOCK_SH);
+    return OpenLocked(path, O_RDWR, LOCK_EX);
+  }
+
+  Result<std::unique_ptr<File>> Create(const std::string& path) override {
+    // Take the lock before truncating, so that a file another program holds
+    // is refused, not emptied under it.
+    auto file = OpenLocked(path, O_RDWR | O_CREAT, LOCK_EX);
+    if (!file.ok()) return file;
+    if (Status s = (*file)->Truncate(0); !s.ok()) return s;
+    return file;
+  }
+
+  Result<std::unique_ptr<File>> OpenAppend(const std::string& path) override {
+    return OpenLocked(path, O_RDWR | O_CREAT, 0);
+  }
+
+  Status Delete(const std::string& path) override {
+    if (::unlink(path.c_str()) != 0) return FromErrno(errno);
+    return Status::Ok();
+  }
+
+  Status Rename(const std::string& from, const std::string& to) override {
+    if (::rename(from.c_str(), to.c_str()) != 0) return FromErrno(errno);
+    return Status::Ok();
+  }
+
+  bool Exists(const std::string& path) override {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+  }
+
+  Status SyncDir(const std::string& dir) override {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return FromErrno(errno);
+    int rc = ::fsync(fd);
+    int err = errno;
+    ::close(fd);
+    if (rc != 0) return FromErrno(err);
+    return Status::Ok();
+  }
+};
+
+FileSystem* g_files = nullptr;
+
+}  // namespace
+
+FileSystem& PosixFileSystem() {
+  static PosixFs fs;
+  return fs;
+}
+
+FileSystem& Files() { return g_files != nullptr ? *g_files : PosixFileSystem(); }
+void SetFiles(FileSystem* fs) { g_files = fs; }
+
+}  // namespace lenslog
