@@ -23,6 +23,11 @@ uint16_t DosErrorFromErrno(int err) {
   return 14;  // "UNKNOWN DOS ERROR"
 }
 
+uint16_t DosExtendedErrorFromErrno(int err) {
+  constexpr uint16_t kSharingViolation = 32;
+  return err == EWOULDBLOCK ? kSharingViolation : DosErrorFromErrno(err);
+}
+
 std::string DirName(const std::string& path) {
   auto slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";

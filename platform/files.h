@@ -72,6 +72,9 @@ void SetFiles(FileSystem* fs);  // nullptr restores PosixFileSystem()
 
 // The DOS error number that stands for an errno.
 uint16_t DosErrorFromErrno(int err);
+// The DOS extended error of an errno: 32 (sharing violation) for a lock
+// another program holds, else DosErrorFromErrno(err).
+uint16_t DosExtendedErrorFromErrno(int err);
 
 // The directory part of a path ("." when it has none).
 std::string DirName(const std::string& path);

@@ -106,7 +106,7 @@ class MemFs final : public FileSystem {
  private:
   static Result<std::unique_ptr<File>> Attach(const std::shared_ptr<MemNode>& node,
                                               const std::string& path, bool writable) {
-    if (node->writer || (writable && node->readers > 0)) return Err(EACCES);
+    if (node->writer || (writable && node->readers > 0)) return Err(EWOULDBLOCK);
     if (writable) {
       node->writer = true;
     } else {

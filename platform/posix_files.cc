@@ -76,7 +76,7 @@ Result<std::unique_ptr<File>> OpenLocked(const std::string& path, int flags, int
   if (lock != 0 && ::flock(fd, lock | LOCK_NB) != 0) {
     int err = errno;
     ::close(fd);
-    return FromErrno(err == EWOULDBLOCK ? EACCES : err);
+    return FromErrno(err);  // EWOULDBLOCK: 5, extended error 32
   }
   return std::unique_ptr<File>(std::make_unique<PosixFile>(fd, path));
 }
