@@ -1,0 +1,146 @@
+#include "runtime/halt.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+
+#include "platform/files.h"
+#include "runtime/end_reason.h"
+#include "runtime/errors.h"
+#include "runtime/open_files.h"
+
+namespace lenslog {
+namespace {
+
+const DateTime kEvening = {2026, 3, 7, 21, 5, 0, 0};
+
+class HaltReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ClearError();
+    SetDosError(0);
+  }
+};
+
+TEST_F(HaltReportTest, ReportLines) {
+  auto lines = HaltReportLines("ERROR IN OPEN", 36, kEvening);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "VESTRAL " + std::string(kRuntimeVersion) + "  3/07/26  9:05 pm");
+  EXPECT_EQ(lines[1], "ERROR IN OPEN");
+  EXPECT_EQ(lines[2], "ERROR CODE:36 INVALID DATA FILE");
+  EXPECT_EQ(lines[3], "DOS ERROR :0 ");
+  EXPECT_EQ(HaltReportLines("x", 1, {2000, 12, 31, 0, 0})[0].substr(8 + kRuntimeVersion.size()),
+            " 12/31/00 12:00 am");
+}
+
+TEST_F(HaltReportTest, CodeAboveTheTableIsAnInternalError) {
+  EXPECT_EQ(HaltReportLines("x", 74, kEvening)[2], "ERROR CODE:1000 ** INTERNAL ERROR **");
+  EXPECT_EQ(HaltReportLines("x", 73, kEvening)[2], "ERROR CODE:73 MEMO FILE NOT FOUND");
+}
+
+TEST_F(HaltReportTest, DosErrorChoice) {
+  struct Case {
+    uint16_t dos;
+    int os_errno;
+    uint16_t code;
+    const char* line;
+  } cases[] = {
+      {5, EWOULDBLOCK, 5, "DOS ERROR :32 SHARING VIOLATION"},
+      {5, EACCES, 5, "DOS ERROR :0 "},
+      {5, EACCES, 36, "DOS ERROR :5 ACCESS DENIED"},
+      {2, ENOENT, 46, "DOS ERROR :2 FILE NOT FOUND"},
+      {0, 0, 36, "DOS ERROR :0 "},
+      {40, 0, 36, "DOS ERROR :40 UNKNOWN DOS ERROR"},
+  };
+  for (const auto& c : cases) {
+    SetDosError(c.dos, c.os_errno);
+    EXPECT_EQ(HaltReportLines("x", c.code, kEvening)[3], c.line) << c.dos << "/" << c.code;
+  }
+}
+
+TEST_F(HaltReportTest, SystemReportListsTheOpenFiles) {
+  auto lines = SystemReportLines();
+  EXPECT_EQ(lines.back(), "-------------------");
+  EXPECT_EQ(lines[0].rfind("COMPUTER  :", 0), 0u);
+  EXPECT_EQ(lines[1].rfind("OPER. SYS.:", 0), 0u);
+  EXPECT_EQ(lines[2].rfind("CONV MEM  :", 0), 0u);
+  auto handle = AddOpenFile({"/data/LENSLG.DAT", 0, FileKind::kFile, 'O', ' ', 'R'});
+  ASSERT_TRUE(handle.ok());
+  auto key = AddOpenFile({"/data/LENSLG.K01", 0, FileKind::kKey});
+  ASSERT_TRUE(key.ok());
+  lines = SystemReportLines();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[lines.size() - 4], "OPEN FILES:");
+  EXPECT_EQ(lines[lines.size() - 3], "  1| 05 FILE O R /data/LENSLG.DAT");
+  EXPECT_EQ(lines[lines.size() - 2], "  2| 06  KEY     /data/LENSLG.K01");
+  RemoveOpenFile(*handle);
+  RemoveOpenFile(*key);
+}
+
+TEST(OpenFiles, ASecondEntryForAPathIsRefusedAndHandlesAreReused) {
+  auto a = AddOpenFile({"/d/A.DAT", 0, FileKind::kFile});
+  ASSERT_TRUE(a.ok());
+  EXPECT_EQ(AddOpenFile({"/d/A.DAT", 0, FileKind::kMemo}).status().code(), 51);
+  auto b = AddOpenFile({"/d/B.DAT", 0, FileKind::kFile});
+  RemoveOpenFile(*a);
+  EXPECT_FALSE(IsFileListed("/d/A.DAT"));
+  auto c = AddOpenFile({"/d/C.DAT", 0, FileKind::kFile});
+  EXPECT_EQ(*c, *a);
+  RemoveOpenFile(*b);
+  RemoveOpenFile(*c);
+  EXPECT_TRUE(OpenFilesList().empty());
+}
+
+struct HaltedForTest {
+  uint16_t code;
+};
+void ThrowHalt(uint16_t code) { throw HaltedForTest{code}; }
+
+TEST(Halt, AppendsBothReportsToTheDumpFileAndEndsWithReason72) {
+  auto fs = NewMemFileSystem();
+  SetFiles(fs.get());
+  RememberStartupDirectory("/start");
+  SetHaltExitForTesting(&ThrowHalt);
+  SetDosError(0);
+  for (int i = 0; i < 2; ++i) {
+    try {
+      Halt("ERROR IN ADD", 36);
+    } catch (const HaltedForTest& h) {
+      EXPECT_EQ(h.code, 36);
+    }
+  }
+  SetHaltExitForTesting(nullptr);
+  SetFiles(nullptr);
+  EXPECT_EQ(EndReason(), kEndHalt);
+  auto dump = fs->Open("/start/VESTRAL.DMP", OpenMode::kReadOnly);
+  ASSERT_TRUE(dump.ok());
+  std::string text(size_t(*(*dump)->Size()), '\0');
+  ASSERT_TRUE((*dump)->Read(0, text.data(), text.size()).ok());
+  EXPECT_NE(text.find("\r\nERROR IN ADD\r\nERROR CODE:36 INVALID DATA FILE\r\n"), std::string::npos);
+  size_t first_end = text.find("-------------------\r\n");
+  ASSERT_NE(first_end, std::string::npos);
+  EXPECT_NE(text.find("-------------------\r\n", first_end + 1), std::string::npos);  // appended
+}
+
+TEST(Halt, IoFailureNamesThePathAndASharingViolationBecomes64) {
+  SetHaltExitForTesting(&ThrowHalt);
+  ClearError();
+  try {
+    HaltOnIoError("/d/LENSLG.DAT", Status::Error(5, EWOULDBLOCK));
+  } catch (const HaltedForTest& h) {
+    EXPECT_EQ(h.code, 64);
+  }
+  EXPECT_EQ(ErrorCode(), 64);
+  SetHaltExitForTesting(nullptr);
+}
+
+TEST(HaltDeathTest, EndsTheProgramWithExitCode255) {
+  RememberStartupDirectory(::testing::TempDir());
+  EXPECT_EXIT(Halt("ERROR IN OPEN", 36), ::testing::ExitedWithCode(255),
+              "ERROR CODE:36 INVALID DATA FILE");
+}
+
+}  // namespace
+}  // namespace lenslog
