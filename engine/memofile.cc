@@ -1,0 +1,292 @@
+#include "engine/memofile.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "engine/crc16.h"
+#include "engine/owner_key.h"
+#include "platform/endian.h"
+
+namespace lenslog {
+namespace {
+
+constexpr uint8_t kSignature[2] = {'M', '3'};
+
+Status Invalid() { return Status::Error(kInvalidMemoFile); }
+
+uint64_t BlockOffset(uint32_t number) {
+  return kMemoHeaderSize + uint64_t(number - 1) * kMemoBlockSize;
+}
+
+size_t BlocksFor(size_t length) {
+  return (length + kMemoTextPerBlock - 1) / kMemoTextPerBlock;
+}
+
+// The text of the i-th block of a memo of significant length `length`.
+std::span<const uint8_t> BlockText(std::span<const uint8_t> memo, size_t i, size_t length) {
+  size_t start = i * kMemoTextPerBlock;
+  return memo.subspan(start, std::min(kMemoTextPerBlock, length - start));
+}
+
+}  // namespace
+
+size_t MemoSignificantLength(std::span<const uint8_t> memo) {
+  size_t length = memo.size();
+  while (length > 0 && memo[length - 1] == ' ') --length;
+  return length;
+}
+
+MemoFile::MemoFile(PassKey, std::unique_ptr<File> file, const MemoOptions& options)
+    : file_(std::move(file)), options_(options) {}
+
+Result<std::unique_ptr<MemoFile>> MemoFile::Create(std::unique_ptr<File> file,
+                                                   const MemoOptions& options) {
+  auto memo = std::make_unique<MemoFile>(PassKey{}, std::move(file), options);
+  if (Status s = memo->WriteHeader(); !s.ok()) return s;
+  if (Status s = memo->file_->Sync(); !s.ok()) return s;
+  return memo;
+}
+
+Result<std::unique_ptr<MemoFile>> MemoFile::Open(std::unique_ptr<File> file,
+                                                 const MemoOptions& options) {
+  auto memo = std::make_unique<MemoFile>(PassKey{}, std::move(file), options);
+  if (Status s = memo->ReadHeader(); !s.ok()) return s;
+  return memo;
+}
+
+Status MemoFile::ReadHeader() {
+  uint8_t header[kMemoHeaderSize];
+  auto got = file_->Read(0, header, sizeof header);
+  if (!got.ok()) return got.status();
+  if (*got < sizeof header || header[0] != kSignature[0] || header[1] != kSignature[1]) {
+    return Invalid();
+  }
+  free_head_ = GetU32(header + 2);
+  return Status::Ok();
+}
+
+Status MemoFile::WriteHeader() {
+  uint8_t header[kMemoHeaderSize] = {kSignature[0], kSignature[1]};
+  PutU32(header + 2, free_head_);
+  return file_->Write(0, header, sizeof header);
+}
+
+Result<uint32_t> MemoFile::BlockCount() {
+  auto size = file_->Size();
+  if (!size.ok()) return size.status();
+  if (*size < kMemoHeaderSize) return uint32_t(0);
+  return uint32_t(std::min<uint64_t>((*size - kMemoHeaderSize) / kMemoBlockSize, UINT32_MAX));
+}
+
+Status MemoFile::ReadBlock(uint32_t number, Block& block) {
+  if (number == 0) return Invalid();
+  block.resize(kMemoBlockSize);
+  auto got = file_->Read(BlockOffset(number), block.data(), kMemoBlockSize);
+  if (!got.ok()) return got.status();
+  if (*got < kMemoBlockSize) return Invalid();
+  return Status::Ok();
+}
+
+Result<uint32_t> MemoFile::ReadLink(uint32_t number) {
+  auto blocks = BlockCount();
+  if (!blocks.ok()) return blocks.status();
+  if (number == 0 || number > *blocks) return Invalid();
+  uint8_t link[kMemoLinkSize];
+  auto got = file_->Read(BlockOffset(number), link, sizeof link);
+  if (!got.ok()) return got.status();
+  if (*got < sizeof link) return Invalid();
+  return GetU32(link);
+}
+
+Status MemoFile::WriteBlock(uint32_t number, uint32_t link, std::span<const uint8_t> text) {
+  Block block(kMemoBlockSize, 0);
+  PutU32(block.data(), link);
+  std::copy(text.begin(), text.end(), block.begin() + kMemoLinkSize);
+  if (options_.scrambled) Scramble(block.data() + kMemoLinkSize, kMemoTextPerBlock, options_.owner_key);
+  return file_->Write(BlockOffset(number), block.data(), block.size());
+}
+
+Result<uint32_t> MemoFile::NextAppendNumber() {
+  auto size = file_->Size();
+  if (!size.ok()) return size.status();
+  if (*size < kMemoHeaderSize) return Invalid();
+  uint64_t blocks = (*size - kMemoHeaderSize + kMemoBlockSize - 1) / kMemoBlockSize;
+  if (blocks >= UINT32_MAX) return Invalid();
+  return uint32_t(blocks + 1);
+}
+
+Status MemoFile::PadToBlockBoundary() {
+  auto size = file_->Size();
+  if (!size.ok()) return size.status();
+  if (*size < kMemoHeaderSize) return Invalid();
+  uint64_t partial = (*size - kMemoHeaderSize) % kMemoBlockSize;
+  if (partial == 0) return Status::Ok();
+  std::vector<uint8_t> zeros(kMemoBlockSize - partial, 0);
+  return file_->Write(*size, zeros.data(), zeros.size());
+}
+
+void MemoFile::Remember(std::span<const uint8_t> memo) {
+  last_.assign(memo.begin(), memo.end());
+  checksum_ = Crc16Arc(memo);
+}
+
+bool MemoFile::Unchanged(std::span<const uint8_t> memo) const {
+  return !last_.empty() && Crc16Arc(memo) == checksum_ &&
+         std::equal(memo.begin(), memo.end(), last_.begin(), last_.end());
+}
+
+Status MemoFile::Read(uint32_t first_block, std::span<uint8_t> memo) {
+  std::vector<uint8_t> text(memo.size(), ' ');
+  Block block;
+  size_t remaining = memo.size();
+  // At most ceil(length / 252) blocks are read, whatever the links say.
+  for (uint32_t number = first_block; number != 0;) {
+    if (Status s = ReadBlock(number, block); !s.ok()) return s;
+    uint8_t* block_text = block.data() + kMemoLinkSize;
+    if (options_.scrambled) Scramble(block_text, kMemoTextPerBlock, options_.owner_key);
+    for (size_t end = kMemoTextPerBlock; end > 0 && block_text[end - 1] == 0; --end) {
+      block_text[end - 1] = ' ';
+    }
+    size_t take = std::min(remaining, kMemoTextPerBlock);
+    std::copy_n(block_text, take, text.begin() + (memo.size() - remaining));
+    if (remaining <= kMemoTextPerBlock) break;
+    remaining -= kMemoTextPerBlock;
+    number = GetU32(block.data());
+  }
+  std::copy(text.begin(), text.end(), memo.begin());
+  Remember(memo);
+  return Status::Ok();
+}
+
+Result<uint32_t> MemoFile::WriteNew(std::span<const uint8_t> memo) {
+  size_t length = MemoSignificantLength(memo);
+  if (length == 0) {
+    Remember(memo);
+    return uint32_t(0);
+  }
+  if (Status s = ReadHeader(); !s.ok()) return s;
+  size_t count = BlocksFor(length);
+  std::vector<uint32_t> used;
+  bool free_chain_used = false;
+  for (size_t i = 0; i < count; ++i) {
+    bool last = i + 1 == count;
+    uint32_t number;
+    uint32_t link;
+    if (free_head_ != 0) {
+      number = free_head_;
+      // A free chain that comes back to a block of this memo is damaged.
+      if (std::find(used.begin(), used.end(), number) != used.end()) return Invalid();
+      auto next = ReadLink(number);
+      if (!next.ok()) return next.status();
+      free_head_ = *next;
+      free_chain_used = true;
+      if (last || free_head_ != 0) {
+        link = last ? 0 : free_head_;
+      } else {
+        auto append = NextAppendNumber();
+        if (!append.ok()) return append.status();
+        link = *append;
+      }
+    } else {
+      if (Status s = PadToBlockBoundary(); !s.ok()) return s;
+      auto append = NextAppendNumber();
+      if (!append.ok()) return append.status();
+      number = *append;
+      link = last ? 0 : number + 1;
+    }
+    used.push_back(number);
+    if (Status s = WriteBlock(number, link, BlockText(memo, i, length)); !s.ok()) return s;
+  }
+  if (free_chain_used) {
+    if (Status s = WriteHeader(); !s.ok()) return s;
+  }
+  if (Status s = file_->Sync(); !s.ok()) return s;
+  Remember(memo);
+  return used.front();
+}
+
+Status MemoFile::AppendChain(std::span<const uint8_t> texts) {
+  if (Status s = PadToBlockBoundary(); !s.ok()) return s;
+  auto first = NextAppendNumber();
+  if (!first.ok()) return first.status();
+  size_t count = BlocksFor(texts.size());
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t number = *first + uint32_t(i);
+    uint32_t link = i + 1 == count ? 0 : number + 1;
+    if (Status s = WriteBlock(number, link, BlockText(texts, i, texts.size())); !s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
+Result<uint32_t> MemoFile::Rewrite(uint32_t first_block, std::span<const uint8_t> memo) {
+  if (Unchanged(memo)) return first_block;
+  size_t length = MemoSignificantLength(memo);
+  if (length == 0) {
+    if (Status s = Free(first_block); !s.ok()) return s;
+    Remember(memo);
+    return uint32_t(0);
+  }
+  if (first_block == 0) return WriteNew(memo);
+  auto old = Chain(first_block);
+  if (!old.ok()) return old.status();
+  size_t count = BlocksFor(length);
+  size_t in_place = std::min(count, old->size());
+  for (size_t i = 0; i < in_place; ++i) {
+    uint32_t link = 0;
+    if (i + 1 < count) {
+      if (i + 1 < old->size()) {
+        link = (*old)[i + 1];
+      } else {
+        auto append = NextAppendNumber();
+        if (!append.ok()) return append.status();
+        link = *append;
+      }
+    }
+    if (Status s = WriteBlock((*old)[i], link, BlockText(memo, i, length)); !s.ok()) return s;
+  }
+  if (count > in_place) {
+    auto rest = memo.subspan(in_place * kMemoTextPerBlock, length - in_place * kMemoTextPerBlock);
+    if (Status s = AppendChain(rest); !s.ok()) return s;
+  } else if (old->size() > count) {
+    auto rest = std::span<const uint32_t>(*old).subspan(count);
+    if (Status s = FreeBlocks(rest); !s.ok()) return s;
+  }
+  if (Status s = file_->Sync(); !s.ok()) return s;
+  Remember(memo);
+  return first_block;
+}
+
+Status MemoFile::FreeBlocks(std::span<const uint32_t> blocks) {
+  if (Status s = ReadHeader(); !s.ok()) return s;
+  for (uint32_t number : blocks) {
+    uint8_t link[kMemoLinkSize];
+    PutU32(link, free_head_);
+    if (Status s = file_->Write(BlockOffset(number), link, sizeof link); !s.ok()) return s;
+    free_head_ = number;
+  }
+  return WriteHeader();
+}
+
+Status MemoFile::Free(uint32_t first_block) {
+  if (first_block == 0) return Status::Ok();
+  auto chain = Chain(first_block);
+  if (!chain.ok()) return chain.status();
+  if (Status s = FreeBlocks(*chain); !s.ok()) return s;
+  return file_->Sync();
+}
+
+Result<std::vector<uint32_t>> MemoFile::Chain(uint32_t first_block) {
+  std::vector<uint32_t> chain;
+  std::unordered_set<uint32_t> seen;
+  // Every block is new to the walk, so it ends within the file's blocks.
+  for (uint32_t number = first_block; number != 0;) {
+    if (!seen.insert(number).second) return Invalid();
+    auto link = ReadLink(number);
+    if (!link.ok()) return link.status();
+    chain.push_back(number);
+    number = *link;
+  }
+  return chain;
+}
+
+}  // namespace lenslog

@@ -1,0 +1,155 @@
+// The memo file: the memo texts of a data file, beside it with the extension
+// ".MEM". A memo is a fixed-size buffer in memory (the declared memo length)
+// but on disk only its significant text is kept, in a chain of 256-byte
+// blocks, so empty and short memos cost little.
+//
+// File layout (all numbers little-endian):
+//
+//   OFFSET               SIZE  MEANING
+//   0                    2     signature "M3" (0x4D 0x33)
+//   2                    4     head of the free-block chain, 0 = none
+//   6 + (n - 1) * 256    256   block n, n >= 1
+//
+// Block layout:
+//
+//   OFFSET  SIZE  MEANING
+//   0       4     link: number of the next block of the same chain, 0 = last
+//   4       252   text; in the last block of a memo the bytes after the text
+//                 are 0
+//
+// Free blocks are chained through the same link. A record names its memo by
+// the number of the first block (the 4-byte field of its record prefix), 0
+// when it has none. The significant length of a memo runs up to its last
+// byte that is not a blank; trailing blanks are never stored and a memo of
+// blanks only is no memo at all (pointer 0). A memo of L significant bytes
+// takes ceil(L / 252) blocks. When the data file scrambles its records, the
+// 252 text bytes of every block are scrambled with the owner key; links and
+// the header never are.
+//
+// Failures come back as a Status: 60 "INVALID MEMO FILE" for a short header,
+// a wrong signature, a block that cannot be read whole or a chain that runs
+// past the file or into itself; the files layer's DOS error for a failed
+// write or commit. The caller halts with the memo file's path.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/status.h"
+
+namespace lenslog {
+
+inline constexpr uint16_t kInvalidMemoFile = 60;   // "INVALID MEMO FILE"
+inline constexpr uint16_t kMemoFileNotFound = 73;  // "MEMO FILE NOT FOUND"
+
+inline constexpr uint64_t kMemoHeaderSize = 6;
+inline constexpr uint64_t kMemoBlockSize = 256;
+inline constexpr uint64_t kMemoLinkSize = 4;
+inline constexpr size_t kMemoTextPerBlock = 252;
+
+struct MemoOptions {
+  uint16_t memo_length = 0;  // the declared memo length (255 for ITM:NOTES)
+  bool scrambled = false;    // the data file has the attribute 0x04
+  uint16_t owner_key = 0;    // used when scrambled
+};
+
+// The memo control block of one open memo file.
+class MemoFile {
+  struct PassKey {};
+
+ public:
+  // Use Create() or Open().
+  MemoFile(PassKey, std::unique_ptr<File> file, const MemoOptions& options);
+
+  // Writes the 6-byte header of an empty memo file ("M3", free head 0) into
+  // a newly created file and commits it.
+  // REQUIRES: file was created empty and is writable; options.memo_length > 0.
+  static Result<std::unique_ptr<MemoFile>> Create(std::unique_ptr<File> file,
+                                                  const MemoOptions& options);
+
+  // Reads and checks the header of an opened memo file: a header shorter
+  // than 6 bytes or a signature other than "M3" gives 60. (Opening the File
+  // is the caller's: "file not found" there becomes 73.)
+  // REQUIRES: options.memo_length > 0.
+  static Result<std::unique_ptr<MemoFile>> Open(std::unique_ptr<File> file,
+                                                const MemoOptions& options);
+
+  // Fills memo with the memo that starts at first_block (blanks for 0) and
+  // takes its checksum. Only the blocks the declared length needs are read,
+  // so a damaged chain cannot make it loop. memo is left as it was on
+  // failure. Pass 0 for a deleted record.
+  // REQUIRES: memo.size() == memo_length().
+  Status Read(uint32_t first_block, std::span<uint8_t> memo);
+
+  // Stores memo as a new memo, reusing free blocks first, and returns its
+  // first block number (0 for a memo of blanks only, which writes nothing).
+  // Takes the checksum. Commits.
+  // REQUIRES: memo.size() == memo_length().
+  Result<uint32_t> WriteNew(std::span<const uint8_t> memo);
+
+  // Replaces the memo that starts at first_block (0: none) with memo and
+  // returns the record's new first block number. Nothing is written when
+  // memo equals the buffer last read or written. The old chain is
+  // overwritten in place; a shorter memo frees the blocks it no longer
+  // needs, a longer one appends blocks at the end of the file. Commits.
+  // Not for a deleted record.
+  // REQUIRES: memo.size() == memo_length().
+  Result<uint32_t> Rewrite(uint32_t first_block, std::span<const uint8_t> memo);
+
+  // Puts the chain that starts at first_block on the free chain, last block
+  // first (the chain ends up reversed). The record's pointer then becomes 0
+  // (the caller's). Nothing is written when the chain is damaged. Commits.
+  Status Free(uint32_t first_block);
+
+  // The blocks of the chain that starts at first_block, in chain order
+  // (empty for 0). Fails with 60 when a block lies outside the file or the
+  // chain comes back to a block it already passed.
+  Result<std::vector<uint32_t>> Chain(uint32_t first_block);
+
+  // Whole blocks the file holds (a partial block at the end is not one).
+  Result<uint32_t> BlockCount();
+
+  // The link of block number; 60 for 0 or a block that is not whole in the
+  // file.
+  Result<uint32_t> ReadLink(uint32_t number);
+
+  uint32_t free_head() const { return free_head_; }
+  uint16_t checksum() const { return checksum_; }
+  uint16_t memo_length() const { return options_.memo_length; }
+  const std::string& path() const { return file_->path(); }
+  File& file() { return *file_; }
+
+ private:
+  using Block = std::vector<uint8_t>;  // kMemoBlockSize bytes
+
+  Status ReadHeader();
+  Status WriteHeader();
+  Status ReadBlock(uint32_t number, Block& block);
+  Status WriteBlock(uint32_t number, uint32_t link, std::span<const uint8_t> text);
+  // The number the next block appended at the end of the file gets
+  // (a partial block at the end is padded over first).
+  Result<uint32_t> NextAppendNumber();
+  Status PadToBlockBoundary();
+  Status AppendChain(std::span<const uint8_t> text);
+  Status FreeBlocks(std::span<const uint32_t> blocks);
+  void Remember(std::span<const uint8_t> memo);
+  bool Unchanged(std::span<const uint8_t> memo) const;
+
+  std::unique_ptr<File> file_;
+  MemoOptions options_;
+  uint32_t free_head_ = 0;
+  uint16_t checksum_ = 0;
+  // The buffer as last read or written: the checksum is the quick test for
+  // a change, the bytes settle it (two memos can share a checksum).
+  std::vector<uint8_t> last_;
+};
+
+// The significant length of a memo: up to and including its last byte that
+// is not a blank.
+size_t MemoSignificantLength(std::span<const uint8_t> memo);
+
+}  // namespace lenslog
