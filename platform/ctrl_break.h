@@ -1,0 +1,20 @@
+// The Ctrl-Break flag: raised by Ctrl-C at the keyboard and by SIGINT,
+// consumed by the run time's break check.
+#pragma once
+
+namespace lenslog {
+
+// From the program's own thread: sets the flag, then runs the break hook
+// when one is set (the run time shows its stop prompt from there).
+void RaiseBreak();
+// From a signal handler: only sets the flag (async-signal-safe).
+void RaiseBreakFromSignal();
+
+bool BreakPending();
+// Clears the flag; returns whether it was set.
+bool TakeBreak();
+
+// The hook RaiseBreak runs; nullptr for none.
+void SetBreakHook(void (*hook)());
+
+}  // namespace lenslog
