@@ -1,0 +1,121 @@
+#include "report/output.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
+#include "platform/files.h"
+#include "platform/printer.h"
+#include "runtime/open_files.h"
+
+namespace lenslog {
+namespace {
+
+std::optional<PrinterPort> PortNamed(const std::string& name) {
+  std::string lower(name);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
+  if (lower == "lpt1") return PrinterPort::kLpt1;
+  if (lower == "lpt2") return PrinterPort::kLpt2;
+  return std::nullopt;
+}
+
+// An entry of the open-files list, removed with its output.
+class Listing {
+ public:
+  explicit Listing(int handle) : handle_(handle) {}
+  ~Listing() { RemoveOpenFile(handle_); }
+  Listing(const Listing&) = delete;
+  Listing& operator=(const Listing&) = delete;
+
+ private:
+  int handle_;
+};
+
+class PrinterOutput final : public ReportOutput {
+ public:
+  PrinterOutput(PrinterPort port, std::unique_ptr<Listing> listing, bool standard)
+      : stream_(port), listing_(std::move(listing)), standard_(standard) {}
+  Status Write(std::string_view bytes) override { return stream_.Write(bytes); }
+  Status Commit() override { return Status::Ok(); }  // a printer stream holds nothing back
+  Status Close() override {
+    Status s = stream_.Close();
+    listing_.reset();
+    return s;
+  }
+  bool is_standard_stream() const override { return standard_; }
+
+ private:
+  PrinterStream stream_;
+  std::unique_ptr<Listing> listing_;
+  bool standard_;
+};
+
+class FileOutput final : public ReportOutput {
+ public:
+  FileOutput(std::unique_ptr<File> file, uint64_t offset, std::unique_ptr<Listing> listing)
+      : file_(std::move(file)), offset_(offset), listing_(std::move(listing)) {}
+  Status Write(std::string_view bytes) override {
+    Status s = file_->Write(offset_, bytes.data(), bytes.size());
+    if (s.ok()) offset_ += bytes.size();
+    return s;
+  }
+  Status Commit() override { return file_->Sync(); }
+  Status Close() override {
+    file_.reset();
+    listing_.reset();
+    return Status::Ok();
+  }
+
+ private:
+  std::unique_ptr<File> file_;
+  uint64_t offset_;
+  std::unique_ptr<Listing> listing_;
+};
+
+// Appending opens the existing file at its end; a missing one is created.
+Result<std::unique_ptr<ReportOutput>> OpenFile(const std::string& name, bool append,
+                                               std::unique_ptr<Listing> listing) {
+  if (append) {
+    auto file = Files().Open(name, OpenMode::kReadWrite);
+    if (file.ok()) {
+      auto size = (*file)->Size();
+      if (!size.ok()) return size.status();
+      return std::unique_ptr<ReportOutput>(
+          std::make_unique<FileOutput>(std::move(*file), *size, std::move(listing)));
+    }
+  }
+  auto file = Files().Create(name);
+  if (!file.ok()) return file.status();
+  return std::unique_ptr<ReportOutput>(
+      std::make_unique<FileOutput>(std::move(*file), 0, std::move(listing)));
+}
+
+}  // namespace
+
+std::unique_ptr<ReportOutput> StandardPrinterStream() {
+  return std::make_unique<PrinterOutput>(PrinterPort::kLpt1, nullptr, true);
+}
+
+std::string ReportOutputPath(const std::string& name) {
+  if (auto port = PortNamed(name)) return std::string(PrinterName(*port));
+  std::error_code ec;
+  std::filesystem::path path = std::filesystem::absolute(name, ec);
+  if (ec) return name;
+  return path.lexically_normal().string();
+}
+
+OpenedOutput OpenReportOutput(const std::string& name, bool append) {
+  std::string path = ReportOutputPath(name);
+  auto handle = AddOpenFile(OpenFileEntry{.path = path, .kind = FileKind::kReport});
+  if (!handle.ok()) return {StandardPrinterStream(), handle.status()};
+  auto listing = std::make_unique<Listing>(*handle);
+  if (auto port = PortNamed(name)) {
+    return {std::make_unique<PrinterOutput>(*port, std::move(listing), false), Status::Ok()};
+  }
+  auto file = OpenFile(name, append, std::move(listing));
+  if (!file.ok()) return {StandardPrinterStream(), file.status()};
+  return {std::move(*file), Status::Ok()};
+}
+
+}  // namespace lenslog
