@@ -7,6 +7,13 @@ namespace lenslog {
 namespace {
 std::array<uint8_t, 256> g_table;
 bool g_loaded = false;
+
+std::array<uint8_t, 256> DefaultUpper() {
+  std::array<uint8_t, 256> upper;
+  for (unsigned c = 0; c < 256; ++c) upper[c] = uint8_t(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return upper;
+}
+std::array<uint8_t, 256> g_upper = DefaultUpper();
 }  // namespace
 
 const uint8_t* CollatingTable() { return g_loaded ? g_table.data() : nullptr; }
@@ -17,5 +24,12 @@ void SetCollatingTable(const uint8_t* table) {
 }
 
 uint8_t Collate(uint8_t c) { return g_loaded ? g_table[c] : c; }
+
+uint8_t UpperCase(uint8_t c) { return g_upper[c]; }
+
+void SetCaseLetters(std::string_view lower, std::string_view upper) {
+  g_upper = DefaultUpper();
+  for (size_t i = 0; i < lower.size() && i < upper.size(); ++i) g_upper[uint8_t(lower[i])] = uint8_t(upper[i]);
+}
 
 }  // namespace lenslog

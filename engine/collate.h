@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace lenslog {
 
@@ -13,5 +14,14 @@ const uint8_t* CollatingTable();
 void SetCollatingTable(const uint8_t* table);
 // The byte through the table (itself without one).
 uint8_t Collate(uint8_t c);
+
+// Upper-casing of text in keys: a character found in the list of lower-case
+// letters becomes the character at the same place in the list of upper-case
+// letters. The lists are a to z and A to Z unless the options file extends
+// them.
+uint8_t UpperCase(uint8_t c);
+// Extends a to z and A to Z by the pairs lower[i], upper[i] (extra pairs of
+// the longer list are ignored); empty lists leave a to z alone.
+void SetCaseLetters(std::string_view lower, std::string_view upper);
 
 }  // namespace lenslog

@@ -16,6 +16,11 @@ namespace lenslog {
 inline constexpr uint8_t kTypeText = 3;
 inline constexpr uint8_t kTypePictureText = 4;  // text held in a picture's format
 inline constexpr uint8_t kTypeDecimal = 8;      // packed decimal
+// Number kinds that keys can encode; the application's files use none.
+inline constexpr uint8_t kTypeLong = 1;   // 32-bit signed
+inline constexpr uint8_t kTypeReal = 2;   // 8-byte IEEE double
+inline constexpr uint8_t kTypeByte = 5;   // unsigned byte
+inline constexpr uint8_t kTypeShort = 6;  // 16-bit signed
 
 // File attribute bits.
 inline constexpr uint8_t kAttrTransaction = 0x01;

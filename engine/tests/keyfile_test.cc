@@ -1,0 +1,322 @@
+#include "engine/keyfile.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/keycheck.h"
+#include "engine/tests/key_test_support.h"
+#include "platform/endian.h"
+
+namespace lenslog {
+namespace {
+
+using namespace lenslog::testing;
+
+class KeyFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { kf_ = CreateAndOpen(*fs_, kByDept); }
+
+  std::vector<uint8_t> Value(const std::string& dept, const std::string& make = "") {
+    return kf_->BuildValue(Record(dept, make).data());
+  }
+  void Add(uint32_t record, const std::string& dept, const std::string& make = "") {
+    ASSERT_TRUE(kf_->Insert(record, Value(dept, make)).ok());
+  }
+  void Drop(uint32_t record, const std::string& dept, const std::string& make = "") {
+    ASSERT_TRUE(kf_->Remove(record, Value(dept, make)).ok());
+  }
+  KeyNode Node(uint32_t n) { return *kf_->ReadNode(n); }
+  // The record numbers of a node's entries.
+  std::vector<uint32_t> Numbers(uint32_t n) {
+    KeyNode node = Node(n);
+    std::vector<uint32_t> out;
+    for (unsigned i = 0; i < node.count(); ++i) out.push_back(node.number(i, kf_->entry_size()));
+    return out;
+  }
+  std::string Separator(uint32_t n, unsigned i) {
+    const uint8_t* v = Node(n).entry(i, kf_->entry_size()) + 4;
+    return std::string(v, v + 10);
+  }
+  std::vector<uint32_t> Walk() {
+    std::vector<uint32_t> out;
+    auto at = kf_->First();
+    if (!at.ok() || !*at) return out;
+    KeyCursor c = **at;
+    do out.push_back(c.record(kf_->entry_size()));
+    while (*kf_->Next(c));
+    return out;
+  }
+
+  Halts halts_;
+  std::unique_ptr<FileSystem> fs_ = NewMemFileSystem();
+  std::unique_ptr<KeyFile> kf_;
+};
+
+TEST_F(KeyFileTest, CreateWritesTheHeaderOfAnEmptyKeyAndAZeroRoot) {
+  kf_.reset();
+  std::vector<uint8_t> bytes = ReadAll(*fs_, "K.K01");
+  ASSERT_EQ(bytes.size(), 1024u);
+  std::vector<uint8_t> expected(1024, 0);
+  const uint8_t head[] = {1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                          0, 0, 0, 0, 0x30, 17, 2, 29, 0, 1, 0};
+  std::copy(std::begin(head), std::end(head), expected.begin());
+  EXPECT_EQ(bytes, expected);
+  EXPECT_EQ(MaxEntriesFor(30), 14);
+}
+
+TEST_F(KeyFileTest, EighteenthAscendingEntryMakesANewLeafAndANewRoot) {
+  for (int r = 1; r <= 17; ++r) Add(r, Digits(r));
+  EXPECT_EQ(kf_->header().nodes, 1u);
+  Add(18, Digits(18));
+  const KeyHeader& h = kf_->header();
+  EXPECT_EQ(h.root, 3u);
+  EXPECT_EQ(h.depth, 2u);
+  EXPECT_EQ(h.nodes, 3u);
+  EXPECT_EQ(h.last_leaf, 2u);
+  EXPECT_EQ(h.entries, 18u);
+  EXPECT_EQ(h.first_record, 1u);
+  EXPECT_EQ(h.last_record, 18u);
+  EXPECT_EQ(Numbers(1).size(), 17u);
+  EXPECT_EQ(Numbers(2), std::vector<uint32_t>{18});
+  EXPECT_EQ(Numbers(3), (std::vector<uint32_t>{1, 2}));
+  EXPECT_EQ(Separator(3, 0), "17        ");
+  EXPECT_EQ(Separator(3, 1), "18        ");
+  EXPECT_EQ(Node(1).next(), 2u);
+  EXPECT_EQ(Node(2).prev(), 1u);
+  EXPECT_EQ(Node(1).parent(), 3u);
+  EXPECT_EQ(Node(2).parent(), 3u);
+  EXPECT_EQ(CheckKeyFile(*kf_), "");
+  // The header on disk is the one in memory.
+  const KeyHeader in_memory = h;
+  kf_.reset();
+  std::vector<uint8_t> disk = ReadAll(*fs_, "K.K01");
+  ASSERT_EQ(disk.size(), 4u * 512);
+  EXPECT_EQ(KeyHeader::DecodeFrom(disk.data()), in_memory);
+}
+
+TEST_F(KeyFileTest, FullLeafWithoutLeftSiblingSplitsToTheLeft) {
+  for (int r = 18; r >= 1; --r) Add(r, Digits(r));
+  // Node 2 took the 8 lowest old entries and the new one, node 1 kept 9.
+  EXPECT_EQ(Numbers(2), (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(Numbers(1), (std::vector<uint32_t>{10, 11, 12, 13, 14, 15, 16, 17, 18}));
+  EXPECT_EQ(Numbers(3), (std::vector<uint32_t>{2, 1}));
+  EXPECT_EQ(Separator(3, 0), "09        ");
+  EXPECT_EQ(Node(2).next(), 1u);
+  EXPECT_EQ(Node(1).prev(), 2u);
+  EXPECT_EQ(kf_->header().last_leaf, 1u);
+  EXPECT_EQ(kf_->header().first_record, 1u);
+  EXPECT_EQ(kf_->header().last_record, 18u);
+  EXPECT_EQ(CheckKeyFile(*kf_), "");
+}
+
+TEST_F(KeyFileTest, FullLeafPassesAnEntryToALeftSiblingWithRoom) {
+  // Leaf 2 = records 1..9 (values 02..18), leaf 1 = records 10..18 (20..36);
+  // then odd values 19..33 fill leaf 1, record 19 (value 19) at its front.
+  for (int r = 18; r >= 1; --r) Add(r, Digits(r * 2));
+  for (int r = 19; r <= 26; ++r) Add(r, Digits(2 * (r - 10) + 1));
+  ASSERT_EQ(Numbers(1).size(), 17u);
+  ASSERT_EQ(Numbers(2).size(), 9u);
+  ASSERT_EQ(Numbers(1).front(), 19u);
+  // Inside the full leaf: its first entry moves to the end of leaf 2.
+  Add(27, Digits(29));
+  EXPECT_EQ(Numbers(2).back(), 19u);
+  EXPECT_EQ(Numbers(1).front(), 10u);
+  EXPECT_EQ(Separator(3, 0), "19        ");
+  // At the very start of the full leaf the new entry itself goes left.
+  Add(28, "195");
+  EXPECT_EQ(Numbers(2).back(), 28u);
+  EXPECT_EQ(Numbers(2).size(), 11u);
+  EXPECT_EQ(Separator(3, 0), "195       ");
+  EXPECT_EQ(kf_->header().nodes, 3u);
+  EXPECT_EQ(CheckKeyFile(*kf_), "");
+}
+
+TEST_F(KeyFileTest, EqualValuesStandInRecordOrderWhateverTheirCase) {
+  Add(7, "Studio", "Nikon");
+  Add(3, "STUDIO", "nikon");
+  Add(5, "studio", "NIKON");
+  EXPECT_EQ(Walk(), (std::vector<uint32_t>{3, 5, 7}));
+  auto found = kf_->Search(Value("sTuDiO", "Nikon"));
+  ASSERT_TRUE(found.ok());
+  EXPECT_EQ(found->result, SearchResult::kExact);
+  EXPECT_EQ(found->at.record(kf_->entry_size()), 3u);
+  auto tie = kf_->Search(Value("STUDIO", "NIKON"), 4);
+  EXPECT_EQ(tie->result, SearchResult::kAbove);
+  EXPECT_EQ(tie->at.record(kf_->entry_size()), 5u);
+  EXPECT_EQ(kf_->Search(Value("ZOO"))->result, SearchResult::kNone);
+  EXPECT_FALSE(*kf_->Exists(Value("STUDIO")));
+}
+
+TEST_F(KeyFileTest, EmptyValuesGetNoEntryUnlessTheKeyKeepsThem) {
+  Add(1, "", "");
+  Add(2, "", "CANON");
+  EXPECT_EQ(Walk(), std::vector<uint32_t>{2});
+  Drop(1, "", "");  // nothing to remove, nothing halts
+  EXPECT_EQ(halts_.code, 0);
+
+  static constexpr KeyDecl kKeep = {"ITM:KEEP", 0x70, kDeptMake};
+  auto keep = CreateAndOpen(*fs_, kKeep, "K.K02");
+  ASSERT_TRUE(keep->Insert(1, keep->BuildValue(Record("", "").data())).ok());
+  EXPECT_EQ(keep->header().entries, 1u);
+}
+
+TEST_F(KeyFileTest, RemovingALeafsLastEntryZeroesItAndCollapsesTheRoot) {
+  for (int r = 1; r <= 18; ++r) Add(r, Digits(r));
+  Drop(18, Digits(18));
+  const KeyHeader& h = kf_->header();
+  EXPECT_EQ(h.root, 1u);
+  EXPECT_EQ(h.depth, 1u);
+  EXPECT_EQ(h.nodes, 3u);  // freed nodes are not used again
+  EXPECT_EQ(h.last_leaf, 1u);
+  EXPECT_EQ(h.last_record, 17u);
+  EXPECT_EQ(Node(2), KeyNode());
+  EXPECT_EQ(Node(3), KeyNode());
+  EXPECT_EQ(CheckKeyFile(*kf_), "");
+  // Growing again takes new numbers.
+  Add(19, Digits(19));
+  EXPECT_EQ(kf_->header().root, 5u);
+  EXPECT_EQ(Numbers(4), std::vector<uint32_t>{19});
+  EXPECT_EQ(CheckKeyFile(*kf_), "");
+}
+
+TEST_F(KeyFileTest, RemovingALastEntryRepairsTheSeparatorsAbove) {
+  for (int r = 18; r >= 1; --r) Add(r, Digits(r));
+  Drop(9, Digits(9));  // the greatest of leaf 2
+  EXPECT_EQ(Separator(3, 0), "08        ");
+  Drop(1, Digits(1));
+  EXPECT_EQ(kf_->header().first_record, 2u);
+  EXPECT_EQ(CheckKeyFile(*kf_), "");
+}
+
+TEST_F(KeyFileTest, RemovingTheOnlyEntryLeavesAnEmptyRoot) {
+  Add(4, "LAB");
+  Drop(4, "LAB");
+  const KeyHeader& h = kf_->header();
+  EXPECT_EQ(h.entries, 0u);
+  EXPECT_EQ(h.first_record, 0u);
+  EXPECT_EQ(h.last_record, 0u);
+  EXPECT_EQ(h.root, 1u);
+  EXPECT_EQ(Node(1), KeyNode());
+  EXPECT_FALSE(kf_->First()->has_value());
+  Add(5, "LAB");  // an emptied key takes entries again
+  EXPECT_EQ(Walk(), std::vector<uint32_t>{5});
+}
+
+TEST_F(KeyFileTest, RemovingAMissingEntryHaltsWith46NamingTheKeyFile) {
+  Add(1, "LAB");
+  EXPECT_EQ(kf_->Remove(2, Value("LAB")).code(), 46);
+  EXPECT_EQ(halts_.code, 46);
+  EXPECT_EQ(halts_.text, "K.K01");
+}
+
+TEST_F(KeyFileTest, PositionsCountTheLeafChain) {
+  for (int r = 1; r <= 40; ++r) Add(r, Digits(41 - r));
+  EXPECT_EQ(*kf_->PositionOf(40), 1u);
+  EXPECT_EQ(*kf_->PositionOf(1), 40u);
+  EXPECT_EQ(*kf_->PositionOf(99), 0u);
+  EXPECT_EQ((*kf_->EntryAt(35))->record(kf_->entry_size()), 6u);
+  EXPECT_FALSE(*kf_->EntryAt(41));
+  EXPECT_FALSE(*kf_->EntryAt(0));
+  KeyCursor last = **kf_->Last();
+  EXPECT_EQ(last.record(kf_->entry_size()), 1u);
+  std::vector<uint32_t> back;
+  do back.push_back(last.record(kf_->entry_size()));
+  while (*kf_->Previous(last));
+  EXPECT_EQ(back.size(), 40u);
+  EXPECT_EQ(back.back(), 40u);
+}
+
+// ---- opening ----
+
+TEST(KeyFileOpen, RefusesMissingShortAndMismatchedFiles) {
+  Halts halts;
+  auto fs = NewMemFileSystem();
+  EXPECT_EQ(KeyFile::Open(*fs, "NONE.K01", kByDept, OpenMode::kReadWrite).status().code(), 46);
+
+  WriteAll(*fs, "SHORT.K01", std::vector<uint8_t>(34, 0));
+  EXPECT_EQ(KeyFile::Open(*fs, "SHORT.K01", kByDept, OpenMode::kReadWrite).status().code(), 38);
+
+  // A header that says entry size 29 for a key of length 30.
+  ASSERT_TRUE(KeyFile::Create(*fs, "DEPT.K01", kByDept).ok());
+  EXPECT_EQ(KeyFile::Open(*fs, "DEPT.K01", kByMake, OpenMode::kReadWrite).status().code(), 27);
+
+  static constexpr KeyDecl kNoDuplicates = {"ITM:BY_DEPT", 0x20, kDeptMake};
+  EXPECT_EQ(KeyFile::Open(*fs, "DEPT.K01", kNoDuplicates, OpenMode::kReadWrite).status().code(), 42);
+  EXPECT_EQ(halts.code, 42);
+  EXPECT_EQ(halts.text, "DEPT.K01");
+
+  // Flag bits other than 0x10, 0x20 and 0x40 are not compared.
+  static constexpr KeyDecl kOtherBits = {"ITM:BY_DEPT", 0x31, kDeptMake};
+  EXPECT_TRUE(KeyFile::Open(*fs, "DEPT.K01", kOtherBits, OpenMode::kReadOnly).ok());
+}
+
+// ---- damaged files ----
+
+class DamagedKeyFile : public KeyFileTest {
+ protected:
+  // 40 entries in three leaves under a root; then the bytes are changed and
+  // the file opened again.
+  void SetUp() override {
+    KeyFileTest::SetUp();
+    for (int r = 1; r <= 40; ++r) Add(r, Digits(r));
+    kf_.reset();
+    bytes_ = ReadAll(*fs_, "K.K01");
+  }
+  void Reopen() {
+    kf_.reset();
+    WriteAll(*fs_, "K.K01", bytes_);
+    auto kf = KeyFile::Open(*fs_, "K.K01", kByDept, OpenMode::kReadWrite);
+    kf_ = kf.ok() ? std::move(*kf) : nullptr;
+  }
+  uint8_t* NodeBytes(uint32_t n) { return bytes_.data() + n * 512; }
+  // Walks the whole chain forward; returns the halt code (0 if none).
+  uint16_t WalkForward() {
+    auto at = kf_->First();
+    if (!at.ok()) return at.status().code();
+    KeyCursor c = **at;
+    for (int guard = 0; guard < 1000; ++guard) {
+      auto more = kf_->Next(c);
+      if (!more.ok()) return more.status().code();
+      if (!*more) return 0;
+    }
+    return 999;  // looped
+  }
+  std::vector<uint8_t> bytes_;
+};
+
+TEST_F(DamagedKeyFile, ChildOutsideTheFileHalts38) {
+  uint32_t root = GetU32(bytes_.data());
+  PutU32(NodeBytes(root) + 13, 77);
+  Reopen();
+  EXPECT_EQ(kf_->Search(Value(Digits(1))).status().code(), 38);
+  EXPECT_EQ(halts_.text, "K.K01");
+}
+
+TEST_F(DamagedKeyFile, LeafChainInACircleHalts38) {
+  PutU32(NodeBytes(1) + 1, 1);  // leaf 1 names itself as next
+  Reopen();
+  EXPECT_EQ(WalkForward(), 38);
+  halts_.code = 0;
+  EXPECT_EQ(kf_->PositionOf(999).status().code(), 38);
+}
+
+TEST_F(DamagedKeyFile, TruncatedFileAndBadRootHalt38) {
+  bytes_.resize(bytes_.size() - 100);
+  Reopen();
+  EXPECT_EQ(WalkForward(), 38);
+
+  kf_.reset();
+  bytes_ = ReadAll(*fs_, "K.K01");
+  PutU32(bytes_.data(), 99);  // root beyond the nodes in use
+  Reopen();
+  EXPECT_EQ(kf_, nullptr);
+  EXPECT_EQ(halts_.code, 38);
+}
+
+TEST_F(DamagedKeyFile, NodeClaimingMoreEntriesThanFitHalts38) {
+  NodeBytes(2)[0] = 200;
+  Reopen();
+  EXPECT_EQ(WalkForward(), 38);
+}
+
+}  // namespace
+}  // namespace lenslog
