@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/status.h"
@@ -37,5 +38,30 @@ Result<int> AddOpenFile(OpenFileEntry entry);
 void RemoveOpenFile(int handle);
 bool IsFileListed(std::string_view path);
 const std::vector<OpenFileEntry>& OpenFilesList();
+
+// An entry that leaves the list when this goes (a file closed, or a halt
+// unwinding in a test).
+class ListedFile {
+ public:
+  ListedFile() = default;
+  explicit ListedFile(int handle) : handle_(handle) {}
+  ListedFile(ListedFile&& other) noexcept : handle_(std::exchange(other.handle_, 0)) {}
+  ListedFile& operator=(ListedFile&& other) noexcept {
+    if (this != &other) {
+      Release();
+      handle_ = std::exchange(other.handle_, 0);
+    }
+    return *this;
+  }
+  ~ListedFile() { Release(); }
+  int handle() const { return handle_; }
+
+ private:
+  void Release() {
+    if (handle_ != 0) RemoveOpenFile(handle_);
+    handle_ = 0;
+  }
+  int handle_ = 0;
+};
 
 }  // namespace lenslog

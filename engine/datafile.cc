@@ -1,0 +1,337 @@
+#include "engine/datafile.h"
+
+#include <cstring>
+
+#include "engine/descriptors.h"
+#include "engine/file_names.h"
+#include "engine/owner_key.h"
+#include "platform/clock.h"
+#include "platform/endian.h"
+#include "runtime/errors.h"
+#include "runtime/halt.h"
+
+namespace lenslog {
+namespace {
+
+constexpr uint16_t kFileNotFound = 2;
+constexpr uint16_t kFileAlreadyOpen = 51;
+constexpr uint16_t kNoCreateAttribute = 54;
+constexpr uint16_t kLogoutActive = 59;
+constexpr uint16_t kDataFileMismatch = 27;
+constexpr uint16_t kInvalidDataFile = 36;
+constexpr uint16_t kInvalidKeyFile = 38;
+constexpr uint16_t kInvalidKeyDecl = 42;
+constexpr uint16_t kInvalidRecordDecl = 47;
+constexpr uint16_t kOpenedReadOnly = 67;
+
+// Bits of the attribute word that header and declaration must share.
+constexpr uint16_t kComparedAttributes = kAttrMemo | kAttrOwner | kAttrEncrypt | kAttrReclaim;
+constexpr uint16_t kScrambleAttributes = kAttrOwner | kAttrEncrypt;
+constexpr uint8_t kComparedKeyFlags = kKeyDuplicates | kKeyUpperCase | kKeyKeepEmpty;
+
+uint16_t Fail(uint16_t code) {
+  SetError(code);
+  return code;
+}
+
+uint16_t Fail(const Status& status) {
+  SetError(status);
+  return status.code();
+}
+
+uint16_t OwnerKeyOf(const FileDecl& decl) {
+  if ((decl.attributes & kAttrOwner) == 0) return 0;
+  return OwnerKey(decl.owner_id != nullptr ? decl.owner_id() : std::string_view());
+}
+
+bool HasMemo(const FileDecl& decl) { return (decl.attributes & kAttrMemo) != 0; }
+
+MemoOptions MemoOptionsOf(const FileDecl& decl, uint16_t owner_key) {
+  return {decl.memo_length, (decl.attributes & kAttrEncrypt) != 0, owner_key};
+}
+
+// The header of a new, empty file of the declaration.
+DataHeader NewHeader(const FileDecl& decl) {
+  DataHeader h;
+  h.attributes = decl.attributes;
+  h.keys = uint8_t(decl.keys.size());
+  h.fields = uint16_t(decl.fields.size());
+  h.pictures = uint16_t(decl.pictures.size());
+  h.record_length = uint16_t(decl.record_length + kRecordPrefixSize);
+  h.record1_offset = uint32_t(kHeaderSize + DescriptorAreaSize(decl));
+  h.record_label = std::string(decl.record_label);
+  h.memo_label = std::string(decl.memo_label);
+  h.prefix = std::string(decl.prefix);
+  h.extra = std::string(decl.extra);
+  h.memo_length = HasMemo(decl) ? decl.memo_length : 0;
+  return h;
+}
+
+void StampAndWrite(File& file, DataHeader& header, uint16_t owner_key) {
+  StampHeader(header, CurrentClock().Now());
+  auto bytes = header.Encode(owner_key);
+  if (Status s = file.Write(0, bytes.data(), bytes.size()); !s.ok()) {
+    HaltOnIoError(file.path(), s);
+  }
+}
+
+Result<ListedFile> List(const std::string& path, FileKind kind, bool read_only) {
+  OpenFileEntry entry{path, 0, kind};
+  if (kind == FileKind::kFile) {
+    entry.sharing = 'O';
+    entry.read_only = read_only ? 'R' : ' ';
+  }
+  auto handle = AddOpenFile(std::move(entry));
+  if (!handle.ok()) return handle.status();
+  return ListedFile(*handle);
+}
+
+}  // namespace
+
+struct DataFile::OpenParts {
+  std::unique_ptr<File> file;
+  ListedFile entry;
+  bool read_only = false;
+  std::unique_ptr<MemoFile> memo;
+  ListedFile memo_entry;
+  std::vector<std::unique_ptr<KeyFile>> keys;
+  std::vector<ListedFile> key_entries;
+};
+
+DataFile::DataFile(const FileDecl& decl) : decl_(decl) {}
+DataFile::~DataFile() = default;
+
+bool DataFile::read_only() const { return open_ != nullptr && open_->read_only; }
+File& DataFile::file() { return *open_->file; }
+MemoFile* DataFile::memo() { return open_->memo.get(); }
+size_t DataFile::key_count() const { return open_ != nullptr ? open_->keys.size() : 0; }
+KeyFile& DataFile::key(size_t index) { return *open_->keys[index]; }
+
+uint64_t DataFile::RecordPosition(uint32_t n) const {
+  return uint64_t(header_.record1_offset) + uint64_t(n - 1) * header_.record_length;
+}
+
+void DataFile::WriteHeader() { StampAndWrite(*open_->file, header_, owner_key_); }
+
+bool DataFile::ReadRecord(uint32_t n) {
+  const uint64_t at = RecordPosition(n);
+  auto got = open_->file->Read(at, prefix.data(), prefix.size());
+  if (!got.ok()) HaltOnIo(got.status());
+  if (*got < prefix.size()) HaltWith("ERROR IN READ I/O", kInvalidDataFile);
+  if ((prefix[0] & kStatusDeleted) != 0) return false;
+  got = open_->file->Read(at + kRecordPrefixSize, record(), decl_.record_length);
+  if (!got.ok()) HaltOnIo(got.status());
+  if (*got < decl_.record_length) HaltWith("ERROR IN READ I/O", kInvalidDataFile);
+  if (scrambles_records()) Scramble(record(), decl_.record_length, owner_key_);
+  for (size_t i = 0; i < key_count(); ++i) saved_values[i] = key(i).BuildValue(record());
+  return true;
+}
+
+void DataFile::WriteRecordAt(uint32_t n) {
+  std::vector<uint8_t> bytes(kRecordPrefixSize + decl_.record_length);
+  std::memcpy(bytes.data(), prefix.data(), kRecordPrefixSize);
+  std::memcpy(bytes.data() + kRecordPrefixSize, record(), decl_.record_length);
+  if (scrambles_records()) Scramble(bytes.data() + kRecordPrefixSize, decl_.record_length, owner_key_);
+  if (Status s = open_->file->Write(RecordPosition(n), bytes.data(), bytes.size()); !s.ok()) {
+    HaltOnIo(s);
+  }
+}
+
+void DataFile::Commit() {
+  if (Status s = open_->file->Sync(); !s.ok()) HaltOnIo(s);
+}
+
+void DataFile::HaltWith(std::string_view operation, uint16_t code) const {
+  Halt(path_.empty() ? operation : std::string_view(path_), code);
+}
+
+void DataFile::HaltOnIo(const Status& failure) const { HaltOnIoError(path_, failure); }
+
+void DataFile::Close() {
+  open_.reset();
+  current = 0;
+  current_valid = false;
+  sequence = SequenceState();
+}
+
+uint16_t Create(DataFile& df) {
+  const FileDecl& decl = df.decl();
+  ClearError();
+  auto path = DataFilePath(decl.dos_name);
+  if (!path.ok()) return Fail(path.status().code());
+  if ((decl.attributes & kAttrCreate) == 0) return Fail(kNoCreateAttribute);
+  if (Files().Exists(CompanionPath(*path, ".LOG"))) Halt("ERROR IN CREATE", kLogoutActive);
+  if (df.is_open()) df.Close();
+  df.path_ = *path;
+  df.owner_key_ = OwnerKeyOf(decl);
+  {
+    auto file = Files().Create(*path);
+    if (!file.ok()) return Fail(file.status());
+    df.header_ = NewHeader(decl);
+    StampAndWrite(**file, df.header_, df.owner_key_);
+    std::vector<uint8_t> descriptors = EncodeDescriptors(decl, df.owner_key_);
+    Status s = (*file)->Write(kHeaderSize, descriptors.data(), descriptors.size());
+    if (s.ok()) s = (*file)->Sync();
+    if (!s.ok()) HaltOnIoError(*path, s);
+    for (size_t i = 0; i < decl.keys.size(); ++i) {
+      if (!KeyFile::Create(Files(), KeyFilePath(*path, int(i + 1)), decl.keys[i]).ok()) {
+        Halt("ERROR IN CREATE", kInvalidFilename);
+      }
+    }
+  }  // the data file closes here
+  if (HasMemo(decl)) {
+    const std::string memo_path = CompanionPath(*path, ".MEM");
+    auto file = Files().Create(memo_path);
+    if (!file.ok()) Halt(memo_path, kInvalidFilename);
+    if (!MemoFile::Create(std::move(*file), MemoOptionsOf(decl, df.owner_key_)).ok()) {
+      Halt(memo_path, kInvalidFilename);
+    }
+  }
+  return Open(df);
+}
+
+namespace {
+
+// Reads and checks the header (the file is listed, so halts name it).
+// Returns true when a pending transaction had to be cleared.
+bool ReadHeader(File& file, const FileDecl& decl, uint16_t owner_key, DataHeader& header) {
+  std::array<uint8_t, kHeaderSize> raw{};
+  auto got = file.Read(0, raw.data(), raw.size());
+  if (!got.ok()) HaltOnIoError(file.path(), got.status());
+  if (*got < kHeaderSize || raw[0] != 'V' || raw[1] != '3') Halt(file.path(), kInvalidDataFile);
+  if (((GetU16(raw.data() + 2) ^ decl.attributes) & kScrambleAttributes) != 0) {
+    Halt(file.path(), kInvalidRecordDecl);
+  }
+  if (!DataHeader::Decode(raw, owner_key, header)) Halt(file.path(), kInvalidDataFile);
+  bool pending = (header.attributes & kAttrTransaction) != 0 || header.transaction != 0;
+  header.attributes &= uint16_t(~kAttrTransaction);
+  header.transaction = 0;
+  return pending;
+}
+
+void CheckAgainstDeclaration(const std::string& path, const DataHeader& h, const FileDecl& decl) {
+  if (h.record_length != decl.record_length + kRecordPrefixSize || h.keys != decl.keys.size() ||
+      ((h.attributes ^ decl.attributes) & kComparedAttributes) != 0) {
+    Halt(path, kInvalidRecordDecl);
+  }
+}
+
+void ReadExactly(File& file, uint64_t at, uint8_t* buf, size_t n, const std::string& name,
+                 uint16_t code) {
+  auto got = file.Read(at, buf, n);
+  if (!got.ok()) HaltOnIoError(file.path(), got.status());
+  if (*got < n) Halt(name, code);
+}
+
+// Checks each key descriptor against the declaration.
+void CheckKeyDescriptors(File& file, const std::string& path, const DataHeader& h,
+                         const FileDecl& decl, uint16_t owner_key) {
+  uint64_t at = kHeaderSize + uint64_t(kFieldDescriptorSize) * h.fields;
+  for (size_t i = 0; i < decl.keys.size(); ++i) {
+    const KeyDecl& k = decl.keys[i];
+    const std::string key_path = KeyFilePath(path, int(i + 1));
+    uint8_t head[kKeyHeadSize];
+    ReadExactly(file, at, head, sizeof head, key_path, kInvalidKeyFile);
+    if ((h.attributes & kAttrOwner) != 0) Scramble(head, sizeof head, owner_key);
+    KeyHead stored = DecodeKeyHead(head);
+    at += kKeyHeadSize;
+    for (unsigned c = 0; c < stored.components; ++c) {
+      uint8_t component[kKeyComponentSize];
+      ReadExactly(file, at, component, sizeof component, key_path, kInvalidKeyFile);
+      at += kKeyComponentSize;
+    }
+    if (stored.length != k.length() || ((stored.flags ^ k.flags) & kComparedKeyFlags) != 0) {
+      Halt(key_path, kInvalidKeyDecl);
+    }
+  }
+}
+
+}  // namespace
+
+uint16_t Open(DataFile& df) {
+  const FileDecl& decl = df.decl();
+  ClearError();
+  if (df.is_open()) return Fail(kFileAlreadyOpen);
+  auto path = DataFilePath(decl.dos_name);
+  if (!path.ok()) {
+    if (path.status().code() == kInvalidFileExtension) Halt("ERROR IN OPEN", kInvalidFileExtension);
+    return Fail(path.status());
+  }
+  df.path_ = *path;
+  df.owner_key_ = OwnerKeyOf(decl);
+
+  // A path this program lists already is refused before the lock would
+  // refuse it as another program's.
+  if (IsFileListed(*path)) return Fail(kFileAlreadyOpen);
+  auto parts = std::make_unique<DataFile::OpenParts>();
+  auto file = Files().Open(*path, OpenMode::kReadWrite);
+  if (!file.ok()) {
+    file = Files().Open(*path, OpenMode::kReadOnly);
+    if (!file.ok()) return Fail(file.status());
+    parts->read_only = true;
+  }
+  parts->file = std::move(*file);
+  const OpenMode mode = parts->read_only ? OpenMode::kReadOnly : OpenMode::kReadWrite;
+  auto listed = List(*path, FileKind::kFile, parts->read_only);
+  if (!listed.ok()) return Fail(listed.status());
+  parts->entry = std::move(*listed);
+
+  DataHeader h;
+  bool rewrite = ReadHeader(*parts->file, decl, df.owner_key_, h);
+  if ((h.attributes & kAttrRefused) != 0) return Fail(kDataFileMismatch);
+  CheckAgainstDeclaration(*path, h, decl);
+  df.header_ = h;
+  df.Close();  // resets the run-time state; nothing is open yet
+
+  auto size = parts->file->Size();
+  if (!size.ok()) HaltOnIoError(*path, size.status());
+  if (*size < kHeaderSize + uint64_t(kFieldDescriptorSize) * h.fields) {
+    Halt(*path, kInvalidRecordDecl);
+  }
+
+  if (HasMemo(decl)) {
+    const std::string memo_path = CompanionPath(*path, ".MEM");
+    if (h.memo_length != decl.memo_length) Halt(memo_path, kInvalidRecordDecl);
+    auto memo_file = Files().Open(memo_path, mode);
+    if (!memo_file.ok()) {
+      if (memo_file.status().code() == kFileNotFound) return Fail(kMemoFileNotFound);
+      return Fail(memo_file.status());
+    }
+    auto memo_listed = List(memo_path, FileKind::kMemo, parts->read_only);
+    if (!memo_listed.ok()) return Fail(memo_listed.status());
+    parts->memo_entry = std::move(*memo_listed);
+    auto memo = MemoFile::Open(std::move(*memo_file), MemoOptionsOf(decl, df.owner_key_));
+    if (!memo.ok()) return Fail(memo.status());
+    parts->memo = std::move(*memo);
+  }
+
+  CheckKeyDescriptors(*parts->file, *path, h, decl, df.owner_key_);
+  for (size_t i = 0; i < decl.keys.size(); ++i) {
+    const std::string key_path = KeyFilePath(*path, int(i + 1));
+    auto key = KeyFile::Open(Files(), key_path, decl.keys[i], mode);
+    if (!key.ok()) return Fail(key.status());
+    auto key_listed = List(key_path, FileKind::kKey, parts->read_only);
+    if (!key_listed.ok()) return Fail(key_listed.status());
+    parts->keys.push_back(std::move(*key));
+    parts->key_entries.push_back(std::move(*key_listed));
+  }
+
+  const bool read_only = parts->read_only;
+  df.open_ = std::move(parts);
+  df.saved_values.assign(decl.keys.size(), {});
+  if (read_only) return Fail(kOpenedReadOnly);
+  if (((h.attributes ^ decl.attributes) & kAttrCreate) != 0) {
+    df.header_.attributes = uint16_t((h.attributes & ~kAttrCreate) | (decl.attributes & kAttrCreate));
+    rewrite = true;
+  }
+  if (rewrite) df.WriteHeader();
+  return ErrorCode();
+}
+
+void OpenOrHalt(DataFile& file, std::string_view operation) {
+  if (file.is_open()) return;
+  uint16_t code = Open(file);
+  if (code != 0 && code != kOpenedReadOnly) Halt(operation, code);
+}
+
+}  // namespace lenslog

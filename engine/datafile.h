@@ -1,0 +1,166 @@
+// The data file: one file of fixed-length records per declared file, with a
+// self-describing header (engine/data_header.h), the descriptor area
+// (engine/descriptors.h) and the records. Each key lives in its own key file
+// (engine/keyfile.h) and the memo texts in the memo file (engine/memofile.h);
+// they are created, opened and closed with the data file.
+//
+// Records:
+//   record n (n >= 1) starts at record1_offset + (n - 1) * record_length:
+//   OFFSET SIZE              MEANING
+//        0    1              status: 0x10 deleted, 0x40 held, 0x01 written by
+//                            ADD, 0x04 set by every PUT
+//        1    4              live record: first memo block (0 = no memo);
+//                            deleted record: next record on the deleted chain
+//        5    length - 5     record data (scrambled with the owner key when
+//                            the file has the attribute 0x04)
+//
+// The deleted chain: DELETE pushes a record on its front; with the attribute
+// 0x20 ADD pops it before appending. Records = slots - deleted.
+//
+// A DataFile is the file control block: the declaration, the header copy and
+// the run-time state of the record operations (engine/records.h) and of the
+// sequence statements (engine/sequence.h).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/data_header.h"
+#include "engine/declaration.h"
+#include "engine/keyfile.h"
+#include "engine/memofile.h"
+#include "platform/files.h"
+#include "runtime/open_files.h"
+
+namespace lenslog {
+
+inline constexpr size_t kRecordPrefixSize = 5;
+inline constexpr size_t kWorkBufferSize = 512;
+
+inline constexpr uint8_t kStatusAdded = 0x01;
+inline constexpr uint8_t kStatusPut = 0x04;
+inline constexpr uint8_t kStatusDeleted = 0x10;
+inline constexpr uint8_t kStatusHeld = 0x40;
+
+// The code of the statement that last touched a file.
+enum class LastOp : uint8_t {
+  kNone = 0, kSet = 1, kGet = 2, kNext = 3, kPrevious = 4, kAdd = 5, kPut = 6, kDelete = 7,
+  kSkip = 18,
+};
+
+// The walk of the sequence statements over a file (engine/sequence.h).
+struct SequenceState {
+  enum class Order { kNone, kFile, kKey };
+  Order order = Order::kNone;
+  int key = 0;            // key order: the key's index in the declaration
+  uint32_t position = 0;  // the record number the walk stands on
+  KeyCursor cursor;       // key order: the entry stood on and a copy of its leaf
+  std::vector<uint8_t> saved_value;  // key order: the entry's value ...
+  uint32_t saved_record = 0;         // ... and record number
+  bool at_start = true;
+  bool at_end = true;
+  bool from_edge = false;
+  bool here_forward = false;   // the next NEXT reads the position itself
+  bool here_backward = false;  // the next PREVIOUS reads the position itself
+  bool key_changed = false;    // a write changed the leaf under the walk
+};
+
+class DataFile {
+ public:
+  // REQUIRES: decl (and its buffers) outlive the DataFile.
+  explicit DataFile(const FileDecl& decl);
+  ~DataFile();
+  DataFile(const DataFile&) = delete;
+  DataFile& operator=(const DataFile&) = delete;
+
+  const FileDecl& decl() const { return decl_; }
+  uint8_t* record() const { return decl_.record; }
+  uint8_t* memo_buffer() const { return decl_.memo; }
+  bool is_open() const { return open_ != nullptr; }
+  bool read_only() const;
+  // The full path once the name was derived ("" before).
+  const std::string& path() const { return path_; }
+  uint16_t owner_key() const { return owner_key_; }
+  bool scrambles_records() const { return (header_.attributes & kAttrEncrypt) != 0; }
+
+  // The copy of the header's fields.
+  DataHeader& header() { return header_; }
+  const DataHeader& header() const { return header_; }
+  uint32_t records() const { return header_.slots - header_.deleted; }
+
+  // REQUIRES: is_open().
+  File& file();
+  MemoFile* memo();  // nullptr without memo
+  size_t key_count() const;
+  KeyFile& key(size_t index);  // 0-based, in declaration order
+
+  // Run-time state of the record operations.
+  uint32_t current = 0;        // the current record, 0 = none
+  bool current_valid = false;  // PUT and DELETE act on it
+  std::array<uint8_t, kRecordPrefixSize> prefix{};  // the current record's prefix
+  // Per key: the value of the current record as read or written.
+  std::vector<std::vector<uint8_t>> saved_values;
+  LastOp last_op = LastOp::kNone;
+  SequenceState sequence;
+
+  // Record n's position in the file.
+  uint64_t RecordPosition(uint32_t n) const;
+
+  // Stamps and writes the header. A failed write halts.
+  void WriteHeader();
+  // Reads record n's prefix into `prefix`; unless it is deleted, reads its
+  // data into the record buffer (unscrambled) and refreshes the saved key
+  // values. Returns false for a deleted record. A short read halts with 36.
+  bool ReadRecord(uint32_t n);
+  // Writes the prefix and the record buffer as record n (scrambled on disk;
+  // the buffer keeps its text). A failed write halts.
+  void WriteRecordAt(uint32_t n);
+  // Commits the data file (the key and memo files commit their own writes).
+  // A failed commit halts.
+  void Commit();
+  // Halts naming this file (its path, or `operation` before it has one).
+  [[noreturn]] void HaltWith(std::string_view operation, uint16_t code) const;
+  [[noreturn]] void HaltOnIo(const Status& failure) const;
+
+  // Closes the data, memo and key files and leaves the open-files list.
+  void Close();
+
+ private:
+  struct OpenParts;
+  friend uint16_t Open(DataFile& file);
+  friend uint16_t Create(DataFile& file);
+
+  const FileDecl& decl_;
+  std::string path_;
+  uint16_t owner_key_ = 0;
+  DataHeader header_;
+  std::unique_ptr<OpenParts> open_;
+};
+
+// CREATE: makes an empty data file and its key and memo files, then opens it.
+// Returns the last error: 45 or 66 for the name, 54 without the create
+// attribute, the DOS error when the data file cannot be created, else OPEN's.
+// A ".LOG" file of the same name halts with 59; a key or memo file that
+// cannot be created, or a failed write, halts.
+uint16_t Create(DataFile& file);
+
+// OPEN in its statement form. Returns the last error: 51 already open or
+// listed, 45 for the name, the DOS error (2, 3, 5, ...) when the data file
+// cannot be opened, 27 for a header with the attribute 0x10, 73 for a missing
+// memo file, 60 for a damaged memo header, 46 for a missing key file (and the
+// other failures of the key files), 67 when it opened read-only (usable).
+// Halts: 66 for the name, 36 for a short or damaged header or a wrong owner
+// identifier, 47 when header and declaration differ, 38 and 42 for the key
+// descriptors.
+uint16_t Open(DataFile& file);
+
+// The implicit open of a record operation: a closed file is opened and every
+// failure halts with the operation's text ("ERROR IN ADD").
+void OpenOrHalt(DataFile& file, std::string_view operation);
+
+}  // namespace lenslog
