@@ -86,7 +86,7 @@ struct Ref {
   enum class Kind : uint8_t { kNone, kNumber, kText, kSlot };
   Kind kind = Kind::kNone;
   int32_t number = 0;
-  std::string_view text;
+  std::string_view text{};
   uint16_t slot = 0;
 
   constexpr bool none() const { return kind == Kind::kNone; }
@@ -110,17 +110,17 @@ struct Element {
   uint8_t across = 1;
   uint8_t row_step = 1;
   uint8_t col_step = 1;
-  Ref index;  // the repeat's index variable (1-based cell)
+  Ref index{};  // the repeat's index variable (1-based cell)
 
   // fields and menu items
   uint8_t selected_colour = 0x07;
-  Ref help;
-  Ref picture;    // kEntry, kDisplay, kPause(none)
-  Ref variable;   // the field's variable; a pause field's prompt text
+  Ref help{};
+  Ref picture{};    // kEntry, kDisplay, kPause(none)
+  Ref variable{};   // the field's variable; a pause field's prompt text
   uint16_t back = 0;  // the field to go back to (a field number), 0: the nearest visited
-  Ref value;      // kMenuItem
-  Ref hot_key;    // kMenuItem; none: the first non-blank character
-  std::string_view text;  // kText with kStoredText, kMenuItem
+  Ref value{};      // kMenuItem
+  Ref hot_key{};    // kMenuItem; none: the first non-blank character
+  std::string_view text{};  // kText with kStoredText, kMenuItem
   uint8_t slot_length = 0;  // kText without kStoredText
   uint16_t item_count = 0;  // kMenu
 
@@ -134,11 +134,11 @@ struct ScreenDecl {
   uint8_t colour = 0x07;
   uint8_t rows = 0;  // 0: the whole display, closing every open screen first
   uint8_t cols = 0;  // 0: 80
-  Ref top;           // none: placed by the area last used
-  Ref left;
-  Ref help;          // the screen's help topic
+  Ref top{};           // none: placed by the area last used
+  Ref left{};
+  Ref help{};          // the screen's help topic
   uint8_t border = 0xFF;  // 0xFF: none
-  std::span<const Element> elements;
+  std::span<const Element> elements{};
 };
 
 // Helpers that build the elements of a table.
@@ -158,7 +158,8 @@ constexpr Element Text(uint8_t row, uint8_t col, uint8_t colour, std::string_vie
 }
 
 // A run-length coded text: 0xFF, character, count stands for a run; 0x00 is
-// transparent.
+// transparent. Give texts holding 0x00 as "..."sv literals, so that their
+// length is not cut at the first 0x00.
 constexpr Element CodedText(uint8_t row, uint8_t col, uint8_t colour, std::string_view text,
                             uint16_t options = 0, uint16_t repeat = kNoElement) {
   return Text(row, col, colour, text, uint16_t(options | kRunLength), repeat);

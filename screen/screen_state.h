@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,12 @@ struct FieldEntry {
   uint16_t element = 0;
   bool visited = false;
   // The field's own buffer when it has no variable.
-  std::string own_text;
+  std::string own_text{};
   double own_value = 0;
-  std::vector<MenuItemPlace> items;  // a menu's items
+  std::vector<MenuItemPlace> items{};  // a menu's items
+  // The text a field was left with when an alert key ended it; UpdateFields
+  // takes it instead of the screen's (which shows only the visible part).
+  std::optional<std::string> pending_text{};
 };
 
 // The fields that a repeat runs once per cell.
@@ -48,7 +52,7 @@ struct RepeatGroup {
 struct ScreenRecord {
   uint64_t id = 0;
   const ScreenDecl* decl = nullptr;
-  DataArea data;
+  DataArea data{};
 
   int top = 1;
   int left = 1;
@@ -58,15 +62,15 @@ struct ScreenRecord {
   uint8_t border = 0xFF;
 
   // What lay beneath the window.
-  std::vector<Cell> saved;
-  Cursor saved_cursor;
+  std::vector<Cell> saved{};
+  Cursor saved_cursor{};
 
   // Per element: the working and the selected attribute.
   std::vector<uint8_t> attr;
   std::vector<uint8_t> selected;
 
-  std::vector<FieldEntry> fields;  // numbered from 1: fields[n - 1]
-  std::vector<RepeatGroup> repeats;
+  std::vector<FieldEntry> fields{};  // numbered from 1: fields[n - 1]
+  std::vector<RepeatGroup> repeats{};
 
   // The entry loop's position: index of the next field, fields.size() for
   // the end marker.
@@ -74,8 +78,8 @@ struct ScreenRecord {
   int current_field = 0;
   int last_completed = 0;
   bool complete = false;  // the run-through
-  std::string screen_help;
-  std::string current_help;
+  std::string screen_help{};
+  std::string current_help{};
 
   const Element& element(uint16_t i) const { return decl->elements[i]; }
   int field_count() const { return int(fields.size()); }

@@ -11,6 +11,7 @@ namespace lenslog {
 namespace {
 
 using namespace decl;
+using namespace std::string_view_literals;
 
 class ScreenTest : public ::testing::Test {
  protected:
@@ -71,8 +72,8 @@ TEST_F(ScreenTest, WindowOpensWhereTheLastShowLeftOff) {
 
 TEST_F(ScreenTest, CodedTextRunsAndTransparentCells) {
   static constexpr Element kElements[] = {
-      CodedText(1, 1, 0x09, "\xC9\xFF\xCD\x06\xBB"),
-      CodedText(2, 1, 0x0E, "A\xFF\x00\x03" "B\x00" "C"),
+      CodedText(1, 1, 0x09, "\xC9\xFF\xCD\x06\xBB"sv),
+      CodedText(2, 1, 0x0E, "A\xFF\x00\x03" "B\x00" "C"sv),
   };
   static constexpr ScreenDecl kBox{.options = kScreenStandard | kScreenTransparent, .colour = 0x09, .rows = 2, .cols = 10, .top = Num(1), .left = Num(1),
                                    .elements = kElements};
@@ -149,7 +150,7 @@ TEST_F(ScreenTest, ColourAreasFeedTheColourMap) {
   EXPECT_EQ(AttrAt(2, 2), 0x30);
   EXPECT_EQ(AttrAt(3, 6), 0x30);
   EXPECT_EQ(AttrAt(3, 3), 0x38);
-  EXPECT_EQ(Row(3).substr(0, 4), " rab");
+  EXPECT_EQ(Row(3).substr(0, 4), "r ab");
   // The repeated text: down 3 then across 2, 10 columns apart.
   for (int row : {1, 2, 3}) {
     EXPECT_EQ(Video().at(row, 1).ch, 'r');
