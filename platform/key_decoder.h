@@ -1,0 +1,110 @@
+// The key decoder: the bytes a terminal sends, in, key codes out. A pure
+// state machine (ECMA-48 escape sequences, UTF-8, bracketed paste), so it is
+// tested from tables of byte strings without a terminal.
+//
+// Understood: the legacy forms (CSI n ~ and CSI letter with ;modifier, SS3
+// with and without a modifier, the Linux console's CSI [ A-E), xterm's
+// modifyOtherKeys (CSI 27;m;c ~), the kitty and tmux CSI c;m u forms (lock
+// bits of the modifier ignored), ESC + key as Alt, bracketed paste (given as
+// typed characters) and UTF-8 text (mapped back to code page 437; a
+// character the code page lacks gives a beep, not a key). A sequence it does
+// not know is swallowed whole; half a sequence never comes out as characters.
+//
+// Esc alone cannot be told from the start of a sequence by its byte: the
+// decoder holds it back until the next byte or a time-out. The caller asks
+// Pending() and Deadline(), and calls Timeout() when the deadline has passed.
+//
+// Keys no terminal can send have stand-ins: Ctrl-Q is Ctrl-Esc, Ctrl-J (LF)
+// is Ctrl-Enter, Alt-PgUp / Alt-PgDn are Ctrl-PgUp / Ctrl-PgDn, Alt-* Alt--
+// Alt-+ are the keypad's * - +. Ctrl-C is Ctrl-Break.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/keys.h"
+
+namespace lenslog {
+
+struct KeyEvent {
+  enum Kind : uint8_t {
+    kKey,          // `key` was pressed
+    kBreak,        // Ctrl-Break (Ctrl-C)
+    kBeep,         // a character the code page lacks, or malformed UTF-8
+    kKittyReply,   // CSI ? flags u: the terminal speaks the kitty protocol
+    kDeviceReply,  // CSI ? ... c: the primary device attributes
+  };
+  Kind kind = kKey;
+  KeyCode key = keys::kNone;
+  friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
+};
+
+class KeyDecoder {
+ public:
+  struct Options {
+    int esc_timeout_ms = 50;        // Esc alone (ESCDELAY)
+    int sequence_timeout_ms = 300;  // the rest of a sequence once ESC [ or ESC O came
+    int paste_timeout_ms = 1000;    // a paste whose end marker never comes
+    bool linux_console = false;     // SS3 Q R S l are the keypad's / * - +
+  };
+
+  KeyDecoder() = default;
+  explicit KeyDecoder(Options options) : options_(options) {}
+
+  // Decodes bytes that arrived at `now_ms`; appends what they complete.
+  void Feed(std::string_view bytes, uint64_t now_ms, std::vector<KeyEvent>& out);
+  // Whether bytes are held back for what may follow.
+  bool Pending() const { return state_ != State::kGround; }
+  // When the held-back bytes time out. REQUIRES: Pending().
+  uint64_t Deadline() const;
+  // Settles the held-back bytes as they stand: ESC alone is Esc, ESC O is
+  // Alt-O, half a sequence is swallowed, half a UTF-8 character beeps, an
+  // open paste ends.
+  void Timeout(std::vector<KeyEvent>& out);
+
+ private:
+  enum class State { kGround, kUtf8, kEsc, kCsi, kCsiIgnore, kSs3, kLinuxFunction, kPaste };
+  static constexpr int kMaxParams = 8;
+  static constexpr int kMaxSubParams = 3;
+  static constexpr int kMaxSequenceBytes = 64;
+
+  void Byte(uint8_t b, std::vector<KeyEvent>& out);
+  void Ground(uint8_t b, std::vector<KeyEvent>& out);
+  void Utf8Byte(uint8_t b, std::vector<KeyEvent>& out);
+  void EscByte(uint8_t b, std::vector<KeyEvent>& out);
+  void CsiByte(uint8_t b, std::vector<KeyEvent>& out);
+  void Ss3Byte(uint8_t b, std::vector<KeyEvent>& out);
+  void PasteByte(uint8_t b, std::vector<KeyEvent>& out);
+  // A byte that cannot continue the sequence under way: the sequence is
+  // dropped and the byte starts afresh.
+  void Abandon(uint8_t b, std::vector<KeyEvent>& out);
+  void StartSequence(State state);
+  void Parameter(uint8_t b);
+  int Param(int i, int fallback) const;
+  void DispatchCsi(uint8_t final, std::vector<KeyEvent>& out);
+  void DispatchSs3(uint8_t final, std::vector<KeyEvent>& out);
+  void FlushPaste(bool all, std::vector<KeyEvent>& out);
+
+  Options options_;
+  State state_ = State::kGround;
+  uint64_t now_ms_ = 0;
+  uint64_t esc_at_ms_ = 0;   // when the ESC of the sequence under way came
+  uint64_t last_at_ms_ = 0;  // when the last byte came
+  bool utf8_after_esc_ = false;
+  std::string utf8_;         // the bytes of a UTF-8 character so far
+  // The sequence under way: a private marker, intermediates, parameters.
+  uint8_t marker_ = 0;
+  bool intermediate_ = false;
+  int sequence_bytes_ = 0;
+  int param_count_ = 0;
+  int sub_index_ = 0;
+  std::array<std::array<uint32_t, kMaxSubParams>, kMaxParams> params_{};
+  std::array<std::array<bool, kMaxSubParams>, kMaxParams> given_{};
+  std::string paste_;        // pasted bytes not yet given out
+  bool paste_after_cr_ = false;
+};
+
+}  // namespace lenslog
