@@ -53,7 +53,10 @@ Result<Decimal> Decimal::FromText(std::string_view text, int places) {
     if (++digits > kMaxTextDigits) return Status::Error(kInvalidData);
     units = units * 10 + (c - '0');
   }
-  units *= Pow10(places - (after_point < 0 ? 0 : std::min(after_point, places)));
+  int missing_places = places - (after_point < 0 ? 0 : std::min(after_point, places));
+  // The places still to add count as digits too: 18 digits always fit.
+  if (digits + missing_places > kMaxTextDigits) return Status::Error(kInvalidData);
+  units *= Pow10(missing_places);
   return Decimal(negative ? -units : units, places);
 }
 

@@ -57,7 +57,7 @@ TEST(Decimal, TextRoundTripsExactly) {
     EXPECT_EQ(d->ToCents(), c.cents) << c.in;
     EXPECT_EQ(d->ToText(), c.out) << c.in;
   }
-  for (const char* bad : {"1.234", "12a", "1.2.3", "--1", "1234567890123456789"}) {
+  for (const char* bad : {"1.234", "12a", "1.2.3", "--1", "1234567890123456789", "999999999999999999"}) {
     EXPECT_EQ(Decimal::FromText(bad, 2).status().code(), 13) << bad;
   }
 }
