@@ -39,7 +39,10 @@ std::string VideoAttributes(const VideoMemory& video) {
 
 std::string ScreenDump(const VideoMemory& video, bool attributes) {
   std::string dump = VideoText(video);
-  if (attributes) dump += "\n" + VideoAttributes(video);
+  if (attributes) {
+    dump += '\n';
+    dump += VideoAttributes(video);
+  }
   return dump;
 }
 

@@ -33,7 +33,8 @@ class KeyFileTest : public ::testing::Test {
     return out;
   }
   std::string Separator(uint32_t n, unsigned i) {
-    const uint8_t* v = Node(n).entry(i, kf_->entry_size()) + 4;
+    const KeyNode node = Node(n);
+    const uint8_t* v = node.entry(i, kf_->entry_size()) + 4;
     return std::string(v, v + 10);
   }
   std::vector<uint32_t> Walk() {
