@@ -104,7 +104,7 @@ bool DataHeader::Decode(std::array<uint8_t, kHeaderSize> b, uint16_t owner_key, 
   return true;
 }
 
-uint32_t DayNumber(int year, int month, int day) {
+uint32_t HeaderDayNumber(int year, int month, int day) {
   return uint32_t(DaysFromCivil(year, month, day) - DaysFromCivil(1800, 12, 28));
 }
 
@@ -114,7 +114,7 @@ uint32_t TimeValue(const DateTime& t) {
 
 void StampHeader(DataHeader& header, const DateTime& now) {
   uint32_t time = TimeValue(now);
-  uint32_t date = DayNumber(now.year, now.month, now.day);
+  uint32_t date = HeaderDayNumber(now.year, now.month, now.day);
   if (time == header.time && (date & 0xFF) == (header.date & 0xFF)) time = header.time + 1;
   header.time = time;
   header.date = date;

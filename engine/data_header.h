@@ -79,7 +79,7 @@ struct DataHeader {
 
 // The days since 28 December 1800 (1 January 1801 is 4) and the hundredths
 // since midnight plus 1, as the header's stamp holds them.
-uint32_t DayNumber(int year, int month, int day);
+uint32_t HeaderDayNumber(int year, int month, int day);
 uint32_t TimeValue(const DateTime& t);
 
 // Stamps the header with the clock's date and time; when they equal the

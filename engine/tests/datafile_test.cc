@@ -107,8 +107,8 @@ TEST_F(DataFileTest, CreateMakesTheFilesAtTheirSizesAndOpensThem) {
   EXPECT_EQ(h.prefix, "ITM");
   EXPECT_EQ(h.memo_length, 255);
   EXPECT_EQ(h.time, TimeValue(clock_.Now()));
-  EXPECT_EQ(h.date, DayNumber(2026, 12, 20));
-  EXPECT_EQ(DayNumber(1801, 1, 1), 4u);
+  EXPECT_EQ(h.date, HeaderDayNumber(2026, 12, 20));
+  EXPECT_EQ(HeaderDayNumber(1801, 1, 1), 4u);
 
   DataHeader c = HeaderOnDisk("/data/CONTROL.DAT", 0);
   EXPECT_EQ(c.record_length, 85);
