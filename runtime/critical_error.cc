@@ -1,0 +1,124 @@
+// The critical-error prompt: a disk or device that failed inside a call,
+// answered with Retry, Abort, Fail or Ignore.
+#include <cerrno>
+#include <cctype>
+#include <cstdlib>
+#include <string>
+
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "platform/video.h"
+#include "runtime/end_reason.h"
+#include "runtime/window_frame.h"
+#include "runtime/windows.h"
+
+namespace lenslog {
+namespace {
+
+constexpr WindowRect kCriticalRect{9, 12, 7, 54};
+constexpr int kTextCol = 14;
+constexpr int kChoiceCol = 30;
+constexpr int kActionRow = 11;
+constexpr int kEchoCol = 21;
+constexpr uint8_t kHighlightAttr = 0x4E;  // bright yellow on red
+
+constexpr uint16_t kWriteProtected = 0;
+constexpr uint16_t kOutOfPaper = 9;
+constexpr uint16_t kGeneralFailure = 12;
+
+struct Choice {
+  char letter;
+  std::string_view line;
+  DeviceAnswer answer;
+};
+
+constexpr Choice kChoices[] = {
+    {'R', "(R)etry  - After correcting error", DeviceAnswer::kRetry},
+    {'A', "(A)bort  - End this program!", DeviceAnswer::kAbort},
+    {'F', "(F)ail   - Return error to program", DeviceAnswer::kFail},
+    {'I', "(I)gnore - Error is not important", DeviceAnswer::kIgnore},
+};
+
+bool IsPrinter(std::string_view name) {
+  return name.substr(0, 3) == "PRN" || name.substr(0, 3) == "LPT";
+}
+
+std::string WhereLine(const CriticalError& e) {
+  if (e.device) {
+    std::string name = e.device_name.substr(0, 8);
+    name.resize(8, ' ');
+    return "Error on " + name;
+  }
+  return std::string("Error on disk ") + e.drive + ": during " + (e.writing ? "write" : "read");
+}
+
+std::string KindLine(const CriticalError& e) {
+  if (e.device && IsPrinter(e.device_name)) {
+    return e.code == kOutOfPaper ? "Printer out of paper" : "Printer off-line";
+  }
+  switch (e.code) {
+    case kWriteProtected: return "Write to write protected disk";
+    case 2: return "Device not ready";
+    case 4: return "CRC data error";
+    case 8: return "Sector not found";
+    case kOutOfPaper: return "Printer out of paper";
+    default: return "General failure";
+  }
+}
+
+int ChoiceCount(const CriticalError& e) { return e.device ? 4 : 2; }
+
+void DrawChoices(VideoMemory& video, const CriticalError& e) {
+  PutText(video, kActionRow, kTextCol, "Action:", kRuntimeWindowAttr);
+  for (int i = 0; i < ChoiceCount(e); ++i) {
+    int row = kActionRow + i;
+    PutText(video, row, kChoiceCol, kChoices[i].line, kRuntimeWindowAttr);
+    video.at(row, kChoiceCol + 1).attr = kHighlightAttr;
+  }
+}
+
+const Choice& ReadChoice(const CriticalError& e) {
+  for (;;) {
+    KeyCode key = Keys().ReadKey();
+    if (key > 0xFF) continue;
+    char letter = char(std::toupper(int(key)));
+    for (int i = 0; i < ChoiceCount(e); ++i) {
+      if (kChoices[i].letter == letter) return kChoices[i];
+    }
+  }
+}
+
+}  // namespace
+
+CriticalError DiskWriteError(int os_errno) {
+  CriticalError e;
+  e.writing = true;
+  e.code = os_errno == EROFS ? kWriteProtected : kGeneralFailure;
+  return e;
+}
+
+DeviceAnswer CriticalErrorPrompt(const CriticalError& e) {
+  VideoMemory& video = Video();
+  DeviceAnswer answer;
+  {
+    SavedArea saved(video, kCriticalRect);
+    video.cursor().visible = false;
+    DrawWindow(video, kCriticalRect, kRuntimeWindowAttr, !CurrentDisplay().Monochrome());
+    bool fat = !e.device && e.allocation_table;
+    PutText(video, kCriticalRect.top, kTextCol, fat ? "File allocation table" : WhereLine(e),
+            kRuntimeWindowAttr);
+    PutText(video, kCriticalRect.top + 1, kTextCol, fat ? "Memory image corrupt" : KindLine(e),
+            kRuntimeWindowAttr);
+    DrawChoices(video, e);
+    const Choice& choice = ReadChoice(e);
+    PutText(video, kActionRow, kEchoCol, choice.line, kRuntimeWindowAttr);
+    answer = choice.answer;
+  }
+  if (answer == DeviceAnswer::kAbort) {
+    SetEndReason(kEndCritical);
+    std::exit(0);
+  }
+  return answer;
+}
+
+}  // namespace lenslog

@@ -1,0 +1,72 @@
+// The "Program Stop" prompt and the break check.
+#include <cstdlib>
+#include <string>
+
+#include "platform/ctrl_break.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "platform/video.h"
+#include "runtime/centre.h"
+#include "runtime/end_reason.h"
+#include "runtime/halt.h"
+#include "runtime/window_frame.h"
+#include "runtime/windows.h"
+
+namespace lenslog {
+namespace {
+
+constexpr WindowRect kStopRect{10, 16, 7, 50};
+constexpr int kTextCol = 18;
+constexpr int kTextWidth = 46;
+constexpr int kMessageRow = 13;
+constexpr int kChoiceRow = 15;
+
+bool in_prompt = false;
+
+// A Ctrl-Break while the prompt is up ends the program.
+void EndOnBreak() {
+  SetEndReason(kEndBreak);
+  std::exit(0);
+}
+
+void DrawAndWait(std::string_view text) {
+  VideoMemory& video = Video();
+  SavedArea saved(video, kStopRect);
+  video.cursor().visible = false;
+  DrawWindow(video, kStopRect, kRuntimeWindowAttr, !CurrentDisplay().Monochrome(),
+             "Program Stop  " + std::string(kRuntimeVersion));
+  PutText(video, kMessageRow, kTextCol, Centre(text, kTextWidth), kRuntimeWindowAttr);
+  PutText(video, kChoiceRow, kTextCol,
+          Centre("Press Esc to quit program, Enter to continue", kTextWidth), kRuntimeWindowAttr);
+  for (;;) {
+    KeyCode key = Keys().ReadKey();
+    if (key == keys::kEsc) {
+      SetEndReason(kEndBreak);
+      std::exit(0);
+    }
+    if (key == keys::kEnter) return;
+  }
+}
+
+// The prompt is shown once at a time; a Ctrl-Break while it is up ends the
+// program instead of waiting for the next break check.
+void ShowPrompt(std::string_view text) {
+  if (in_prompt) return;
+  in_prompt = true;
+  SetBreakHook(EndOnBreak);
+  DrawAndWait(text);
+  SetBreakHook(nullptr);
+  in_prompt = false;
+}
+
+}  // namespace
+
+void Stop(std::string_view message) { ShowPrompt("'" + std::string(message) + "'"); }
+
+void Stop() { ShowPrompt("NO REASON GIVEN"); }
+
+void BreakCheck() {
+  if (TakeBreak()) Stop("Ctrl-Break");
+}
+
+}  // namespace lenslog
