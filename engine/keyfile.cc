@@ -199,8 +199,12 @@ Result<std::unique_ptr<KeyFile>> KeyFile::Open(FileSystem& fs, const std::string
   if ((header.flags & kComparedFlags) != (key.flags & kComparedFlags)) return EngineHalt(path, kInvalidKeyDecl);
 
   std::unique_ptr<KeyFile> kf(new KeyFile(std::move(*file), key, header));
-  // A root outside the file or more levels than nodes: the file is damaged.
-  if (header.root < 1 || header.root > header.nodes || header.depth < 1 || header.depth > header.nodes) {
+  // A root outside the tree, more levels than nodes or more nodes than the
+  // file holds: the file is damaged.
+  auto size = kf->file_->Size();
+  if (!size.ok()) return kf->FailedIo(size.status());
+  if (header.root < 1 || header.root > header.nodes || header.depth < 1 || header.depth > header.nodes ||
+      *size / kKeyNodeSize < uint64_t(header.nodes) + 1) {
     return kf->Halt(kInvalidKeyFile);
   }
   auto node = kf->ReadStored(header.root);

@@ -152,7 +152,8 @@ class KeyFile {
   // returns 46, other failures to open return the DOS error, a header shorter
   // than 35 bytes returns 38, an entry size other than the key length + 4
   // returns 27. Flag bits 0x10/0x20/0x40 that differ from the declaration
-  // halt with 42; a short or damaged root halts with 38.
+  // halt with 42; a short or damaged root, and a header whose root, depth or
+  // node count the file cannot hold, halt with 38.
   // REQUIRES: key outlives the KeyFile.
   static Result<std::unique_ptr<KeyFile>> Open(FileSystem& fs, const std::string& path, const KeyDecl& key,
                                                OpenMode mode);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/keycheck.h"
 #include "engine/tests/key_test_support.h"
 #include "platform/endian.h"
@@ -300,17 +302,22 @@ TEST_F(DamagedKeyFile, LeafChainInACircleHalts38) {
   EXPECT_EQ(kf_->PositionOf(999).status().code(), 38);
 }
 
-TEST_F(DamagedKeyFile, TruncatedFileAndBadRootHalt38) {
-  bytes_.resize(bytes_.size() - 100);
-  Reopen();
-  EXPECT_EQ(WalkForward(), 38);
-
-  kf_.reset();
-  bytes_ = ReadAll(*fs_, "K.K01");
-  PutU32(bytes_.data(), 99);  // root beyond the nodes in use
-  Reopen();
-  EXPECT_EQ(kf_, nullptr);
-  EXPECT_EQ(halts_.code, 38);
+TEST_F(DamagedKeyFile, HeaderThatTheFileCannotHoldHalts38AtOpen) {
+  const std::vector<uint8_t> sound = bytes_;
+  const std::function<void()> damages[] = {
+      [&] { bytes_.resize(bytes_.size() - 100); },  // the last node cut short
+      [&] { PutU32(bytes_.data(), 99); },           // root beyond the nodes in use
+      [&] { PutU32(bytes_.data() + 8, 1u << 30); },  // far more nodes than the file holds
+      [&] { PutU16(bytes_.data() + 33, 9); },       // more levels than nodes
+  };
+  for (const auto& damage : damages) {
+    bytes_ = sound;
+    damage();
+    halts_.code = 0;
+    Reopen();
+    EXPECT_EQ(kf_, nullptr);
+    EXPECT_EQ(halts_.code, 38);
+  }
 }
 
 TEST_F(DamagedKeyFile, NodeClaimingMoreEntriesThanFitHalts38) {
