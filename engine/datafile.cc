@@ -113,13 +113,18 @@ uint64_t DataFile::RecordPosition(uint32_t n) const {
 
 void DataFile::WriteHeader() { StampAndWrite(*open_->file, header_, owner_key_); }
 
-bool DataFile::ReadRecord(uint32_t n) {
-  const uint64_t at = RecordPosition(n);
-  auto got = open_->file->Read(at, prefix.data(), prefix.size());
+std::array<uint8_t, kRecordPrefixSize> DataFile::ReadPrefix(uint32_t n) {
+  std::array<uint8_t, kRecordPrefixSize> bytes{};
+  auto got = open_->file->Read(RecordPosition(n), bytes.data(), bytes.size());
   if (!got.ok()) HaltOnIo(got.status());
-  if (*got < prefix.size()) HaltWith("ERROR IN READ I/O", kInvalidDataFile);
+  if (*got < bytes.size()) HaltWith("ERROR IN READ I/O", kInvalidDataFile);
+  return bytes;
+}
+
+bool DataFile::ReadRecord(uint32_t n) {
+  prefix = ReadPrefix(n);
   if ((prefix[0] & kStatusDeleted) != 0) return false;
-  got = open_->file->Read(at + kRecordPrefixSize, record(), decl_.record_length);
+  auto got = open_->file->Read(RecordPosition(n) + kRecordPrefixSize, record(), decl_.record_length);
   if (!got.ok()) HaltOnIo(got.status());
   if (*got < decl_.record_length) HaltWith("ERROR IN READ I/O", kInvalidDataFile);
   if (scrambles_records()) Scramble(record(), decl_.record_length, owner_key_);

@@ -117,6 +117,9 @@ class DataFile {
   // data into the record buffer (unscrambled) and refreshes the saved key
   // values. Returns false for a deleted record. A short read halts with 36.
   bool ReadRecord(uint32_t n);
+  // Record n's prefix alone, without touching the buffers. A short read
+  // halts with 36.
+  std::array<uint8_t, kRecordPrefixSize> ReadPrefix(uint32_t n);
   // Writes the prefix and the record buffer as record n (scrambled on disk;
   // the buffer keeps its text). A failed write halts.
   void WriteRecordAt(uint32_t n);
