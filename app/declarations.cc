@@ -156,4 +156,7 @@ const FileDecl kControlDecl = {
     .memo = nullptr,
 };
 
+DataFile ITM_FILE(kEquipmentDecl);
+DataFile CON_FILE(kControlDecl);
+
 }  // namespace lenslog

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/datafile.h"
 #include "engine/declaration.h"
 
 namespace lenslog {
@@ -91,10 +92,17 @@ inline auto& REPORT_DEVICE = GLOBALS.REPORT_DEVICE;
 extern const FileDecl kEquipmentDecl;
 extern const FileDecl kControlDecl;
 
-// Key numbers of the equipment file (1-based, as in the key file names).
-inline constexpr int kKeyByDept = 1;
-inline constexpr int kKeyByMake = 2;
-inline constexpr int kKeyByVender = 3;
+// The file control blocks of the two files: what every record statement
+// (engine/records.h, engine/sequence.h) takes as its file. Closed at start;
+// they close their files when the program ends.
+extern DataFile ITM_FILE;
+extern DataFile CON_FILE;
+
+// The keys of the equipment file, as the record statements name them (their
+// index in the declaration; the key files are LENSLG.K01 to LENSLG.K03).
+inline constexpr size_t BY_DEPT = 0;
+inline constexpr size_t BY_MAKE = 1;
+inline constexpr size_t BY_VENDER = 2;
 
 // The equipment file's owner identifier: the environment variable
 // LENSLOG_OWNER_ID when set, else the one the program was built with.

@@ -98,7 +98,11 @@ struct DataFile::OpenParts {
   std::vector<ListedFile> key_entries;
 };
 
-DataFile::DataFile(const FileDecl& decl) : decl_(decl) {}
+DataFile::DataFile(const FileDecl& decl) : decl_(decl) {
+  // The open-files list must outlive every file control block, also the
+  // global ones that close their files when the program ends.
+  (void)OpenFilesList();
+}
 DataFile::~DataFile() = default;
 
 bool DataFile::read_only() const { return open_ != nullptr && open_->read_only; }
