@@ -1,0 +1,371 @@
+#include "app/reports.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "app/declarations.h"
+#include "app/equipment_walk.h"
+#include "engine/decimal.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+
+namespace lenslog {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Item {
+  std::string dept, make, model, disc;
+  int64_t cost_cents = 0;
+  std::string sn{}, vender{}, contact{}, address1{}, address2{}, city{}, state{}, zip{}, phone{};
+};
+
+template <size_t N>
+void Put(char (&field)[N], std::string_view text) {
+  std::memset(field, ' ', N);
+  std::memcpy(field, text.data(), std::min(N, text.size()));
+}
+
+ItmRecord RecordOf(const Item& item) {
+  ItmRecord r;
+  std::memset(&r, ' ', sizeof r);
+  Put(r.DEPT, item.dept);
+  Put(r.MAKE, item.make);
+  Put(r.MODEL, item.model);
+  Put(r.DISC, item.disc);
+  EXPECT_TRUE(PackDecimal(Decimal::FromCents(item.cost_cents), r.COST).ok());
+  Put(r.SN, item.sn);
+  Put(r.VENDER, item.vender);
+  Put(r.CONTACT, item.contact);
+  Put(r.ADDRESS1, item.address1);
+  Put(r.ADDRESS2, item.address2);
+  Put(r.CITY, item.city);
+  Put(r.STATE, item.state);
+  Put(r.ZIP, item.zip);
+  Put(r.PHONE, item.phone);
+  return r;
+}
+
+// The equipment file in memory, walked in key order as the record engine
+// walks it: values compared in upper case, equal values by record number,
+// records whose key fields are all blank left out.
+class FakeWalk final : public EquipmentWalk {
+ public:
+  explicit FakeWalk(std::vector<ItmRecord> records) : records_(std::move(records)) {}
+
+  uint32_t Pointer() override { return current_; }
+  void Get(uint32_t record) override {
+    ASSERT_GE(record, 1u);
+    ASSERT_LE(record, records_.size());
+    ITM = records_[record - 1];
+    current_ = record;
+  }
+  void SetKey(int key) override {
+    order_.clear();
+    for (uint32_t n = 1; n <= records_.size(); ++n) {
+      if (KeyOf(key, records_[n - 1]).find_first_not_of(' ') != std::string::npos) {
+        order_.push_back(n);
+      }
+    }
+    std::stable_sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
+      return KeyOf(key, records_[a - 1]) < KeyOf(key, records_[b - 1]);
+    });
+    at_ = -1;
+  }
+  bool AtEnd() override { return order_.empty() || at_ == int(order_.size()) - 1; }
+  void Next() override {
+    ASSERT_LT(at_ + 1, int(order_.size()));
+    Get(order_[size_t(++at_)]);
+  }
+  void SkipBack() override { --at_; }
+
+ private:
+  static std::string Upper(std::string_view text) {
+    std::string s(text);
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+  }
+  static std::string KeyOf(int key, const ItmRecord& r) {
+    auto text = [](const auto& field) { return std::string_view(field, sizeof field); };
+    switch (key) {
+      case kKeyByDept: return Upper(text(r.DEPT)) + Upper(text(r.MAKE));
+      case kKeyByMake: return Upper(text(r.MAKE)) + Upper(text(r.MODEL));
+      default: return Upper(text(r.VENDER));
+    }
+  }
+
+  std::vector<ItmRecord> records_;
+  std::vector<uint32_t> order_;
+  int at_ = -1;
+  uint32_t current_ = 0;
+};
+
+// The operator's keys as the listing goes on: each key is waiting once
+// REPORT_LINE has reached its line.
+class KeysAtLine final : public Keyboard {
+ public:
+  explicit KeysAtLine(std::vector<std::pair<int, KeyCode>> script) : script_(script) {}
+  size_t left() const { return script_.size(); }
+
+ protected:
+  KeyCode Poll(int) override {
+    if (script_.empty() || REPORT_LINE < script_.front().first) return keys::kNone;
+    return script_.front().second;
+  }
+  void Pop() override { script_.erase(script_.begin()); }
+
+ private:
+  std::vector<std::pair<int, KeyCode>> script_;
+};
+
+// The inventory the golden listings are printed from: a department whose
+// footer does not fit on the first page, a make with several models, a
+// vendor with three records (one with an empty first address line, one
+// with an empty state), a cost of 1234.50, one of 0 and a negative one, and
+// a record without department, make or vendor.
+std::vector<Item> Inventory() {
+  std::vector<Item> items;
+  for (int i = 1; i <= 30; ++i) {
+    std::string n = std::to_string(100 + i);
+    items.push_back({"Camera", "Nikon", "F" + n, "35mm body " + n, 45000 + i * 1001, "NK" + n,
+                     i % 2 ? "B&H Photo" : "Adorama", "Sam Ruiz", "420 Ninth Ave", "Floor 2",
+                     "New York", "NY", "10001", "212-444-6615"});
+  }
+  for (int i = 1; i <= 18; ++i) {
+    std::string n = std::to_string(200 + i);
+    items.push_back({"Camera", "canon", "EOS " + n, "Digital body", 99999 * i, "CN" + n,
+                     "Adorama", "Lee Park", "42 W 18th St", "", "New York", "NY", "10011",
+                     "212-741-0052"});
+  }
+  items.push_back({"Lighting", "Profoto", "B10", "Flash head", 123450, "PF1", "KEH Camera",
+                   "Jo Hart", "", "Suite 9", "Smyrna", "GA", "30080", "800-342-5534"});
+  items.push_back({"Lighting", "Profoto", "A1X", "On-camera flash", 0, "PF2", "KEH Camera",
+                   "Jo Hart", "4900 Highlands Pkwy", "", "Smyrna", "", "30082", "800-342-5534"});
+  items.push_back({"Lighting", "Godox", "AD600", "Strobe, credit note", -5000, "GX1", "KEH Camera",
+                   "Al Dunn", "4900 Highlands Pkwy", "Dock 3", "Smyrna", "GA", "30082",
+                   "770-333-1200"});
+  items.push_back({"", "", "Loose", "Unfiled item", 700, "", "", "", "", "", "", "", "", ""});
+  return items;
+}
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream got;
+  got << in.rdbuf();
+  return got.str();
+}
+
+std::string MemFile(const std::string& name) {
+  auto file = Files().Open(name, OpenMode::kReadOnly);
+  if (!file.ok()) return "<missing " + name + ">";
+  std::string bytes(size_t(*(*file)->Size()), '\0');
+  (void)(*file)->Read(0, bytes.data(), bytes.size());
+  return bytes;
+}
+
+class ReportsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetFiles(fs_.get());
+    SetClock(&clock_);
+    Put(CON.NAME, "Ann Lee");
+    Put(CON.COMPANY, "  Lens & Light Studio");
+    dir_ = fs::temp_directory_path() / ("lenslog_reports_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    Use(Inventory());
+  }
+  void TearDown() override {
+    SetReportWalk(nullptr);
+    SetKeyboard(nullptr);
+    SetClock(nullptr);
+    SetFiles(nullptr);
+    unsetenv("LENSLOG_LPT1");
+    unsetenv("LENSLOG_LPT2");
+    fs::remove_all(dir_);
+  }
+
+  void Use(const std::vector<Item>& items) {
+    std::vector<ItmRecord> records;
+    for (const Item& item : items) records.push_back(RecordOf(item));
+    walk_ = std::make_unique<FakeWalk>(records);
+    SetReportWalk(walk_.get());
+  }
+
+  // What a printer port receives, through a device file.
+  std::string Printed(const char* variable, void (*procedure)()) {
+    fs::path device = dir_ / variable;
+    std::ofstream(device).flush();
+    setenv(variable, ("raw:" + device.string()).c_str(), 1);
+    procedure();
+    return Slurp(device);
+  }
+
+  void ExpectGolden(const std::string& name, const std::string& bytes) {
+    fs::path golden = fs::path(LENSLOG_GOLDEN_DIR) / name;
+    if (getenv("LENSLOG_UPDATE_GOLDEN") != nullptr) {
+      std::ofstream(golden, std::ios::binary) << bytes;
+    }
+    EXPECT_EQ(bytes, Slurp(golden)) << "listing differs from " << golden;
+  }
+
+  std::unique_ptr<FileSystem> fs_ = NewMemFileSystem();
+  FixedClock clock_{DateTime{.year = 1991, .month = 1, .day = 5}};
+  std::unique_ptr<FakeWalk> walk_;
+  fs::path dir_;
+};
+
+struct Copy {
+  const char* golden;
+  void (*procedure)();
+  const char* text_file;  // nullptr: a printer
+  const char* variable;
+};
+
+const Copy kCopies[] = {
+    {"dept.txt", REPORT_DT, "DEPT.TXT", nullptr},
+    {"dept.txt", REPORT_D, nullptr, "LENSLOG_LPT1"},
+    {"dept.txt", REPORT_D2, nullptr, "LENSLOG_LPT2"},
+    {"make.txt", REPORT_MT, "make.txt", nullptr},
+    {"make.txt", REPORT_M, nullptr, "LENSLOG_LPT1"},
+    {"make2.txt", REPORT_M2, nullptr, "LENSLOG_LPT2"},
+    {"vendor.txt", REPORT_VT, "vendor.txt", nullptr},
+    {"vendor.txt", REPORT_V, nullptr, "LENSLOG_LPT1"},
+    {"vendor.txt", REPORT_V2, nullptr, "LENSLOG_LPT2"},
+};
+
+TEST_F(ReportsTest, EveryCopyPrintsItsGoldenListing) {
+  for (const Copy& copy : kCopies) {
+    SCOPED_TRACE(std::string(copy.golden) + (copy.variable ? copy.variable : copy.text_file));
+    std::string bytes;
+    if (copy.text_file != nullptr) {
+      copy.procedure();
+      bytes = MemFile(copy.text_file);
+    } else {
+      bytes = Printed(copy.variable, copy.procedure);
+    }
+    ExpectGolden(copy.golden, bytes);
+  }
+}
+
+TEST_F(ReportsTest, EmptyFilePrintsBlankGroupLinesAndZeroTotals) {
+  Use({});
+  REPORT_DT();
+  ExpectGolden("dept_empty.txt", MemFile("DEPT.TXT"));
+  REPORT_MT();
+  ExpectGolden("make_empty.txt", MemFile("make.txt"));
+  REPORT_VT();
+  ExpectGolden("vendor_empty.txt", MemFile("vendor.txt"));
+}
+
+// The detail lines of a listing: the lines that carry the cost in columns
+// 65 to 77, and the department footers' totals in columns 66 to 77.
+std::vector<std::string> LinesStartingWith(const std::string& bytes, std::string_view start) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::istringstream in(bytes);
+  while (std::getline(in, line, '\n')) {
+    if (!line.empty() && line[0] == '\r') line.erase(0, 1);
+    if (line.rfind(start, 0) == 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST_F(ReportsTest, CostsAndTotalsAreExactToTheCentAndNeverRestart) {
+  Use({
+      {"Art", "Leica", "M6", "", 123450},
+      {"Art", "Leica", "M7", "", 0},
+      {"Big", "Sinar", "P2", "", 600000000},
+      {"Big", "Sinar", "P3", "", 500000000},  // 11,000,000.00: past the picture
+      {"Cut", "Arri", "L7", "", -200000000},  // prints without its sign
+  });
+  REPORT_DT();
+  std::string bytes = MemFile("DEPT.TXT");
+  auto totals = LinesStartingWith(bytes, "Total Cost");
+  ASSERT_EQ(totals.size(), 3u);
+  EXPECT_EQ(totals[0].substr(65, 12), "    1,234.50");
+  EXPECT_EQ(totals[1].substr(11, 10), "Big       ");
+  EXPECT_EQ(totals[1].substr(65, 12), "************");
+  EXPECT_EQ(totals[2].substr(65, 12), "2,000,000.00");
+  auto grand = LinesStartingWith(bytes, "Grand Total");
+  ASSERT_EQ(grand.size(), 1u);
+  // 1,234.50 + 11,000,000.00 - 2,000,000.00: the sum went on past the asterisks.
+  EXPECT_EQ(grand[0].substr(65, 12), "9,001,234.50");
+  auto details = LinesStartingWith(bytes, std::string(19, ' '));
+  std::erase_if(details, [](const std::string& line) { return line.find('$') == line.npos; });
+  ASSERT_EQ(details.size(), 5u);
+  EXPECT_EQ(details[0].substr(64, 13), "    $1,234.50");
+  EXPECT_EQ(details[1].substr(64, 13), "        $0.00");
+  EXPECT_EQ(details[4].substr(64, 13), "$2,000,000.00");
+
+  REPORT_MT();
+  grand = LinesStartingWith(MemFile("make.txt"), "Grand Total");
+  ASSERT_EQ(grand.size(), 1u);
+  EXPECT_EQ(grand[0].substr(62, 12), "$9001,234.50");
+}
+
+TEST_F(ReportsTest, GrandTotalOfTenMillionPrintsAsterisks) {
+  Use({{"Art", "Leica", "M6", "", 999999999}, {"Art", "Leica", "M7", "", 1}});
+  REPORT_DT();
+  auto grand = LinesStartingWith(MemFile("DEPT.TXT"), "Grand Total");
+  ASSERT_EQ(grand.size(), 1u);
+  EXPECT_EQ(grand[0].substr(65, 12), "************");
+  REPORT_MT();
+  grand = LinesStartingWith(MemFile("make.txt"), "Grand Total");
+  ASSERT_EQ(grand.size(), 1u);
+  EXPECT_EQ(grand[0].substr(62, 12), "************");
+}
+
+TEST_F(ReportsTest, CtrlEscStopsAfterTheCurrentSectionAndEjectsThePage) {
+  // Title, header, department line, make line and two details.
+  const size_t printed = 187 + 236 + 13 + 29 + 2 * 80;
+  // Other keys come after the department line (line 7) and are discarded;
+  // Ctrl-Esc comes after the second detail (line 10).
+  KeysAtLine keyboard({{7, 'x'}, {7, keys::kEnter}, {10, keys::kCtrlEsc}});
+  SetKeyboard(&keyboard);
+  REPORT_DT();
+  EXPECT_EQ(keyboard.left(), 0u);
+  std::string full = Slurp(fs::path(LENSLOG_GOLDEN_DIR) / "dept.txt");
+  std::string bytes = MemFile("DEPT.TXT");
+  ASSERT_GT(bytes.size(), printed);
+  EXPECT_EQ(bytes.substr(0, printed), full.substr(0, printed));
+  // The page is padded to its 52 body lines and ejected.
+  EXPECT_EQ(bytes.substr(printed), "\r" + std::string(52 - 4, '\n') + "\r\n\n\r\f\r");
+  EXPECT_EQ(std::string_view(REPORT_DEVICE, 9), "DEPT.TXT ");
+}
+
+TEST_F(ReportsTest, TheRecordCurrentBeforeIsReadBackAndTheDeviceLeftWithoutPlus) {
+  walk_->Get(50);  // the Godox strobe
+  ItmRecord before = ITM;
+  for (void (*procedure)() : {REPORT_DT, REPORT_MT, REPORT_VT}) {
+    procedure();
+    EXPECT_EQ(std::memcmp(&ITM, &before, sizeof ITM), 0);
+    EXPECT_EQ(walk_->Pointer(), 50u);
+    EXPECT_NE(REPORT_DEVICE[0], '+');
+  }
+  EXPECT_EQ(std::string_view(REPORT_DEVICE, sizeof REPORT_DEVICE),
+            "vendor.txt" + std::string(20, ' '));
+}
+
+TEST_F(ReportsTest, TextFileStartsAfresh) {
+  {
+    auto file = Files().Create("DEPT.TXT");
+    ASSERT_TRUE(file.ok());
+    std::string old(20000, 'z');
+    ASSERT_TRUE((*file)->Write(0, old.data(), old.size()).ok());
+  }
+  REPORT_DT();
+  EXPECT_EQ(MemFile("DEPT.TXT"), Slurp(fs::path(LENSLOG_GOLDEN_DIR) / "dept.txt"));
+}
+
+}  // namespace
+}  // namespace lenslog
