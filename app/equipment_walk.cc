@@ -8,7 +8,7 @@ class EmptyWalk final : public EquipmentWalk {
  public:
   uint32_t Pointer() override { return 0; }
   void Get(uint32_t) override {}
-  void SetKey(int) override {}
+  void SetKey(size_t) override {}
   bool AtEnd() override { return true; }
   void Next() override {}
   void SkipBack() override {}

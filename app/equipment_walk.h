@@ -3,6 +3,7 @@
 // pointer to come back to.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace lenslog {
@@ -14,9 +15,9 @@ class EquipmentWalk {
   virtual uint32_t Pointer() = 0;
   // Reads record n into the buffer again.
   virtual void Get(uint32_t record) = 0;
-  // Stands before the first entry of the key (kKeyByDept, kKeyByMake,
-  // kKeyByVender).
-  virtual void SetKey(int key) = 0;
+  // Stands before the first entry of the key (BY_DEPT, BY_MAKE or
+  // BY_VENDER).
+  virtual void SetKey(size_t key) = 0;
   // True once the last entry of the key has been read (or there is none).
   virtual bool AtEnd() = 0;
   // Reads the following record in key order.

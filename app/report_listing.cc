@@ -41,7 +41,7 @@ void SetReportDevice(std::string_view text) {
   std::copy(cut.begin(), cut.end(), REPORT_DEVICE);
 }
 
-Listing::Listing(std::string_view device, int key, const SectionDecl& title,
+Listing::Listing(std::string_view device, size_t key, const SectionDecl& title,
                  const ReportDecl& main_report)
     : device_(device),
       key_(key),

@@ -29,7 +29,7 @@ class Listing {
  protected:
   // REQUIRES: the declarations outlive the listing; the main report's page
   // header holds the date as its field 0.
-  Listing(std::string_view device, int key, const SectionDecl& title,
+  Listing(std::string_view device, size_t key, const SectionDecl& title,
           const ReportDecl& main_report);
 
   // Prints a section of the main report and polls the keyboard; false once
@@ -61,7 +61,7 @@ class Listing {
   void Finish();
 
   std::string_view device_;
-  int key_;
+  size_t key_;
   const SectionDecl& title_decl_;
   ReportDecl title_report_decl_;
   Report title_report_;

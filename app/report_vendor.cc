@@ -58,7 +58,7 @@ const VendorSections& Sections() {
 class VendorListing final : public Listing {
  public:
   explicit VendorListing(std::string_view device)
-      : Listing(device, kKeyByVender, Sections().title, Sections().main_report) {}
+      : Listing(device, BY_VENDER, Sections().title, Sections().main_report) {}
 
  private:
   // The address and city lines, with no blank after either comma.

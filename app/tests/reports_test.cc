@@ -70,7 +70,7 @@ class FakeWalk final : public EquipmentWalk {
     ITM = records_[record - 1];
     current_ = record;
   }
-  void SetKey(int key) override {
+  void SetKey(size_t key) override {
     order_.clear();
     for (uint32_t n = 1; n <= records_.size(); ++n) {
       if (KeyOf(key, records_[n - 1]).find_first_not_of(' ') != std::string::npos) {
@@ -95,11 +95,11 @@ class FakeWalk final : public EquipmentWalk {
     for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
     return s;
   }
-  static std::string KeyOf(int key, const ItmRecord& r) {
+  static std::string KeyOf(size_t key, const ItmRecord& r) {
     auto text = [](const auto& field) { return std::string_view(field, sizeof field); };
     switch (key) {
-      case kKeyByDept: return Upper(text(r.DEPT)) + Upper(text(r.MAKE));
-      case kKeyByMake: return Upper(text(r.MAKE)) + Upper(text(r.MODEL));
+      case BY_DEPT: return Upper(text(r.DEPT)) + Upper(text(r.MAKE));
+      case BY_MAKE: return Upper(text(r.MAKE)) + Upper(text(r.MODEL));
       default: return Upper(text(r.VENDER));
     }
   }
