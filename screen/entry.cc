@@ -1,0 +1,308 @@
+#include "screen/entry.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "platform/bell.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "runtime/halt.h"
+#include "screen/field_run.h"
+#include "screen/picture.h"
+#include "screen/screen.h"
+#include "screen/screen_state.h"
+
+namespace lenslog {
+namespace {
+
+inline constexpr std::size_t kMaxAlertRanges = 16;
+inline constexpr uint16_t kNoOpenScreen = 58;
+
+struct ReadingState {
+  std::vector<std::pair<KeyCode, KeyCode>> alerts;
+  HelpHook help;
+  int blank_out_minutes = 0;
+  uint64_t last_key_ms = 0;
+  bool blanked = false;
+};
+
+ReadingState& Reading() {
+  static ReadingState state;
+  return state;
+}
+
+bool InAlertRange(KeyCode k) {
+  for (const auto& [low, high] : Reading().alerts)
+    if (k >= low && k <= high) return true;
+  return false;
+}
+
+bool IsBlank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
+// Waits for a key; while none comes, switches the display off once the
+// blank-out time has passed since the last key.
+KeyCode ReadOrBlankOut(Keyboard& kb) {
+  ReadingState& r = Reading();
+  if (r.blank_out_minutes <= 0) return kb.ReadKey();
+  for (;;) {
+    const KeyCode k = kb.ReadKeyWithin(100);
+    if (k != keys::kNone) return k;
+    if (!r.blanked && CurrentClock().MonotonicMs() - r.last_key_ms >= uint64_t(r.blank_out_minutes) * 60000) {
+      CurrentDisplay().SetBlanked(true);
+      r.blanked = true;
+    }
+  }
+}
+
+// A relative field number (below 0) resolved against the field last
+// completed.
+int Resolve(const ScreenRecord& s, int n) {
+  if (n >= 0) return n;
+  return s.last_completed + (n + 16384);
+}
+
+int NumberOfNext(const ScreenRecord& s) {
+  return s.next >= s.fields.size() ? 0 : int(s.next) + 1;
+}
+
+// After a field completed forward: the following field, or within a
+// repeated group the group's first field again in the next cell.
+void AdvancePast(ScreenRecord& s, int n) {
+  RepeatGroup* g = GroupOf(s, s.field_element(n));
+  if (g != nullptr && g->last_field == n) {
+    const int cell = CurrentCell(s, *g);
+    if (cell < g->cells) {
+      SetCurrentCell(s, *g, cell + 1);
+      s.next = std::size_t(g->first_field - 1);
+      return;
+    }
+  }
+  s.next = std::size_t(n);
+  if (s.next >= s.fields.size()) s.complete = false;
+}
+
+// After a field was left backward: the field it names, or the nearest
+// visited field before it.
+void StepBack(ScreenRecord& s, int n) {
+  const Element& e = s.field_element(n);
+  if (e.back >= 1) {
+    s.next = std::size_t(std::min<int>(e.back, s.field_count()) - 1);
+    return;
+  }
+  RepeatGroup* g = GroupOf(s, e);
+  if (g != nullptr && g->first_field == n && CurrentCell(s, *g) > 1) {
+    SetCurrentCell(s, *g, CurrentCell(s, *g) - 1);
+    s.next = std::size_t(g->last_field - 1);
+    return;
+  }
+  for (int k = n - 1; k >= 1; --k) {
+    if (s.fields[std::size_t(k - 1)].visited) {
+      s.next = std::size_t(k - 1);
+      return;
+    }
+  }
+  if (n == 1) Beep();
+  s.next = 0;
+}
+
+Leave RunField(FieldRun& f) {
+  switch (f.element.kind) {
+    case ElementKind::kEntry: {
+      const Picture* pic = f.picture();
+      if (pic == nullptr) {
+        f.entry.visited = false;
+        return Leave::kForward;
+      }
+      return pic->picture_kind() == PictureKind::kString ? RunTextEntry(f) : RunNumberEntry(f);
+    }
+    case ElementKind::kMenu: return RunMenu(f);
+    case ElementKind::kList: return RunList(f);
+    case ElementKind::kPause: return RunPause(f);
+    case ElementKind::kTextBox: return RunTextBox(f);
+    default: return Leave::kForward;
+  }
+}
+
+// Calls `act` for each field of a statement's range.
+template <typename Act>
+void ForRange(std::optional<int> first, std::optional<int> last, Act act) {
+  ScreenRecord* s = CurrentScreen();
+  if (s == nullptr || s->fields.empty()) return;
+  int a = first ? Resolve(*s, *first) : 1;
+  int b = last ? Resolve(*s, *last) : (first ? a : s->field_count());
+  if (a > b) std::swap(a, b);
+  a = std::max(a, 1);
+  b = std::min(b, s->field_count());
+  for (int n = a; n <= b; ++n) {
+    const ElementKind k = s->field_element(n).kind;
+    if (k == ElementKind::kPause || k == ElementKind::kList) continue;
+    FieldRun f = MakeFieldRun(*s, n);
+    act(f);
+  }
+}
+
+bool IsPseudo(const FieldRun& f) { return f.element.kind == ElementKind::kEntry && f.picture() == nullptr; }
+
+}  // namespace
+
+int Accept() {
+  ScreenRecord* s = CurrentScreen();
+  if (s == nullptr) Halt("", kNoOpenScreen);
+  if (s->fields.empty()) return 0;
+  const int to_run = s->next >= s->fields.size() ? s->field_count() : int(s->next) + 1;
+  const int lo = std::min(to_run, s->last_completed), hi = std::max(to_run, s->last_completed);
+  if (hi - lo > 1)
+    for (int k = lo + 1; k < hi; ++k) s->fields[std::size_t(k - 1)].visited = false;
+  for (;;) {
+    if (s->next >= s->fields.size()) s->next = s->fields.size() - 1;
+    const int n = int(s->next) + 1;
+    FieldEntry& entry = s->fields[s->next];
+    entry.visited = true;
+    FieldRun f = MakeFieldRun(*s, n);
+    const std::string topic = RefText(f.element.help, s->data);
+    s->current_help = IsBlank(topic) ? s->screen_help : topic;
+    SetLastArea({f.row, f.col, f.width});
+    s->last_completed = n;
+    s->current_field = n;
+    if (RunField(f) == Leave::kForward) {
+      AdvancePast(*s, n);
+      return n;
+    }
+    StepBack(*s, n);
+  }
+}
+
+int FieldCompleted() {
+  const ScreenRecord* s = CurrentScreen();
+  return s ? s->last_completed : 0;
+}
+
+int NextField() {
+  const ScreenRecord* s = CurrentScreen();
+  return s ? NumberOfNext(*s) : 0;
+}
+
+KeyCode LastKey() { return KeyReading().last_key; }
+int Choice() { return KeyReading().choice; }
+KeyCode KeyWaitingCode() { return Keys().KeyWaiting(); }
+
+void Alert() { Reading().alerts.clear(); }
+void Alert(KeyCode key) { Alert(key, key); }
+void Alert(KeyCode low, KeyCode high) {
+  auto& alerts = Reading().alerts;
+  if (alerts.size() >= kMaxAlertRanges) return;
+  alerts.emplace_back(std::min(low, high), std::max(low, high));
+}
+
+void Select(int field) {
+  ScreenRecord* s = CurrentScreen();
+  if (s == nullptr || s->fields.empty()) return;
+  const int n = field == 0 ? s->last_completed : Resolve(*s, field);
+  const int chosen = std::clamp(n, 1, s->field_count());
+  if (chosen == s->last_completed) s->complete = false;
+  s->next = std::size_t(chosen - 1);
+}
+
+void SelectRunThrough() {
+  if (ScreenRecord* s = CurrentScreen()) s->complete = true;
+  KeyReading().last_key = 0;
+}
+
+void EraseFields(std::optional<int> first, std::optional<int> last) {
+  ForRange(first, last, [](FieldRun& f) {
+    if (IsPseudo(f)) return;
+    if (f.var != nullptr) {
+      f.var->Clear();
+    } else {
+      f.entry.own_text.clear();
+      f.entry.own_value = 0;
+    }
+    f.entry.pending_text.reset();
+    const int rows = f.element.kind == ElementKind::kTextBox ? f.element.rows : 1;
+    for (int r = 0; r < rows; ++r) PutText(f.row + r, f.col, std::string(std::size_t(f.width), ' '), f.attr, false);
+  });
+}
+
+void DisplayFields(std::optional<int> first, std::optional<int> last) {
+  ForRange(first, last, [](FieldRun& f) {
+    if (IsPseudo(f)) return;
+    f.entry.pending_text.reset();
+    switch (f.element.kind) {
+      case ElementKind::kTextBox: DisplayTextBox(f); break;
+      case ElementKind::kMenu: DisplayMenu(f); break;
+      default: ShowField(f); break;
+    }
+  });
+}
+
+void UpdateFields(std::optional<int> first, std::optional<int> last) {
+  ForRange(first, last, [](FieldRun& f) {
+    if (IsPseudo(f) || f.element.kind == ElementKind::kMenu) return;
+    std::string shown;
+    if (f.entry.pending_text) {
+      shown = *f.entry.pending_text;
+      f.entry.pending_text.reset();
+    } else if (f.element.kind == ElementKind::kTextBox) {
+      shown = TextBoxScreenText(f);
+    } else {
+      for (int c = f.col; c < f.col + f.width && c <= kCols; ++c) shown.push_back(char(Video().at(f.row, c).ch));
+    }
+    const Picture* pic = f.picture();
+    if (f.element.kind == ElementKind::kTextBox || pic->picture_kind() == PictureKind::kString) {
+      // Characters of the variable beyond what is shown stay as they are.
+      std::string text = FieldText(f);
+      if (text.size() < shown.size()) text.resize(shown.size(), ' ');
+      text.replace(0, shown.size(), shown);
+      StoreFieldText(f, text);
+    } else {
+      StoreFieldNumber(f, Read(*pic, shown));
+    }
+  });
+}
+
+bool InsertMode() { return KeyReading().insert_mode; }
+void SetInsertMode(bool on) { KeyReading().insert_mode = on; }
+
+KeyCode ReadFieldKey() {
+  ReadingState& r = Reading();
+  Keyboard& kb = Keys();
+  for (;;) {
+    const KeyCode k = ReadOrBlankOut(kb);
+    r.last_key_ms = CurrentClock().MonotonicMs();
+    if (r.blanked) {
+      CurrentDisplay().SetBlanked(false);
+      r.blanked = false;
+      continue;
+    }
+    if (k == keys::F(1) || k == keys::ShiftF(1)) {
+      const std::string_view topic = CurrentHelpTopic();
+      if (!IsBlank(topic)) {
+        if (r.help) {
+          const DisplayArea a = LastArea();
+          r.help(a.row, a.col, a.width, topic);
+        }
+        continue;
+      }
+    }
+    KeyReading().last_key = k;
+    KeyReading().alert = InAlertRange(k);
+    return KeyReading().alert ? keys::kEnter : k;
+  }
+}
+
+bool AlertEnded() { return KeyReading().alert; }
+
+std::string_view CurrentHelpTopic() {
+  const ScreenRecord* s = CurrentScreen();
+  return s ? std::string_view(s->current_help) : std::string_view();
+}
+
+void SetHelpHook(HelpHook hook) { Reading().help = std::move(hook); }
+void SetBlankOutMinutes(int minutes) {
+  Reading().blank_out_minutes = minutes;
+  Reading().last_key_ms = CurrentClock().MonotonicMs();
+}
+
+}  // namespace lenslog

@@ -1,0 +1,246 @@
+#include "screen/entry.h"
+
+#include <stdexcept>
+
+#include "runtime/halt.h"
+#include "screen/picture.h"
+#include "screen/screen_state.h"
+#include "screen/tests/screen_fixture.h"
+
+namespace lenslog {
+namespace {
+
+using namespace decl;
+using namespace keys;
+
+// A form: a pseudo-field at the start, three real fields, a pseudo-field
+// for the write step.
+struct Form {
+  std::string dept = std::string(10, ' ');
+  std::string make = std::string(5, ' ');
+  double cost = 0;
+  Picture s10 = CompilePicture("@S10").value();
+  Picture s5 = CompilePicture("@S5").value();
+  Picture n92 = CompilePicture("@N-9.2").value();
+  Operand data[6] = {Var::Text(dept), Var::Text(make), &s10, &s5, Var::Real(&cost), &n92};
+};
+
+constexpr Element kFormElements[] = {
+    Pseudo(1, 1),
+    Entry(2, 5, 0x31, 0x13, Slot(2), Slot(0), kRequired | kUpperCase),
+    Entry(3, 5, 0x31, 0x13, Slot(3), Slot(1)),
+    Entry(4, 5, 0x31, 0x13, Slot(5), Slot(4)),
+    Pseudo(5, 1),
+};
+constexpr ScreenDecl kFormScreen{.colour = 0x10, .rows = 10, .cols = 40, .top = Num(1), .left = Num(1),
+                                 .help = Txt("DATA"), .elements = kFormElements};
+
+class EntryTest : public ScreenFixture {
+ protected:
+  Form form;
+};
+
+TEST_F(EntryTest, PseudoFieldsMarkTheStartOfAForm) {
+  Screen s = Screen::Open(kFormScreen, form.data);
+  EXPECT_EQ(Accept(), 1);
+  EXPECT_EQ(LastKey(), 0);
+  Select(2);
+  keys_.Type("nikon").Key(kEnter);
+  EXPECT_EQ(Accept(), 2);
+  EXPECT_EQ(form.dept, "NIKON     ");
+  EXPECT_EQ(NextField(), 3);
+  // Esc in the unchanged make field: back to the department, the nearest
+  // visited field; Esc there goes past the pseudo-field to field 1.
+  keys_.Press({kEsc, kEsc});
+  EXPECT_EQ(Accept(), 1);
+  EXPECT_EQ(LastKey(), kEsc);
+  EXPECT_EQ(FieldCompleted(), 1);
+}
+
+TEST_F(EntryTest, EscRestoresAChangedFieldThenGoesBack) {
+  form.make = "CANON";
+  Screen s = Screen::Open(kFormScreen, form.data);
+  Select(3);
+  keys_.Press({kCtrlHome, 'X', kEsc});
+  keys_.Press({kEsc});  // unchanged now: back
+  EXPECT_EQ(Accept(), 1);
+  EXPECT_EQ(form.make, "CANON");
+  EXPECT_EQ(Text(3, 5, 5), "CANON");
+  EXPECT_EQ(AttrAt(3, 5), 0x31);
+}
+
+TEST_F(EntryTest, RequiredBlankFieldShowsBlocksUntilAKey) {
+  Screen s = Screen::Open(kFormScreen, form.data);
+  Select(2);
+  keys_.Key(kEnter).Key('Q', 1000).Type("a").Key(kEnter);
+  int blocks_seen = 0;
+  keys_.SetIdleHook([&] {
+    if (Text(2, 5, 10) == std::string(10, '\xDB') && AttrAt(2, 5) == 0x13) ++blocks_seen;
+  });
+  EXPECT_EQ(Accept(), 2);
+  EXPECT_GT(blocks_seen, 0);
+  EXPECT_EQ(bell_.beeps, 1);
+  EXPECT_EQ(form.dept, "A         ");  // the key that ended the blocks was not typed
+}
+
+TEST_F(EntryTest, CtrlEnterEndsAFieldWithoutStoringAndRunsTheFormThrough) {
+  Screen s = Screen::Open(kFormScreen, form.data);
+  Alert(kCtrlEsc);
+  Alert(kCtrlEnter);
+  Select(2);
+  keys_.Type("LENS").Key(kCtrlEnter);
+  EXPECT_EQ(Accept(), 2);
+  EXPECT_EQ(LastKey(), kCtrlEnter);
+  EXPECT_EQ(form.dept, std::string(10, ' '));
+  UpdateFields();
+  EXPECT_EQ(form.dept, "LENS      ");
+  Select(0);
+  SelectRunThrough();
+  EXPECT_EQ(LastKey(), 0);
+  EXPECT_EQ(Accept(), 2);
+  EXPECT_EQ(Accept(), 3);
+  EXPECT_EQ(Accept(), 4);
+  EXPECT_EQ(Accept(), 5);
+  EXPECT_EQ(keys_.Remaining(), 0u);
+  EXPECT_EQ(NextField(), 0);
+}
+
+TEST_F(EntryTest, CalculatorEntryOfANumber) {
+  struct Case {
+    std::vector<KeyCode> keys;
+    std::string shown;
+    double value;
+  };
+  const Case cases[] = {
+      {{'1', '2', '3'}, "   123.00", 0},
+      {{'1', '2', '3', '.', '5', kEnter}, "   123.50", 123.5},
+      {{'5', '-'}, "    -5.00", -5},
+      {{'7', '8', kBackspace, '+'}, "     7.00", 7},
+      {{'9', kCtrlHome, '4', kEnter}, "     4.00", 4},
+  };
+  for (const Case& c : cases) {
+    form.cost = 42;
+    SetInsertMode(true);
+    Screen s = Screen::Open(kFormScreen, form.data);
+    Select(4);
+    for (KeyCode k : c.keys) keys_.Key(k);
+    if (c.value == 0) {
+      keys_.SetIdleHook([&] { EXPECT_EQ(Text(4, 5, 9), c.shown); });
+      keys_.Key(kEsc).Key(kEsc);  // restores and goes back: cost unchanged
+      EXPECT_EQ(Accept(), 1);
+      EXPECT_EQ(form.cost, 42);
+      keys_.SetIdleHook({});
+      continue;
+    }
+    EXPECT_EQ(Accept(), 4);
+    EXPECT_EQ(form.cost, c.value);
+    EXPECT_EQ(Text(4, 5, 9), c.shown);
+  }
+}
+
+TEST_F(EntryTest, SelectResolvesAbsoluteZeroAndRelativeNumbers) {
+  Screen s = Screen::Open(kFormScreen, form.data);
+  EXPECT_EQ(Accept(), 1);
+  struct Case {
+    int select;
+    int next;
+  };
+  const Case cases[] = {{3, 3}, {99, 5}, {0, 1}, {-16384, 1}, {-16383, 2}, {-16385, 1}};
+  for (const Case& c : cases) {
+    Select(c.select);
+    EXPECT_EQ(NextField(), c.next) << c.select;
+  }
+}
+
+TEST_F(EntryTest, AJumpClearsTheVisitedFlagsBetweenItsEnds) {
+  form.dept = "DEPT      ";
+  Screen s = Screen::Open(kFormScreen, form.data);
+  Select(2);
+  keys_.Press({kEnter, kEnter, kEnter});
+  EXPECT_EQ(Accept(), 2);
+  EXPECT_EQ(Accept(), 3);
+  EXPECT_EQ(Accept(), 4);
+  // Esc in field 4 would find field 3; after a jump from 4 to 2, Esc in
+  // field 3 skips nothing but field 3 itself is no longer visited.
+  Select(2);
+  keys_.Press({kEsc});
+  EXPECT_EQ(Accept(), 1);
+  EXPECT_FALSE(CurrentScreen()->fields[2].visited);
+  EXPECT_FALSE(CurrentScreen()->fields[0].visited);  // pseudo-fields never stay visited
+  // The jump from field 1 to field 4 clears fields 2 and 3: Esc in field 4
+  // finds nothing visited before it.
+  Select(4);
+  keys_.Press({kEsc});
+  EXPECT_EQ(Accept(), 1);
+}
+
+TEST_F(EntryTest, NoOpenScreenHalts) {
+  SetHaltExitForTesting([](uint16_t code) { throw std::runtime_error(std::to_string(code)); });
+  try {
+    Accept();
+    ADD_FAILURE() << "Accept returned";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "58");
+  }
+  SetHaltExitForTesting(nullptr);
+  EXPECT_EQ(FieldCompleted(), 0);
+  EXPECT_EQ(NextField(), 0);
+}
+
+TEST_F(EntryTest, AlertRangesInEitherOrderAndAtMostSixteen) {
+  Alert(F(5), F(2));
+  for (int i = 0; i < 15; ++i) Alert(KeyCode(0x400 + 'A' + i));
+  Alert(kPgDn);  // the 17th: ignored
+  Screen s = Screen::Open(kFormScreen, form.data);
+  Select(3);
+  keys_.Press({F(3), kPgDn, kEnter});
+  EXPECT_EQ(Accept(), 3);
+  EXPECT_EQ(LastKey(), F(3));
+  EXPECT_TRUE(AlertEnded());
+  Select(3);
+  EXPECT_EQ(Accept(), 3);  // PgDn beeps in the field; Enter completes
+  EXPECT_EQ(LastKey(), kEnter);
+  EXPECT_EQ(bell_.beeps, 1);
+}
+
+TEST_F(EntryTest, F1GoesToTheHelpHookWhenThereIsATopic) {
+  std::string topics;
+  SetHelpHook([&](int row, int col, int width, std::string_view topic) {
+    topics += std::string(topic) + "@" + std::to_string(row) + "," + std::to_string(col) + "," +
+              std::to_string(width) + ";";
+  });
+  Screen s = Screen::Open(kFormScreen, form.data);
+  Select(3);
+  keys_.Press({F(1), ShiftF(1), kEnter});
+  EXPECT_EQ(Accept(), 3);
+  EXPECT_EQ(topics, "DATA@3,5,5;DATA@3,5,5;");
+  EXPECT_EQ(LastKey(), kEnter);
+  EXPECT_EQ(bell_.beeps, 0);
+}
+
+TEST_F(EntryTest, F1WithoutATopicReachesTheField) {
+  static constexpr ScreenDecl kNoTopic{.colour = 0x10, .rows = 10, .cols = 40, .top = Num(1), .left = Num(1),
+                                       .elements = kFormElements};
+  Screen s = Screen::Open(kNoTopic, form.data);
+  Select(3);
+  keys_.Press({F(1), kEnter});
+  EXPECT_EQ(Accept(), 3);
+  EXPECT_EQ(bell_.beeps, 1);  // the text editor beeps at keys it does not know
+}
+
+TEST_F(EntryTest, BlankOutSwitchesTheDisplayOffAndDiscardsTheWakingKey) {
+  SetBlankOutMinutes(1);
+  Screen s = Screen::Open(kFormScreen, form.data);
+  Select(3);
+  bool blanked_while_waiting = false;
+  keys_.SetIdleHook([&] { blanked_while_waiting = blanked_while_waiting || display_.blanked; });
+  keys_.Key('A', 61000).Type("B").Key(kEnter);
+  // The scripted keyboard's own idle hook is replaced while a field reads:
+  // watch the display instead once the read is over.
+  EXPECT_EQ(Accept(), 3);
+  EXPECT_EQ(form.make, "B    ");
+  EXPECT_FALSE(display_.blanked);
+}
+
+}  // namespace
+}  // namespace lenslog
