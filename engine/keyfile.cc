@@ -535,8 +535,14 @@ Status KeyFile::Insert(uint32_t record, std::span<const uint8_t> value) {
     if (found->at.index == 0 && found->at.node.prev() == 0) header_.first_record = record;
   }
   if (!s.ok()) return s;
-  s = ed.Flush();
-  return s.ok() ? WriteHeader() : s;
+  return Finish(ed);
+}
+
+// Writes the changed nodes and the header, and commits them.
+Status KeyFile::Finish(Edit& ed) {
+  Status s = ed.Flush();
+  if (s.ok()) s = WriteHeader();
+  return s.ok() ? Commit() : s;
 }
 
 // ---- removal ----
@@ -658,8 +664,7 @@ Status KeyFile::Remove(uint32_t record, std::span<const uint8_t> value) {
   }
   Status s = RemoveAtLevel(ed, leaf_no, i, 1);
   if (!s.ok()) return s;
-  s = ed.Flush();
-  return s.ok() ? WriteHeader() : s;
+  return Finish(ed);
 }
 
 // ---- walking ----

@@ -174,7 +174,8 @@ class KeyFile {
   Result<KeySearch> Search(std::span<const uint8_t> value, std::optional<uint32_t> record = std::nullopt);
   Result<bool> Exists(std::span<const uint8_t> value);
   // Adds the entry (record, value); an empty value of a key without 0x40
-  // gets none.
+  // gets none. Insert and Remove write the changed nodes and the header and
+  // commit them before they return.
   Status Insert(uint32_t record, std::span<const uint8_t> value);
   // Removes exactly the entry (record, value); a missing entry halts with 46.
   Status Remove(uint32_t record, std::span<const uint8_t> value);
@@ -226,6 +227,7 @@ class KeyFile {
   Status RemoveAtLevel(Edit& ed, uint32_t n, unsigned i, unsigned level);
   Status Unlink(Edit& ed, const KeyNode& node);
   Status CollapseRoot(Edit& ed);
+  Status Finish(Edit& ed);
   Result<uint32_t> NeighbourRecord(Edit& ed, const KeyNode& leaf, unsigned i, bool before);
   Result<bool> StepLeaf(KeyCursor& at, bool forward);
   bool EntryBelow(const uint8_t* a, const uint8_t* b) const;

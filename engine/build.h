@@ -1,0 +1,97 @@
+// BUILD: writes a key file afresh from the records of its data file.
+//
+// Every live record is read once; its (key value, record number) entry goes
+// into the sort area. When the sort area is full it is sorted and written to
+// the run file (the key file's name with ".KTP") as one run; at the end the
+// runs are merged. The sorted entries are written as a packed tree:
+//
+//   - leaves hold max entries each, the last leaf the rest; every level above
+//     holds, for up to max consecutive children, (child, child's greatest
+//     value); each level's nodes are chained through next and previous;
+//   - nodes are numbered from the root down, level by level: the root is
+//     node 1 and the leaves take the last numbers;
+//   - no entries: node 1 is an empty root, one node, depth 1;
+//   - the header block (512 bytes) is written last, so that a key file left
+//     by an interrupted build has no valid header and OPEN refuses it.
+//
+// Keys without duplicates (no 0x10) are checked on the way: equal values stay
+// in the key and are listed in the duplicate report (the key file's name with
+// ".BLD"), lines ending in CR LF:
+//
+//   The Following record numbers are duplicates for:
+//   <the key file's path>
+//   <empty line>
+//   RECORD NUMBER: 4
+//   RECORD NUMBER: 9
+//
+// A heading (after an empty line unless it is the report's first) comes
+// before the first duplicate of each key; each run of equal values starts
+// with an empty line and the number of its first record.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/declaration.h"
+#include "platform/files.h"
+#include "platform/status.h"
+
+namespace lenslog {
+
+class DataFile;
+
+inline constexpr uint16_t kCreatesDuplicateKey = 40;
+
+// The number of entries the sort area holds before it spills a run; the
+// key files written do not depend on it.
+size_t SortAreaEntries();
+void SetSortAreaEntries(size_t entries);  // 0 restores the default
+
+// The records BUILD reads, slot by slot from 1 to slots().
+class BuildSource {
+ public:
+  virtual ~BuildSource() = default;
+  virtual uint32_t slots() = 0;
+  // Reads slot r's record data, unscrambled, into record (the declared
+  // record length); false for a deleted record. A failed or short read comes
+  // back as its Status (36 for a short read), on which BUILD halts.
+  virtual Result<bool> Read(uint32_t r, uint8_t* record) = 0;
+};
+
+// The duplicate report of one BUILD statement: created (emptied) at the first
+// duplicate found, closed when the statement ends.
+class DuplicateReport {
+ public:
+  DuplicateReport(FileSystem& fs, std::string path);
+  ~DuplicateReport();
+
+  // Lists record as equal to previous in the key file at key_path;
+  // first_of_run is true for the first duplicate of a run of equal values.
+  Status Add(const std::string& key_path, uint32_t previous, uint32_t record, bool first_of_run);
+  bool used() const { return used_; }
+  // Ends the statement: the report is closed (a later Add starts afresh).
+  void Close();
+
+ private:
+  Status Line(const std::string& text);
+
+  FileSystem& fs_;
+  std::string path_;
+  std::unique_ptr<File> file_;
+  uint64_t size_ = 0;
+  bool used_ = false;
+  std::string heading_for_;  // the key whose heading was written last
+};
+
+// Writes the key file at key_path afresh (it must not be open) from every
+// live record of source, for the declared key. Returns true when a key
+// without duplicates received equal values (listed in report). A failure of
+// the files layer halts with "ERROR IN BUILD" after the run file is deleted;
+// the call returns it only when a halt hook lets the halt return.
+// REQUIRES: record_length covers every component of key.
+Result<bool> BuildKeyFile(FileSystem& fs, const std::string& key_path, const KeyDecl& key, size_t record_length,
+                          BuildSource& source, DuplicateReport& report);
+
+}  // namespace lenslog
