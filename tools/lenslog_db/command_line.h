@@ -1,0 +1,47 @@
+// The command line of lenslog-db:
+//
+//   lenslog-db [-C DIR] [--csv] COMMAND [ARGUMENTS]
+//
+// with the commands info, list [--by dept|make|vendor], get N,
+// add FIELD=VALUE..., put N FIELD=VALUE..., delete N, build, pack, check,
+// export, import --csv FILE, sample N [--seed S], help. Options may stand
+// anywhere after the program name.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lenslog {
+
+enum class Command { kHelp, kInfo, kList, kGet, kAdd, kPut, kDelete, kBuild, kPack, kCheck, kExport, kImport, kSample };
+enum class ListOrder { kFile, kDept, kMake, kVendor };
+
+struct Assignment {
+  std::string field;
+  std::string value;
+};
+
+struct CommandLine {
+  Command command = Command::kHelp;
+  std::string directory = ".";  // -C DIR
+  bool csv = false;             // --csv: CSV instead of aligned text
+  ListOrder order = ListOrder::kFile;
+  uint32_t record = 0;       // get, put, delete
+  uint32_t count = 0;        // sample
+  uint64_t seed = 0;         // sample; the fixed seed unless --seed
+  std::string import_file;   // import --csv FILE
+  std::vector<Assignment> assignments;  // add, put
+};
+
+// Returns "" and fills out, or a message saying what is wrong with the
+// command line. Field names and values are checked later, against the
+// record.
+std::string ParseCommandLine(std::span<const std::string_view> args, CommandLine& out);
+
+// The text of --help.
+std::string_view HelpText();
+
+}  // namespace lenslog

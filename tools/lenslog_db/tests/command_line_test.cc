@@ -1,0 +1,69 @@
+#include "tools/lenslog_db/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace lenslog {
+namespace {
+
+std::string Parse(std::vector<std::string_view> args, CommandLine& out) { return ParseCommandLine(args, out); }
+
+TEST(CommandLine, ReadsEachCommandWithItsOperandsAndOptions) {
+  CommandLine c;
+  ASSERT_EQ(Parse({"-C", "/data", "list", "--by", "vendor", "--csv"}, c), "");
+  EXPECT_EQ(c.command, Command::kList);
+  EXPECT_EQ(c.directory, "/data");
+  EXPECT_EQ(c.order, ListOrder::kVendor);
+  EXPECT_TRUE(c.csv);
+
+  ASSERT_EQ(Parse({"put", "12", "DEPT=Studio", "notes=a=b", "COST="}, c), "");
+  EXPECT_EQ(c.command, Command::kPut);
+  EXPECT_EQ(c.record, 12u);
+  ASSERT_EQ(c.assignments.size(), 3u);
+  EXPECT_EQ(c.assignments[1].field, "notes");
+  EXPECT_EQ(c.assignments[1].value, "a=b");
+  EXPECT_EQ(c.assignments[2].value, "");
+
+  ASSERT_EQ(Parse({"import", "--csv", "items.csv"}, c), "");
+  EXPECT_EQ(c.import_file, "items.csv");
+  EXPECT_FALSE(c.csv);
+
+  ASSERT_EQ(Parse({"sample", "50"}, c), "");
+  EXPECT_EQ(c.count, 50u);
+  EXPECT_EQ(c.seed, 1991u);
+  ASSERT_EQ(Parse({"sample", "5", "--seed", "7"}, c), "");
+  EXPECT_EQ(c.seed, 7u);
+
+  ASSERT_EQ(Parse({"get", "3", "--help"}, c), "");
+  EXPECT_EQ(c.command, Command::kHelp);
+}
+
+TEST(CommandLine, RefusesWhatItCannotRead) {
+  struct Case {
+    std::vector<std::string_view> args;
+    const char* message;
+  } cases[] = {
+      {{}, "no command given (lenslog-db --help lists them)"},
+      {{"show"}, "unknown command show"},
+      {{"get"}, "get needs a number"},
+      {{"get", "0"}, "get needs a number from 1, not 0"},
+      {{"delete", "x"}, "delete needs a number from 1, not x"},
+      {{"get", "99999999999"}, "get needs a number from 1, not 99999999999"},
+      {{"add"}, "add needs at least one FIELD=VALUE"},
+      {{"add", "DEPT"}, "expected FIELD=VALUE, not DEPT"},
+      {{"add", "=x"}, "expected FIELD=VALUE, not =x"},
+      {{"list", "extra"}, "list takes no argument extra"},
+      {{"list", "--by", "model"}, "--by takes dept, make or vendor, not model"},
+      {{"info", "--by", "dept"}, "--by belongs to list"},
+      {{"import"}, "import needs --csv FILE"},
+      {{"list", "--fast"}, "unknown option --fast"},
+      {{"-C"}, "-C needs a value"},
+      {{"sample", "5", "--seed", "x"}, "--seed needs a whole number, not x"},
+  };
+  for (const Case& c : cases) {
+    CommandLine out;
+    EXPECT_EQ(Parse(c.args, out), c.message);
+  }
+}
+
+}  // namespace
+}  // namespace lenslog
