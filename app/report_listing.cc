@@ -10,6 +10,7 @@
 #include "platform/keyboard.h"
 #include "platform/printer.h"
 #include "runtime/centre.h"
+#include "runtime/windows.h"
 #include "screen/calendar.h"
 
 namespace lenslog {
@@ -86,6 +87,7 @@ void Listing::PrintTitle() {
 bool Listing::Walk() {
   if (!GroupHeaders(0)) return false;
   while (!done_) {
+    BreakCheck();
     last_detail_ = ReportWalk().Pointer();
     if (!Detail()) return false;
     Read();
