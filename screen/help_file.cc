@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/endian.h"
+#include "screen/colour.h"
 #include "screen/help_codec.h"
 
 namespace lenslog {
@@ -132,7 +133,7 @@ std::string TopicName(std::string_view name) {
 }
 
 uint8_t ModifyColour(uint8_t attr, uint8_t flags) {
-  if (flags & kFlagExchange) attr = uint8_t((attr & 0x88) | ((attr & 0x07) << 4) | ((attr >> 4) & 0x07));
+  if (flags & kFlagExchange) attr = ReverseAttr(attr);
   if (flags & kFlagIntense) attr |= 0x08;
   if (flags & kFlagBlink) attr |= 0x80;
   return attr;
