@@ -1,12 +1,12 @@
 #include "app/report_listing.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 #include <string>
 
 #include "app/equipment_walk.h"
 #include "app/report_fields.h"
+#include "engine/records.h"
 #include "platform/keyboard.h"
 #include "platform/printer.h"
 #include "runtime/centre.h"
@@ -25,12 +25,6 @@ bool CtrlEscPressed() {
     pressed = Keys().ReadKey() == keys::kCtrlEsc;
   }
   return pressed;
-}
-
-// A cleared record: text blanks, the cost zero.
-void ClearToBlanks(ItmRecord& record) {
-  std::memset(&record, ' ', sizeof record);
-  std::memset(record.COST, 0, sizeof record.COST);
 }
 
 }  // namespace
@@ -55,6 +49,8 @@ void Listing::Run() {
   SetReportDevice(device_);
   saved_pointer_ = ReportWalk().Pointer();
   saved_record_ = ITM;
+  std::copy(std::begin(ITM_NOTES), std::end(ITM_NOTES), saved_notes_);
+  Clear(ITM_FILE, -1);
   // A printer gets the title and the pages as one job.
   std::optional<PrintJobHold> job;
   if (device_ == "lpt1") job.emplace(PrinterPort::kLpt1);
@@ -63,7 +59,7 @@ void Listing::Run() {
   PrintTitle();
   ReportWalk().SetKey(key_);
   Read();
-  if (done_) ClearToBlanks(ITM);
+  if (done_) Clear(ITM_FILE, 0);  // an empty file: blank group lines
   StampDate();
   if (REPORT_DEVICE[0] != '+') {
     SetReportDevice("+" + std::string(Text(REPORT_DEVICE)));
@@ -132,6 +128,7 @@ void Listing::Finish() {
     ReportWalk().Get(saved_pointer_);
   } else {
     ITM = saved_record_;
+    std::copy(std::begin(saved_notes_), std::end(saved_notes_), ITM_NOTES);
   }
 }
 

@@ -69,7 +69,8 @@ class Listing {
   bool done_ = false;
   bool plus_added_ = false;
   uint32_t saved_pointer_ = 0;
-  ItmRecord saved_record_{};
+  ItmRecord saved_record_{};  // read back by value when no record was current
+  char saved_notes_[kItmNotesLength] = {};
   uint32_t last_detail_ = 0;
 };
 

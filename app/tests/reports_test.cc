@@ -356,6 +356,13 @@ TEST_F(ReportsTest, TheRecordCurrentBeforeIsReadBackAndTheDeviceLeftWithoutPlus)
             "vendor.txt" + std::string(20, ' '));
 }
 
+TEST_F(ReportsTest, WithoutACurrentRecordTheBufferIsPutBackAsItWas) {
+  ITM = RecordOf({"Typed", "In", "By", "Hand", 4200});
+  ItmRecord before = ITM;
+  REPORT_DT();
+  EXPECT_EQ(std::memcmp(&ITM, &before, sizeof ITM), 0);
+}
+
 TEST_F(ReportsTest, TextFileStartsAfresh) {
   {
     auto file = Files().Create("DEPT.TXT");
