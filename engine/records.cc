@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/decimal.h"
+#include "engine/must.h"
 #include "platform/endian.h"
 #include "runtime/errors.h"
 #include "runtime/halt.h"
@@ -27,17 +28,6 @@ uint16_t Fail(uint16_t code) {
 KeyFile& KeyOf(DataFile& f, size_t key, std::string_view operation) {
   if (key >= f.key_count()) Halt(operation, kInvalidRecordDecl);
   return f.key(key);
-}
-
-// The engine's key and memo calls halt on their own failures; a failure that
-// still comes back (a test hook let the halt return) halts here.
-template <typename T>
-T Must(Result<T> r, std::string_view operation) {
-  if (!r.ok()) Halt(operation, r.status().code());
-  return std::move(r.value());
-}
-void Must(const Status& s, std::string_view operation) {
-  if (!s.ok()) Halt(operation, s.code());
 }
 
 uint32_t MemoLink(const DataFile& f) { return GetU32(f.prefix.data() + 1); }

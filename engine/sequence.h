@@ -1,0 +1,51 @@
+// The sequence statements: walking a data file in file order or in the order
+// of one of its keys, forwards and backwards, from an edge or from a value.
+//
+// SET chooses the order and the starting point and opens a closed file
+// (halting when that fails). NEXT and PREVIOUS read the following or
+// preceding record into the record and memo buffers; past either end they
+// return 33 ("RECORD NOT AVAILABLE"), leave the buffers and the position as
+// they were and set EOF (BOF). SKIP moves without reading. EOF and BOF are
+// true for a closed file and for a file without records.
+//
+// ADD, PUT and DELETE on the key of the walk keep it right: the walk finds its
+// entry again when the leaf under it changed, and a deleted entry's
+// follower is the next record read.
+//
+// Keys are named by their 0-based index in the declaration; a key outside it
+// halts with 47.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/datafile.h"
+
+namespace lenslog {
+
+// SET(file): file order, from the edge.
+uint16_t Set(DataFile& file);
+// SET(file, n): file order, standing on record n.
+uint16_t SetAt(DataFile& file, uint32_t n);
+// SET(file, key): file order, standing on the record found through the key
+// with the value of the record buffer.
+uint16_t SetThroughKey(DataFile& file, size_t key);
+// SET(key): key order, from the edge.
+uint16_t SetKey(DataFile& file, size_t key);
+// SET(key, key): key order, on the first entry not below the value of the
+// record buffer.
+uint16_t SetKeyValue(DataFile& file, size_t key);
+// SET(key, key, n): key order, on the first entry not below (value, n).
+uint16_t SetKeyValue(DataFile& file, size_t key, uint32_t n);
+// SET(key, n): key order, on the n-th entry.
+uint16_t SetKeyPosition(DataFile& file, size_t key, uint32_t n);
+
+uint16_t Next(DataFile& file);
+uint16_t Previous(DataFile& file);
+// Moves n records forward (n > 0) or backward (n < 0) without reading.
+void Skip(DataFile& file, int32_t n);
+
+bool Eof(const DataFile& file);
+bool Bof(const DataFile& file);
+
+}  // namespace lenslog

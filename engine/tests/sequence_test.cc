@@ -1,0 +1,195 @@
+#include "engine/sequence.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/tests/equipment_fixture.h"
+
+namespace lenslog {
+namespace {
+
+constexpr size_t kByDept = 0, kByVender = 2;
+
+class SequenceTest : public EquipmentTest {
+ protected:
+  // Reads with `step` until it fails; returns the record numbers read.
+  std::vector<uint32_t> Walk(uint16_t (*step)(DataFile&)) {
+    std::vector<uint32_t> read;
+    for (int guard = 0; guard < 1000 && step(itm_) == 0; ++guard) read.push_back(Pointer(itm_));
+    return read;
+  }
+  // Adds items whose department is the given text (make "M").
+  void AddDepts(const std::vector<std::string>& depts) {
+    for (const std::string& d : depts) AddItem({d, "M", "", "V"});
+  }
+};
+
+TEST_F(SequenceTest, AnEmptyFileIsAtBothEnds) {
+  ASSERT_EQ(Set(itm_), 0);
+  EXPECT_TRUE(Eof(itm_));
+  EXPECT_TRUE(Bof(itm_));
+  EXPECT_EQ(Next(itm_), 33);
+  EXPECT_EQ(SetKey(itm_, kByDept), 0);
+  EXPECT_EQ(Previous(itm_), 33);
+  itm_.Close();
+  EXPECT_TRUE(Eof(itm_));
+  EXPECT_EQ(Next(itm_), 33);  // a closed file is not opened
+  Skip(itm_, 1);
+  EXPECT_FALSE(itm_.is_open());
+}
+
+TEST_F(SequenceTest, KeyOrderWalksBothWaysAndStopsAtTheEnds) {
+  AddDepts({"Studio", "Lab", "studio", "Archive", "Lab"});
+  ASSERT_EQ(SetKey(itm_, kByDept), 0);
+  EXPECT_EQ(Walk(&Next), (std::vector<uint32_t>{4, 2, 5, 1, 3}));
+  EXPECT_TRUE(Eof(itm_));
+  EXPECT_EQ(Trimmed(ITM.DEPT), "studio");
+  EXPECT_EQ(Next(itm_), 33);
+  EXPECT_EQ(Trimmed(ITM.DEPT), "studio");  // unchanged
+  EXPECT_EQ(Pointer(itm_), 0u);
+  EXPECT_EQ(Previous(itm_), 0);  // reads the last record again
+  EXPECT_EQ(Pointer(itm_), 3u);
+
+  ASSERT_EQ(SetKey(itm_, kByDept), 0);
+  EXPECT_EQ(Walk(&Previous), (std::vector<uint32_t>{3, 1, 5, 2, 4}));
+  EXPECT_TRUE(Bof(itm_));
+}
+
+TEST_F(SequenceTest, FileOrderPassesOverDeletedRecords) {
+  AddDepts({"A", "B", "C", "D", "E"});
+  for (uint32_t n : {1u, 3u, 5u}) {
+    ASSERT_EQ(Get(itm_, n), 0);
+    ASSERT_EQ(Delete(itm_), 0);
+  }
+  ASSERT_EQ(Set(itm_), 0);
+  EXPECT_EQ(Walk(&Next), (std::vector<uint32_t>{2, 4}));
+  ASSERT_EQ(Set(itm_), 0);
+  EXPECT_EQ(Walk(&Previous), (std::vector<uint32_t>{4, 2}));
+  ASSERT_EQ(SetAt(itm_, 3), 0);
+  EXPECT_EQ(Walk(&Next), (std::vector<uint32_t>{4}));
+  ASSERT_EQ(SetAt(itm_, 4), 0);
+  EXPECT_EQ(Walk(&Previous), (std::vector<uint32_t>{4, 2}));
+}
+
+TEST_F(SequenceTest, SetByValueStandsOnOrBetweenEntries) {
+  AddDepts({"B", "D", "F"});
+  struct Case {
+    const char* dept;
+    int clear;  // CLEAR before the value: -1 lowest, 1 highest, 0 none
+    uint32_t next, previous;  // 0: 33
+    bool bof, eof;
+  } cases[] = {
+      {"D", 0, 2, 2, false, false},  // exact: both read it
+      {"C", 0, 2, 1, false, false},  // between: the greater and the smaller
+      {"A", 0, 1, 0, true, false},
+      {"G", 0, 0, 3, false, true},
+      {"", -1, 1, 0, true, false},
+      {"", 1, 0, 3, false, true},
+  };
+  for (const auto& c : cases) {
+    for (bool forward : {true, false}) {
+      if (c.clear != 0) {
+        Clear(itm_, c.clear);
+      } else {
+        Fill({c.dept, "M"});
+      }
+      ASSERT_EQ(SetKeyValue(itm_, kByDept), 0);
+      EXPECT_EQ(Bof(itm_), c.bof) << c.dept << c.clear;
+      EXPECT_EQ(Eof(itm_), c.eof) << c.dept << c.clear;
+      uint16_t code = forward ? Next(itm_) : Previous(itm_);
+      uint32_t expected = forward ? c.next : c.previous;
+      EXPECT_EQ(code, expected == 0 ? 33 : 0) << c.dept << c.clear << forward;
+      if (expected != 0) {
+        EXPECT_EQ(Pointer(itm_), expected) << c.dept << c.clear << forward;
+      }
+    }
+  }
+}
+
+TEST_F(SequenceTest, SetByValueAndRecordNumberStandsOnThatRecord) {
+  AddDepts({"Same", "Same", "Same", "Other"});
+  Fill({"same", "m"});
+  ASSERT_EQ(SetKeyValue(itm_, kByDept, 2), 0);
+  ASSERT_EQ(Next(itm_), 0);
+  EXPECT_EQ(Pointer(itm_), 2u);
+  ASSERT_EQ(Next(itm_), 0);
+  EXPECT_EQ(Pointer(itm_), 3u);
+  ASSERT_EQ(SetKeyPosition(itm_, kByDept, 3), 0);  // Other, Same 1, Same 2
+  ASSERT_EQ(Previous(itm_), 0);
+  EXPECT_EQ(Pointer(itm_), 2u);
+}
+
+TEST_F(SequenceTest, SkipBackAfterNextReadsTheSameRecordAgain) {
+  AddDepts({"C", "A", "B", "D"});
+  for (bool key_order : {false, true}) {
+    ASSERT_EQ(key_order ? SetKey(itm_, kByDept) : Set(itm_), 0);
+    ASSERT_EQ(Next(itm_), 0);
+    ASSERT_EQ(Next(itm_), 0);
+    const uint32_t second = Pointer(itm_);
+    Skip(itm_, -1);
+    EXPECT_EQ(Pointer(itm_), second);  // SKIP reads nothing
+    ASSERT_EQ(Next(itm_), 0);
+    EXPECT_EQ(Pointer(itm_), second) << key_order;
+    Skip(itm_, 10);  // past the end: on the last with from-the-edge
+    EXPECT_TRUE(Eof(itm_));
+  }
+  ASSERT_EQ(Set(itm_), 0);
+  Skip(itm_, 2);
+  ASSERT_EQ(Next(itm_), 0);
+  EXPECT_EQ(Pointer(itm_), 3u);
+}
+
+TEST_F(SequenceTest, DeletingTheRecordJustReadMovesTheWalkToItsFollower) {
+  // Enough records for several leaves, so that deletes change the tree.
+  std::vector<std::string> depts;
+  for (int i = 0; i < 60; ++i) depts.push_back("D" + std::to_string(100 + i));
+  AddDepts(depts);
+  ASSERT_EQ(SetKey(itm_, kByDept), 0);
+  std::vector<uint32_t> kept;
+  while (Next(itm_) == 0) {
+    const uint32_t n = Pointer(itm_);
+    if (n % 3 == 0) {
+      ASSERT_EQ(Delete(itm_), 0);
+    } else {
+      kept.push_back(n);
+    }
+  }
+  EXPECT_EQ(kept.size(), 40u);
+  ASSERT_EQ(SetKey(itm_, kByDept), 0);
+  EXPECT_EQ(Walk(&Next), kept);
+}
+
+TEST_F(SequenceTest, AnAddAfterTheWalksPositionClearsAtEnd) {
+  AddDepts({"A", "B"});
+  ASSERT_EQ(SetKey(itm_, kByDept), 0);
+  ASSERT_EQ(Next(itm_), 0);
+  ASSERT_EQ(Next(itm_), 0);
+  EXPECT_TRUE(Eof(itm_));
+  const uint32_t stood_on = Pointer(itm_);
+  AddItem({"C", "M"});
+  Fill({"B", "M"});  // the walk stands on B still
+  EXPECT_FALSE(Eof(itm_));
+  ASSERT_EQ(Next(itm_), 0);
+  EXPECT_EQ(Trimmed(ITM.DEPT), "C");
+  EXPECT_NE(Pointer(itm_), stood_on);
+  EXPECT_TRUE(Eof(itm_));
+}
+
+TEST_F(SequenceTest, SetThroughAKeyWalksOnInFileOrder) {
+  AddItem({"A", "M", "", "Zeiss"});
+  AddItem({"B", "M", "", "Agfa"});
+  AddItem({"C", "M", "", "Kodak"});
+  Fill({"", "", "", "kodak"});
+  ASSERT_EQ(SetThroughKey(itm_, kByVender), 0);
+  EXPECT_EQ(Walk(&Next), (std::vector<uint32_t>{3}));
+  Fill({"", "", "", "Zzz"});
+  ASSERT_EQ(SetThroughKey(itm_, kByVender), 0);
+  EXPECT_TRUE(Eof(itm_));
+  EXPECT_EQ(Walk(&Previous), (std::vector<uint32_t>{1}));
+  EXPECT_HALT(SetKey(itm_, 5), 47);
+}
+
+}  // namespace
+}  // namespace lenslog
