@@ -94,4 +94,14 @@ class DuplicateReport {
 Result<bool> BuildKeyFile(FileSystem& fs, const std::string& key_path, const KeyDecl& key, size_t record_length,
                           BuildSource& source, DuplicateReport& report);
 
+// BUILD(file): rebuilds every key of the file in declaration order.
+// BUILD(key): rebuilds the key of that index (from 0) only. A closed file is
+// opened first without its key files (a failure halts with "ERROR IN
+// BUILD"); a ".LOG" file of the same name halts with 59. The record buffer
+// is left as it was and no record is current afterwards; the file and all
+// its key files are open when BUILD returns. Returns the last error: 0, or
+// 40 when a key without duplicates received equal values.
+uint16_t Build(DataFile& file);
+uint16_t Build(DataFile& file, size_t key_index);
+
 }  // namespace lenslog

@@ -257,7 +257,34 @@ void CheckKeyDescriptors(File& file, const std::string& path, const DataHeader& 
 
 }  // namespace
 
-uint16_t Open(DataFile& df) {
+uint16_t Open(DataFile& df) { return OpenFile(df, true); }
+uint16_t OpenWithoutKeys(DataFile& df) { return OpenFile(df, false); }
+
+uint16_t DataFile::OpenKeyFiles(OpenParts& parts, const std::string& path, const FileDecl& decl) {
+  const OpenMode mode = parts.read_only ? OpenMode::kReadOnly : OpenMode::kReadWrite;
+  for (size_t i = parts.keys.size(); i < decl.keys.size(); ++i) {
+    const std::string key_path = KeyFilePath(path, int(i + 1));
+    auto key = KeyFile::Open(Files(), key_path, decl.keys[i], mode);
+    auto key_listed = key.ok() ? List(key_path, FileKind::kKey, parts.read_only) : Result<ListedFile>(key.status());
+    if (!key_listed.ok()) {
+      parts.keys.clear();
+      parts.key_entries.clear();
+      return Fail(key_listed.status());
+    }
+    parts.keys.push_back(std::move(*key));
+    parts.key_entries.push_back(std::move(*key_listed));
+  }
+  return 0;
+}
+
+void DataFile::CloseKeys() {
+  open_->keys.clear();
+  open_->key_entries.clear();
+}
+
+uint16_t DataFile::OpenKeys() { return OpenKeyFiles(*open_, path_, decl_); }
+
+uint16_t OpenFile(DataFile& df, bool with_keys) {
   const FileDecl& decl = df.decl();
   ClearError();
   if (df.is_open()) return Fail(kFileAlreadyOpen);
@@ -315,14 +342,8 @@ uint16_t Open(DataFile& df) {
   }
 
   CheckKeyDescriptors(*parts->file, *path, h, decl, df.owner_key_);
-  for (size_t i = 0; i < decl.keys.size(); ++i) {
-    const std::string key_path = KeyFilePath(*path, int(i + 1));
-    auto key = KeyFile::Open(Files(), key_path, decl.keys[i], mode);
-    if (!key.ok()) return Fail(key.status());
-    auto key_listed = List(key_path, FileKind::kKey, parts->read_only);
-    if (!key_listed.ok()) return Fail(key_listed.status());
-    parts->keys.push_back(std::move(*key));
-    parts->key_entries.push_back(std::move(*key_listed));
+  if (with_keys) {
+    if (uint16_t code = DataFile::OpenKeyFiles(*parts, *path, decl); code != 0) return code;
   }
 
   const bool read_only = parts->read_only;

@@ -133,9 +133,18 @@ class DataFile {
   // Closes the data, memo and key files and leaves the open-files list.
   void Close();
 
+  // BUILD writes the key files afresh while they are closed. CloseKeys()
+  // closes every key file; OpenKeys() opens those that are closed, in the
+  // data file's mode, and returns the failure of the first that cannot be
+  // opened (46 for a missing one), after closing them all again.
+  // REQUIRES: is_open().
+  void CloseKeys();
+  uint16_t OpenKeys();
+
  private:
   struct OpenParts;
-  friend uint16_t Open(DataFile& file);
+  static uint16_t OpenKeyFiles(OpenParts& parts, const std::string& path, const FileDecl& decl);
+  friend uint16_t OpenFile(DataFile& file, bool with_keys);
   friend uint16_t Create(DataFile& file);
 
   const FileDecl& decl_;
@@ -161,6 +170,10 @@ uint16_t Create(DataFile& file);
 // identifier, 47 when header and declaration differ, 38 and 42 for the key
 // descriptors.
 uint16_t Open(DataFile& file);
+
+// OPEN without the key files, for BUILD of a closed file: the failures of
+// OPEN before its key files.
+uint16_t OpenWithoutKeys(DataFile& file);
 
 // The implicit open of a record operation: a closed file is opened and every
 // failure halts with the operation's text ("ERROR IN ADD").

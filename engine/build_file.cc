@@ -1,0 +1,83 @@
+// BUILD as a statement on a data file: its records are the source, its key
+// files are closed while they are written and opened again at the end.
+#include <algorithm>
+#include <vector>
+
+#include "engine/build.h"
+#include "engine/datafile.h"
+#include "engine/file_names.h"
+#include "engine/owner_key.h"
+#include "runtime/errors.h"
+#include "runtime/halt.h"
+
+namespace lenslog {
+namespace {
+
+constexpr uint16_t kOpenedReadOnly = 67;
+constexpr uint16_t kLogoutActive = 59;
+constexpr uint16_t kInvalidDataFile = 36;
+constexpr std::string_view kBuildText = "ERROR IN BUILD";
+
+// Reads the data file's slots straight from the file, past the record buffer.
+class DataFileSource : public BuildSource {
+ public:
+  explicit DataFileSource(DataFile& df) : df_(df) {}
+
+  uint32_t slots() override { return df_.header().slots; }
+
+  Result<bool> Read(uint32_t r, uint8_t* record) override {
+    const uint64_t at = df_.RecordPosition(r);
+    uint8_t prefix[kRecordPrefixSize];
+    auto got = df_.file().Read(at, prefix, sizeof prefix);
+    if (!got.ok()) return got.status();
+    if (*got < sizeof prefix) return Status::Error(kInvalidDataFile);
+    if (prefix[0] & kStatusDeleted) return false;
+    const size_t length = df_.decl().record_length;
+    got = df_.file().Read(at + kRecordPrefixSize, record, length);
+    if (!got.ok()) return got.status();
+    if (*got < length) return Status::Error(kInvalidDataFile);
+    if (df_.scrambles_records()) Scramble(record, length, df_.owner_key());
+    return true;
+  }
+
+ private:
+  DataFile& df_;
+};
+
+uint16_t BuildKeys(DataFile& df, size_t first, size_t end) {
+  ClearError();
+  if (!df.is_open()) {
+    const uint16_t code = OpenWithoutKeys(df);
+    if (code != 0 && code != kOpenedReadOnly) Halt(kBuildText, code);
+  }
+  const std::string& path = df.path();
+  if (Files().Exists(CompanionPath(path, ".LOG"))) Halt(kBuildText, kLogoutActive);
+  df.CloseKeys();
+
+  DataFileSource source(df);
+  DuplicateReport report(Files(), CompanionPath(path, ".BLD"));
+  bool duplicates = false;
+  for (size_t i = first; i < end; ++i) {
+    auto found = BuildKeyFile(Files(), KeyFilePath(path, int(i + 1)), df.decl().keys[i], df.decl().record_length,
+                              source, report);
+    if (!found.ok()) return found.status().code();  // only after a halt hook returned
+    duplicates = duplicates || *found;
+  }
+  report.Close();
+  df.current = 0;
+  df.current_valid = false;
+  if (const uint16_t code = df.OpenKeys(); code != 0) Halt(kBuildText, code);
+  ClearError();
+  if (duplicates) SetError(kCreatesDuplicateKey);
+  return ErrorCode();
+}
+
+}  // namespace
+
+uint16_t Build(DataFile& df) { return BuildKeys(df, 0, df.decl().keys.size()); }
+
+uint16_t Build(DataFile& df, size_t key_index) {
+  return BuildKeys(df, key_index, std::min(key_index + 1, df.decl().keys.size()));
+}
+
+}  // namespace lenslog
