@@ -1,5 +1,6 @@
 #include "screen/help.h"
 
+#include "screen/entry.h"
 #include "screen/help_session.h"
 
 namespace lenslog {
@@ -72,7 +73,10 @@ HelpSystem& Help() {
   return help;
 }
 
-void SetHelpFile(std::string_view name, std::string_view default_topic) { Help().SetFile(name, default_topic); }
+void SetHelpFile(std::string_view name, std::string_view default_topic) {
+  Help().SetFile(name, default_topic);
+  SetHelpHook([](int row, int col, int width, std::string_view topic) { HelpRequest(row, col, width, topic); });
+}
 
 int HelpRequest(int row, int col, int width, std::string_view topic) { return Help().Request(row, col, width, topic); }
 

@@ -60,7 +60,9 @@ class HelpSystem {
 // The program's help, looking in SystemHelpPlaces().
 HelpSystem& Help();
 
-// The help-file statement and the help request on Help().
+// The help-file statement and the help request on Help(). The statement
+// also makes F1 in the key reading of the screens (screen/entry.h) call
+// HelpRequest with the current field and topic.
 void SetHelpFile(std::string_view name, std::string_view default_topic = {});
 int HelpRequest(int row, int col, int width, std::string_view topic);
 

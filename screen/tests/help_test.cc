@@ -8,6 +8,8 @@
 #include "platform/video.h"
 #include "platform/video_text.h"
 #include "screen/help_refs.h"
+#include "screen/picture.h"
+#include "screen/tests/screen_fixture.h"
 
 namespace lenslog {
 namespace {
@@ -346,6 +348,36 @@ TEST_F(HelpTest, SeeThroughCellsShowWhatIsBeneath) {
     EXPECT_EQ(v.at(5, 10), (Cell{'S', kWindowColour}));
     EXPECT_FALSE(v.cursor().visible);
   }
+}
+
+// F1 in a field of a screen with a topic shows the help window beside the
+// field, through the statement that names the help file.
+class HelpFromAField : public ScreenFixture {};
+
+TEST_F(HelpFromAField, F1ShowsTheScreensTopicBesideTheField) {
+  auto fs = NewMemFileSystem();
+  SetFiles(fs.get());
+  ASSERT_TRUE(WriteHelpFile(*fs, "LENSLG.HLP", kHelpByteCoded, {{"DATA    ", Window("FORM HELP", 3, 12)}}).ok());
+  SetHelpFile("LENSLG");
+  std::string text = "          ";
+  Picture s10 = CompilePicture("@S10").value();
+  Operand data[2] = {Var::Text(text), &s10};
+  static constexpr Element kElements[] = {decl::Entry(2, 5, 0x31, 0x13, Slot(1), Slot(0))};
+  static constexpr ScreenDecl kForm{.colour = 0x10, .rows = 10, .cols = 40, .top = Num(1), .left = Num(1),
+                                    .help = Txt("data"), .elements = kElements};
+  Screen s = Screen::Open(kForm, data);
+  std::string seen;
+  keys_.SetIdleHook([&] {
+    if (seen.empty() && keys_.Remaining() == 2) seen = Text(3, 15, 9);
+  });
+  keys_.Key(keys::F(1)).Key(keys::kEsc, 100).Key(keys::kEnter);
+  EXPECT_EQ(Accept(), 1);
+  EXPECT_EQ(seen, "FORM HELP");  // below the field's row, right of its 10 columns
+  EXPECT_EQ(Text(3, 15, 9), std::string(9, ' '));
+  EXPECT_EQ(LastKey(), keys::kEnter);
+  keys_.SetIdleHook({});
+  SetHelpHook({});
+  SetFiles(nullptr);
 }
 
 }  // namespace
