@@ -239,7 +239,13 @@ void DisplayFields(std::optional<int> first, std::optional<int> last) {
 
 void UpdateFields(std::optional<int> first, std::optional<int> last) {
   ForRange(first, last, [](FieldRun& f) {
-    if (IsPseudo(f) || f.element.kind == ElementKind::kMenu) return;
+    if (IsPseudo(f)) return;
+    if (f.element.kind == ElementKind::kMenu) {
+      // A menu shows the item under its bar.
+      if (f.entry.pending_text) StoreFieldText(f, *f.entry.pending_text);
+      f.entry.pending_text.reset();
+      return;
+    }
     std::string shown;
     if (f.entry.pending_text) {
       shown = *f.entry.pending_text;

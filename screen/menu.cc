@@ -124,9 +124,12 @@ int MenuRun::Step(KeyCode key, int from) const {
 
 Leave MenuRun::Choose(int i) {
   if (AlertEnded() && !f_.run_through()) {
+    // Not chosen; the item under the bar is what UpdateFields takes.
+    f_.entry.pending_text = std::string(item(i).text);
     KeyReading().choice = 0;
     return Leave::kForward;
   }
+  f_.entry.pending_text.reset();
   KeyReading().choice = i + 1;
   if (f_.var != nullptr) f_.var->SetText(item(i).text);
   DisplayMenu(f_);

@@ -92,7 +92,7 @@ void TextBoxEditor::WrapWords() {
     if (word == start) continue;  // as long as the line, or not begun here
     const std::size_t count = end - word;
     if (!InsertAt(word, count, ' ')) return;
-    if (cursor_ >= word && cursor_ < end) cursor_ += count;
+    if (cursor_ >= word && cursor_ <= end) cursor_ += count;  // just after the word: with it
   }
 }
 

@@ -42,7 +42,6 @@ void TextEditor::Draw() const {
 Leave TextEditor::Run() {
   std::optional<Leave> end;
   while (!end) {
-    KeepCursorVisible();
     Draw();
     end = Key(ReadFieldKey());
   }
@@ -101,6 +100,12 @@ std::optional<Leave> TextEditor::Tab() {
 }
 
 std::optional<Leave> TextEditor::Key(KeyCode key) {
+  const std::optional<Leave> leave = Handle(key);
+  KeepCursorVisible();
+  return leave;
+}
+
+std::optional<Leave> TextEditor::Handle(KeyCode key) {
   using namespace keys;
   const std::size_t len = text_.size();
   switch (key) {

@@ -39,6 +39,7 @@ class TextEditor {
   std::size_t cursor() const { return cursor_; }
 
  private:
+  std::optional<Leave> Handle(KeyCode key);
   std::size_t LastNonBlankEnd() const;
   std::optional<Leave> Right();
   // Puts a typed character at the cursor; false (after a beep) when it is

@@ -1,5 +1,6 @@
 #include "screen/entry.h"
 
+#include <array>
 #include <stdexcept>
 
 #include "runtime/halt.h"
@@ -240,6 +241,96 @@ TEST_F(EntryTest, BlankOutSwitchesTheDisplayOffAndDiscardsTheWakingKey) {
   EXPECT_EQ(Accept(), 3);
   EXPECT_EQ(form.make, "B    ");
   EXPECT_FALSE(display_.blanked);
+}
+
+}  // namespace
+}  // namespace lenslog
+
+namespace lenslog {
+namespace {
+
+using namespace decl;
+using namespace keys;
+
+TEST_F(EntryTest, TextBoxEditsAMemoInLinesOfItsWidth) {
+  std::array<char, 15> notes;
+  notes.fill(' ');
+  uint16_t line_width = 0;
+  Operand data[] = {Var::Memo(notes, &line_width)};
+  static constexpr Element kBox[] = {
+      TextBox(2, 2, 0x31, 0x13, 2, 10, Slot(0), kUpperCase | kWordWrap),
+      Pseudo(5, 1),
+  };
+  static constexpr ScreenDecl kScreen{.colour = 0x10, .rows = 6, .cols = 20, .top = Num(1), .left = Num(1),
+                                      .elements = kBox};
+  Screen s = Screen::Open(kScreen, data);
+  std::string last_line_while_editing;
+  keys_.SetIdleHook([&] { last_line_while_editing = Text(3, 2, 10); });
+  keys_.Type("ab").Key(kEnter).Key(kEnter, 100);
+  EXPECT_EQ(Accept(), 1);
+  EXPECT_EQ(last_line_while_editing, "     \xB1\xB1\xB1\xB1\xB1");
+  EXPECT_EQ(Text(3, 2, 10), std::string(10, ' '));
+  EXPECT_EQ(Text(2, 2, 10), "AB        ");
+  EXPECT_EQ(std::string(notes.data(), notes.size()), "AB" + std::string(13, ' '));
+  EXPECT_EQ(line_width, 10);
+}
+
+TEST_F(EntryTest, PauseFieldShowsItsPromptUntilAKey) {
+  static constexpr Element kPause[] = {
+      Pseudo(1, 1),
+      Pause(6, 2, 0x4F, Txt("Press a key")),
+  };
+  static constexpr ScreenDecl kScreen{.colour = 0x10, .rows = 8, .cols = 20, .top = Num(1), .left = Num(1),
+                                      .elements = kPause};
+  Screen s = Screen::Open(kScreen);
+  std::string prompt;
+  keys_.SetIdleHook([&] { prompt = Text(6, 2, 11); });
+  Select(2);
+  keys_.Key('x', 100);
+  EXPECT_EQ(Accept(), 2);
+  EXPECT_EQ(prompt, "Press a key");
+  EXPECT_EQ(Text(6, 2, 11), std::string(11, ' '));
+  Select(2);
+  keys_.Key(kEsc);
+  EXPECT_EQ(Accept(), 1);
+  // In a run-through the pause completes without a key and shows nothing.
+  Select(2);
+  SelectRunThrough();
+  prompt.clear();
+  EXPECT_EQ(Accept(), 2);
+  EXPECT_EQ(keys_.Remaining(), 0u);
+}
+
+TEST_F(EntryTest, RepeatedGroupRunsOncePerCell) {
+  std::string cells[3] = {std::string(4, ' '), std::string(4, ' '), std::string(4, ' ')};
+  int16_t index = 1;
+  std::string one(4, ' ');
+  Picture s4 = CompilePicture("@S4").value();
+  Operand data[] = {Var::Short(&index), Var::Text(one), &s4};
+  static constexpr Element kGroup[] = {
+      Pseudo(1, 1),
+      Repeat(3, 1, 1, 1, Slot(0)),
+      Entry(2, 2, 0x31, 0x13, Slot(2), kNoRef, 0, 1),
+      Pseudo(6, 1),
+  };
+  static constexpr ScreenDecl kScreen{.colour = 0x10, .rows = 8, .cols = 20, .top = Num(1), .left = Num(1),
+                                      .elements = kGroup};
+  Screen s = Screen::Open(kScreen, data);
+  Select(2);
+  keys_.Type("a").Key(kEnter).Type("b").Key(kEnter);
+  EXPECT_EQ(Accept(), 2);
+  EXPECT_EQ(index, 2);
+  EXPECT_EQ(Accept(), 2);
+  EXPECT_EQ(index, 3);
+  EXPECT_EQ(Text(2, 2, 4), "a   ");
+  EXPECT_EQ(Text(3, 2, 4), "b   ");
+  // Up in the group's first field at cell 3 goes back to cell 2.
+  keys_.Key(kUp).Key(kEnter);
+  EXPECT_EQ(Accept(), 2);
+  EXPECT_EQ(index, 3);
+  keys_.Key(kEnter);
+  EXPECT_EQ(Accept(), 2);  // the last cell: on to the following field
+  EXPECT_EQ(NextField(), 3);
 }
 
 }  // namespace
