@@ -60,11 +60,16 @@ class FileOutput final : public ReportOutput {
     if (s.ok()) offset_ += bytes.size();
     return s;
   }
-  Status Commit() override { return file_->Sync(); }
+  // Every section goes straight to the kernel with its own write, so the
+  // file holds every section printed so far, for any reader and through a
+  // halt of the program; the disk itself is synced once, on close (a sync
+  // per section would cost a thousand times the write).
+  Status Commit() override { return Status::Ok(); }
   Status Close() override {
+    Status s = file_->Sync();
     file_.reset();
     listing_.reset();
-    return Status::Ok();
+    return s;
   }
 
  private:

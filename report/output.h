@@ -16,7 +16,8 @@ class ReportOutput {
   virtual ~ReportOutput() = default;
   // Writes all bytes, unchanged.
   virtual Status Write(std::string_view bytes) = 0;
-  // Makes what was written so far reach the file or the printer.
+  // Makes what was written so far reach the file or the printer. Nothing
+  // is buffered in the program: a text file is synced to the disk on Close.
   virtual Status Commit() = 0;
   // Releases the output and its open-files entry. Called once.
   virtual Status Close() = 0;
