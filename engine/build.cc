@@ -22,7 +22,7 @@
 namespace lenslog {
 namespace {
 
-constexpr size_t kDefaultSortAreaEntries = 32768;
+constexpr size_t kDefaultSortAreaEntries = size_t(1) << 20;
 constexpr uint16_t kDosInvalidData = 13;
 constexpr std::string_view kBuildText = "ERROR IN BUILD";
 size_t g_sort_area_entries = kDefaultSortAreaEntries;

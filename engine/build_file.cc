@@ -18,30 +18,49 @@ constexpr uint16_t kLogoutActive = 59;
 constexpr uint16_t kInvalidDataFile = 36;
 constexpr std::string_view kBuildText = "ERROR IN BUILD";
 
-// Reads the data file's slots straight from the file, past the record buffer.
+// Reads the data file's slots straight from the file, past the record
+// buffer, a block of records at a time.
 class DataFileSource : public BuildSource {
  public:
-  explicit DataFileSource(DataFile& df) : df_(df) {}
+  explicit DataFileSource(DataFile& df)
+      : df_(df), slot_size_(kRecordPrefixSize + df.decl().record_length), per_block_(BlockRecords(slot_size_)) {}
 
   uint32_t slots() override { return df_.header().slots; }
 
   Result<bool> Read(uint32_t r, uint8_t* record) override {
-    const uint64_t at = df_.RecordPosition(r);
-    uint8_t prefix[kRecordPrefixSize];
-    auto got = df_.file().Read(at, prefix, sizeof prefix);
-    if (!got.ok()) return got.status();
-    if (*got < sizeof prefix) return Status::Error(kInvalidDataFile);
-    if (prefix[0] & kStatusDeleted) return false;
+    if (r < block_first_ || r >= block_first_ + block_count_) {
+      Status s = ReadBlock(r);
+      if (!s.ok()) return s;
+    }
+    const uint8_t* slot = block_.data() + size_t(r - block_first_) * slot_size_;
+    if (slot[0] & kStatusDeleted) return false;
     const size_t length = df_.decl().record_length;
-    got = df_.file().Read(at + kRecordPrefixSize, record, length);
-    if (!got.ok()) return got.status();
-    if (*got < length) return Status::Error(kInvalidDataFile);
+    std::copy(slot + kRecordPrefixSize, slot + kRecordPrefixSize + length, record);
     if (df_.scrambles_records()) Scramble(record, length, df_.owner_key());
     return true;
   }
 
  private:
+  static uint32_t BlockRecords(size_t slot_size) { return uint32_t(std::max<size_t>(1, 65536 / slot_size)); }
+
+  // Reads the slots from r on; a slot cut short by the end of the file is
+  // a damaged data file (36).
+  Status ReadBlock(uint32_t r) {
+    const uint32_t count = std::min(per_block_, slots() - r + 1);
+    block_.resize(size_t(count) * slot_size_);
+    auto got = df_.file().Read(df_.RecordPosition(r), block_.data(), block_.size());
+    if (!got.ok()) return got.status();
+    block_first_ = r;
+    block_count_ = uint32_t(*got / slot_size_);
+    return block_count_ == 0 ? Status::Error(kInvalidDataFile) : Status::Ok();
+  }
+
   DataFile& df_;
+  const size_t slot_size_;
+  const uint32_t per_block_;
+  std::vector<uint8_t> block_;
+  uint32_t block_first_ = 0;
+  uint32_t block_count_ = 0;
 };
 
 uint16_t BuildKeys(DataFile& df, size_t first, size_t end) {

@@ -103,6 +103,19 @@ TEST_F(BuildFileTest, AClosedFileWithAMissingKeyFileIsOpenedAndRebuilt) {
   EXPECT_EQ(itm_.key(BY_MAKE).header().entries, 1u);
 }
 
+TEST_F(BuildFileTest, ARecordCutShortHaltsInBuild) {
+  for (int r = 0; r < 3; ++r) {
+    Fill("LAB", "Nikon", "Acme");
+    ASSERT_EQ(Add(itm_), 0);
+  }
+  itm_.Close();
+  std::vector<uint8_t> bytes = ReadAll(kDat);
+  bytes.resize(bytes.size() - 10);
+  WriteAll(kDat, bytes);
+  EXPECT_HALT(Build(itm_), 36);
+  EXPECT_FALSE(fs_->Exists("/data/LENSLG.KTP"));
+}
+
 TEST_F(BuildFileTest, ALogFileHalts59) {
   WriteAll("/data/LENSLG.LOG", {});
   EXPECT_HALT(Build(itm_), 59);
