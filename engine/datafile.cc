@@ -117,20 +117,39 @@ uint64_t DataFile::RecordPosition(uint32_t n) const {
 
 void DataFile::WriteHeader() { StampAndWrite(*open_->file, header_, owner_key_); }
 
+size_t DataFile::ReadRecordBytes(uint32_t n, size_t offset, uint8_t* out, size_t size) {
+  for (const RecordBlock* block : {read_ahead.get(), record_cache.get()}) {
+    if (block != nullptr && block->Holds(n)) {
+      std::memcpy(out, block->Bytes(n) + offset, size);
+      return size;
+    }
+  }
+  auto got = open_->file->Read(RecordPosition(n) + offset, out, size);
+  if (!got.ok()) HaltOnIo(got.status());
+  return *got;
+}
+
+void DataFile::WriteRecordBytes(uint32_t n, const uint8_t* bytes, size_t size) {
+  if (Status s = open_->file->Write(RecordPosition(n), bytes, size); !s.ok()) HaltOnIo(s);
+  for (RecordBlock* block : {read_ahead.get(), record_cache.get()}) {
+    if (block != nullptr) block->Update(n, 0, bytes, size);
+  }
+}
+
 std::array<uint8_t, kRecordPrefixSize> DataFile::ReadPrefix(uint32_t n) {
   std::array<uint8_t, kRecordPrefixSize> bytes{};
-  auto got = open_->file->Read(RecordPosition(n), bytes.data(), bytes.size());
-  if (!got.ok()) HaltOnIo(got.status());
-  if (*got < bytes.size()) HaltWith("ERROR IN READ I/O", kInvalidDataFile);
+  if (ReadRecordBytes(n, 0, bytes.data(), bytes.size()) < bytes.size()) {
+    HaltWith("ERROR IN READ I/O", kInvalidDataFile);
+  }
   return bytes;
 }
 
 bool DataFile::ReadRecord(uint32_t n) {
   prefix = ReadPrefix(n);
   if ((prefix[0] & kStatusDeleted) != 0) return false;
-  auto got = open_->file->Read(RecordPosition(n) + kRecordPrefixSize, record(), decl_.record_length);
-  if (!got.ok()) HaltOnIo(got.status());
-  if (*got < decl_.record_length) HaltWith("ERROR IN READ I/O", kInvalidDataFile);
+  if (ReadRecordBytes(n, kRecordPrefixSize, record(), decl_.record_length) < decl_.record_length) {
+    HaltWith("ERROR IN READ I/O", kInvalidDataFile);
+  }
   if (scrambles_records()) Scramble(record(), decl_.record_length, owner_key_);
   for (size_t i = 0; i < key_count(); ++i) saved_values[i] = key(i).BuildValue(record());
   return true;
@@ -141,9 +160,16 @@ void DataFile::WriteRecordAt(uint32_t n) {
   std::memcpy(bytes.data(), prefix.data(), kRecordPrefixSize);
   std::memcpy(bytes.data() + kRecordPrefixSize, record(), decl_.record_length);
   if (scrambles_records()) Scramble(bytes.data() + kRecordPrefixSize, decl_.record_length, owner_key_);
-  if (Status s = open_->file->Write(RecordPosition(n), bytes.data(), bytes.size()); !s.ok()) {
-    HaltOnIo(s);
-  }
+  WriteRecordBytes(n, bytes.data(), bytes.size());
+}
+
+void DataFile::WritePrefixAt(uint32_t n) { WriteRecordBytes(n, prefix.data(), prefix.size()); }
+
+void DataFile::ReadAhead(uint32_t n, bool forward) {
+  if (read_ahead == nullptr || read_ahead->Holds(n) || n < 1 || n > header_.slots) return;
+  const uint32_t room = read_ahead->room();
+  const uint32_t first = forward || n <= room ? (forward ? n : 1) : n - room + 1;
+  if (Status s = read_ahead->Fill(*open_->file, header_.record1_offset, first); !s.ok()) HaltOnIo(s);
 }
 
 void DataFile::Commit() {
@@ -158,6 +184,9 @@ void DataFile::HaltOnIo(const Status& failure) const { HaltOnIoError(path_, fail
 
 void DataFile::Close() {
   open_.reset();
+  read_ahead.reset();
+  record_cache.reset();
+  node_cache_room.clear();
   current = 0;
   current_valid = false;
   sequence = SequenceState();

@@ -34,6 +34,7 @@
 #include "engine/declaration.h"
 #include "engine/keyfile.h"
 #include "engine/memofile.h"
+#include "engine/record_block.h"
 #include "platform/files.h"
 #include "runtime/open_files.h"
 
@@ -107,6 +108,11 @@ class DataFile {
   std::vector<std::vector<uint8_t>> saved_values;
   LastOp last_op = LastOp::kNone;
   SequenceState sequence;
+  // The memory aids (engine/memory_aids.h); null when not made.
+  std::unique_ptr<RecordBlock> read_ahead;
+  std::unique_ptr<RecordBlock> record_cache;
+  // Per key: the room of its node cache, 0 when none.
+  std::vector<uint32_t> node_cache_room;
 
   // Record n's position in the file.
   uint64_t RecordPosition(uint32_t n) const;
@@ -123,6 +129,11 @@ class DataFile {
   // Writes the prefix and the record buffer as record n (scrambled on disk;
   // the buffer keeps its text). A failed write halts.
   void WriteRecordAt(uint32_t n);
+  // Writes the prefix alone as record n's. A failed write halts.
+  void WritePrefixAt(uint32_t n);
+  // Before a file-order read of record n: when the read-ahead buffer does not
+  // hold it, fills it with the records from n on (forward) or up to n.
+  void ReadAhead(uint32_t n, bool forward);
   // Commits the data file (the key and memo files commit their own writes).
   // A failed commit halts.
   void Commit();
@@ -145,6 +156,10 @@ class DataFile {
   struct OpenParts;
   static uint16_t OpenKeyFiles(OpenParts& parts, const std::string& path, const FileDecl& decl);
   friend uint16_t OpenFile(DataFile& file, bool with_keys);
+  // Reads size bytes at offset within record n, from a memory aid that holds
+  // it or from the file; returns how many were read.
+  size_t ReadRecordBytes(uint32_t n, size_t offset, uint8_t* out, size_t size);
+  void WriteRecordBytes(uint32_t n, const uint8_t* bytes, size_t size);
   friend uint16_t Create(DataFile& file);
 
   const FileDecl& decl_;

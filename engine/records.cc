@@ -232,9 +232,7 @@ uint16_t Delete(DataFile& f) {
   const uint32_t memo_link = MemoLink(f);
   f.prefix[0] = uint8_t((f.prefix[0] | kStatusDeleted) & ~kStatusHeld);
   SetMemoLink(f, h.chain_head);
-  if (Status s = f.file().Write(f.RecordPosition(n), f.prefix.data(), kRecordPrefixSize); !s.ok()) {
-    f.HaltOnIo(s);
-  }
+  f.WritePrefixAt(n);
   h.chain_head = n;
   h.deleted++;
   const bool walking = f.sequence.order != SequenceState::Order::kNone;

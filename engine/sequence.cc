@@ -139,7 +139,11 @@ uint16_t StepFileOrder(DataFile& f, bool forward, std::string_view operation) {
   } else {
     n = int64_t(s.position) + (forward ? 1 : -1);
   }
-  while (n >= 1 && n <= int64_t(h.slots) && !f.ReadRecord(uint32_t(n))) n += forward ? 1 : -1;
+  while (n >= 1 && n <= int64_t(h.slots)) {
+    f.ReadAhead(uint32_t(n), forward);
+    if (f.ReadRecord(uint32_t(n))) break;
+    n += forward ? 1 : -1;
+  }
   if (n < 1 || n > int64_t(h.slots)) return FailStep(f, forward);
   s.position = uint32_t(n);
   s.from_edge = s.here_forward = s.here_backward = false;

@@ -1,0 +1,91 @@
+#include "engine/memory_aids.h"
+
+#include <algorithm>
+
+#include "runtime/halt.h"
+
+namespace lenslog {
+namespace {
+
+constexpr uint64_t kReserve = 5000;
+constexpr uint64_t kNodeCost = 526;  // a node and its bookkeeping
+constexpr uint16_t kInvalidRecordDecl = 47;
+
+uint64_t Fits(uint64_t unit) { return (kAidMemory - kReserve) / unit; }
+
+}  // namespace
+
+uint32_t RecordAidCount(double x, uint16_t record_length, uint32_t slots) {
+  if (x <= 0 || record_length == 0) return 0;
+  const uint64_t most = Fits(record_length);
+  uint64_t count;
+  if (x <= 1) {
+    count = uint64_t(double(most) * x);
+  } else if (x <= 1000) {
+    count = uint64_t(x);
+  } else {
+    count = uint64_t(x / record_length);
+  }
+  return uint32_t(std::min({count, most, uint64_t(slots)}));
+}
+
+uint32_t NodeAidCount(double x, unsigned max_entries) {
+  if (x <= 0) return 0;
+  const uint64_t most = Fits(kNodeCost);
+  uint64_t count = 0;
+  if (x <= 1) {
+    count = uint64_t(double(most) * x);
+  } else if (x < 1000) {
+    uint64_t level = 1;
+    for (int i = 1; i < int(x) && count < most; ++i) {
+      level *= std::max(max_entries, 1u);
+      count += level;
+    }
+  } else {
+    count = uint64_t(x / 512);
+  }
+  return uint32_t(std::min(count, most));
+}
+
+void Buffer(DataFile& f, double x) {
+  OpenOrHalt(f, "ERROR IN BUFFER");
+  if (x <= 0 || f.header().slots == 0) return;
+  f.read_ahead.reset();
+  uint32_t count = RecordAidCount(x, f.header().record_length, f.header().slots);
+  if (count != 0) f.read_ahead = std::make_unique<RecordBlock>(count, f.header().record_length);
+}
+
+void Cache(DataFile& f, double x) {
+  OpenOrHalt(f, "ERROR IN CACHE");
+  if (x <= 0 || f.header().slots == 0) return;
+  f.record_cache.reset();
+  uint32_t count = RecordAidCount(x, f.header().record_length, f.header().slots);
+  if (count == 0) return;
+  auto cache = std::make_unique<RecordBlock>(count, f.header().record_length);
+  if (Status s = cache->Fill(f.file(), f.header().record1_offset, 1); !s.ok()) f.HaltOnIo(s);
+  f.record_cache = std::move(cache);
+}
+
+void CacheKey(DataFile& f, size_t key, double x) {
+  OpenOrHalt(f, "ERROR IN CACHE");
+  if (key >= f.key_count()) Halt("ERROR IN CACHE", kInvalidRecordDecl);
+  f.node_cache_room.resize(f.key_count(), 0);
+  f.node_cache_room[key] = 0;
+  const KeyHeader& h = f.key(key).header();
+  if (h.nodes < 2 || h.depth < 2) return;
+  f.node_cache_room[key] = NodeAidCount(x, f.key(key).max_entries());
+}
+
+void Release(DataFile& f) {
+  if (f.read_ahead != nullptr) {
+    f.read_ahead.reset();
+  } else {
+    f.record_cache.reset();
+  }
+}
+
+void ReleaseKey(DataFile& f, size_t key) {
+  if (key < f.node_cache_room.size()) f.node_cache_room[key] = 0;
+}
+
+}  // namespace lenslog

@@ -1,0 +1,92 @@
+#include "engine/memory_aids.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/sequence.h"
+#include "engine/tests/equipment_fixture.h"
+
+namespace lenslog {
+namespace {
+
+TEST(MemoryAids, Counts) {
+  const uint64_t most = (kAidMemory - 5000) / 346;
+  struct Case {
+    double x;
+    uint32_t slots;
+    uint32_t count;
+  } cases[] = {
+      {0, 100, 0},         {-1, 100, 0},          {0.25, 100000, uint32_t(most / 4)},
+      {1, 100000, uint32_t(most)}, {0.25, 10, 10}, {7, 100, 7},
+      {1000, 100000, 1000}, {3460, 100000, 10},   {1e9, 100000, uint32_t(most)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RecordAidCount(c.x, 346, c.slots), c.count) << c.x;
+  EXPECT_EQ(NodeAidCount(3, 14), 14u + 14u * 14u);
+  EXPECT_EQ(NodeAidCount(2048, 14), 4u);
+  EXPECT_EQ(NodeAidCount(1, 14), (kAidMemory - 5000) / 526);
+}
+
+class MemoryAidsTest : public EquipmentTest {
+ protected:
+  // Every record read walking in file order forwards, then backwards, as
+  // department texts.
+  std::vector<std::string> WalkBothWays() {
+    std::vector<std::string> seen;
+    EXPECT_EQ(Set(itm_), 0);
+    while (Next(itm_) == 0) seen.push_back(Trimmed(ITM.DEPT));
+    EXPECT_EQ(Set(itm_), 0);
+    while (Previous(itm_) == 0) seen.push_back(Trimmed(ITM.DEPT));
+    return seen;
+  }
+  // Changes records while walking: renames every third, deletes every fifth.
+  void ChangeWhileWalking() {
+    ASSERT_EQ(Set(itm_), 0);
+    while (Next(itm_) == 0) {
+      const uint32_t n = Pointer(itm_);
+      if (n % 5 == 0) {
+        ASSERT_EQ(Delete(itm_), 0);
+      } else if (n % 3 == 0) {
+        SetText(ITM.DEPT, "changed " + std::to_string(n));
+        ASSERT_EQ(Put(itm_), 0);
+      }
+    }
+    AddItem({"added", "M"});  // reuses the last deleted record
+  }
+};
+
+TEST_F(MemoryAidsTest, BufferAndCacheNeverChangeWhatIsRead) {
+  for (int i = 1; i <= 40; ++i) AddItem({"D" + std::to_string(i), "M"});
+  ChangeWhileWalking();
+  const std::vector<std::string> plain = WalkBothWays();
+  itm_.Close();
+  ASSERT_EQ(Create(itm_), 0);
+  for (int i = 1; i <= 40; ++i) AddItem({"D" + std::to_string(i), "M"});
+  Cache(itm_, 0.25);  // all 40 records
+  Buffer(itm_, 7);
+  ASSERT_NE(itm_.record_cache, nullptr);
+  ASSERT_NE(itm_.read_ahead, nullptr);
+  ChangeWhileWalking();
+  EXPECT_EQ(WalkBothWays(), plain);
+  Release(itm_);
+  EXPECT_EQ(itm_.read_ahead, nullptr);
+  EXPECT_NE(itm_.record_cache, nullptr);
+  Release(itm_);
+  EXPECT_EQ(itm_.record_cache, nullptr);
+  EXPECT_EQ(WalkBothWays(), plain);
+}
+
+TEST_F(MemoryAidsTest, NothingIsMadeForAnEmptyFileOrAShallowKey) {
+  Buffer(itm_, 0.25);
+  Cache(itm_, 0.25);
+  EXPECT_EQ(itm_.read_ahead, nullptr);
+  EXPECT_EQ(itm_.record_cache, nullptr);
+  AddItem({"A", "M"});
+  CacheKey(itm_, 0, 0.25);
+  EXPECT_EQ(itm_.node_cache_room[0], 0u);  // one node only
+  EXPECT_HALT(CacheKey(itm_, 3, 0.25), 47);
+}
+
+}  // namespace
+}  // namespace lenslog
