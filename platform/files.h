@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +70,14 @@ std::unique_ptr<FileSystem> NewMemFileSystem();
 // The file system the program uses; tests may swap it. Never null.
 FileSystem& Files();
 void SetFiles(FileSystem* fs);  // nullptr restores PosixFileSystem()
+
+// A write the disk refuses because it is write-protected (EROFS) or failing
+// (EIO) is a critical error: the prompt answers true to try the write again
+// or false to hand the failure back. Without a prompt it comes back at once.
+using DiskWriteFaultPrompt = std::function<bool(int os_errno)>;
+void SetDiskWriteFaultPrompt(DiskWriteFaultPrompt prompt);  // empty: none
+// Asks the prompt about a failed write; false for other errnos or no prompt.
+bool RetryDiskWrite(int os_errno);
 
 // The DOS error number that stands for an errno.
 uint16_t DosErrorFromErrno(int err);

@@ -39,8 +39,9 @@ class PosixFile final : public File {
       ssize_t put =
           ::pwrite(fd_, static_cast<const char*>(buf) + done, n - done, off_t(offset + done));
       if (put < 0) {
-        if (errno == EINTR) continue;
-        return FromErrno(errno);
+        int err = errno;
+        if (err == EINTR || RetryDiskWrite(err)) continue;
+        return FromErrno(err);
       }
       done += size_t(put);
     }

@@ -1,5 +1,7 @@
 #include "runtime/startup.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -52,6 +54,8 @@ std::string UsageText(std::string_view program) {
 std::string VersionText() { return "Lenslog, run time " + std::string(kRuntimeVersion) + "\n"; }
 
 RunTimeSettings PrepareRunTime(int argc, char** argv) {
+  char cwd[4096];
+  if (::getcwd(cwd, sizeof cwd) != nullptr) RememberStartupDirectory(cwd);
   bool options_loaded = LoadOptionsFile();
   std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
   Result<RunTimeSettings> settings = SettingsFrom(words, std::getenv("RUDORE"));

@@ -32,8 +32,8 @@ Result<RunTimeSettings> SettingsFrom(const std::vector<std::string>& words, cons
 std::string UsageText(std::string_view program);
 std::string VersionText();
 
-// Start-up: loads the options file, reads the settings, and clears the last
-// error. Ends the program with exit code 255 and the run time's message for
+// Start-up: remembers the start-up directory (the dump file goes there),
+// loads the options file, reads the settings, and clears the last error. Ends the program with exit code 255 and the run time's message for
 // too many arguments, and with 0 after printing the usage or the version.
 RunTimeSettings PrepareRunTime(int argc, char** argv);
 

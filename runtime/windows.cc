@@ -1,6 +1,7 @@
 // Putting the run-time windows in place of the plain fallbacks.
 #include <string>
 
+#include "platform/files.h"
 #include "runtime/halt.h"
 #include "runtime/windows.h"
 
@@ -14,6 +15,9 @@ void InstallRuntimeWindows() {
     e.device_name = std::string(fault.device);
     e.code = fault.dos_error;
     return CriticalErrorPrompt(e);
+  });
+  SetDiskWriteFaultPrompt([](int os_errno) {
+    return CriticalErrorPrompt(DiskWriteError(os_errno)) == DeviceAnswer::kRetry;
   });
 }
 

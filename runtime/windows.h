@@ -50,7 +50,9 @@ CriticalError DiskWriteError(int os_errno);
 DeviceAnswer CriticalErrorPrompt(const CriticalError& error);
 
 // Puts the windows in place: the halt window into the halt, the
-// critical-error prompt behind every printer fault.
+// critical-error prompt behind every printer fault and every disk write
+// refused as write-protected or failing. Call it once the terminal reads
+// keys: each window waits for the operator.
 void InstallRuntimeWindows();
 
 }  // namespace lenslog

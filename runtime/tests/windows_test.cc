@@ -234,12 +234,28 @@ TEST_F(RuntimeWindowTest, InstalledHaltShowsItsReportInTheWindow) {
   EXPECT_THROW(Halt("ERROR IN ADD", 36), Halted);
   SetHaltWindow(nullptr);
   SetDeviceFaultPrompt({});
+  SetDiskWriteFaultPrompt({});
   SetHaltExitForTesting(nullptr);
   SetFiles(nullptr);
   EXPECT_EQ(Seen(0, 15, 12, 12), "ERROR IN ADD");
   EXPECT_EQ(Seen(0, 16, 12, 31), "ERROR CODE:36 INVALID DATA FILE");
   EXPECT_EQ(Seen(0, 17, 12, 11), "DOS ERROR :");
   EXPECT_EQ(Seen(0, 18, 11, 61), Centre("Press any key to continue", 61));
+  ExpectScreenRestored();
+}
+
+TEST_F(RuntimeWindowTest, InstalledPromptAnswersRefusedDiskWrites) {
+  EXPECT_FALSE(RetryDiskWrite(EIO));  // no prompt yet: the failure comes back
+  InstallRuntimeWindows();
+  Keys({'r'});
+  EXPECT_TRUE(RetryDiskWrite(EIO));
+  EXPECT_EQ(Seen(0, 9, 14, 29), "Error on disk C: during write");
+  EXPECT_EQ(Seen(0, 10, 14, 15), "General failure");
+  EXPECT_FALSE(RetryDiskWrite(ENOSPC));  // not a critical error: no prompt
+  EXPECT_EQ(keyboard_.Remaining(), 0u);
+  SetHaltWindow(nullptr);
+  SetDeviceFaultPrompt({});
+  SetDiskWriteFaultPrompt({});
   ExpectScreenRestored();
 }
 
