@@ -219,6 +219,7 @@ Status KeyFile::FailedIo(const Status& failure) const { return EngineHaltOnDos(p
 Result<KeyNode> KeyFile::ReadNode(uint32_t n) {
   if (n < 1 || n > header_.nodes) return Halt(kInvalidKeyFile);
   if (n == header_.root) return root_;
+  if (auto cached = cache_.find(n); cached != cache_.end()) return cached->second;
   return ReadStored(n);
 }
 
@@ -235,6 +236,27 @@ Status KeyFile::WriteNode(uint32_t n, const KeyNode& node) {
   Status s = file_->Write(uint64_t(n) * kKeyNodeSize, node.data(), kKeyNodeSize);
   if (!s.ok()) return FailedIo(s);
   if (n == header_.root) root_ = node;
+  if (auto cached = cache_.find(n); cached != cache_.end()) cached->second = node;
+  return Status::Ok();
+}
+
+Status KeyFile::Cache(uint32_t count) {
+  ReleaseCache();
+  if (header_.nodes < 2 || header_.depth < 2) return Status::Ok();
+  KeyNode first_above = root_;  // the first node of the level above
+  for (unsigned level = 2; level <= header_.depth && cache_.size() < count; ++level) {
+    if (first_above.count() == 0) return Halt(kInvalidKeyFile);
+    uint32_t n = first_above.number(0, entry_size());
+    for (bool first = true; n != 0 && cache_.size() < count; first = false) {
+      // A number outside the file or met twice (a chain in a circle).
+      if (n > header_.nodes || cache_.count(n)) return Halt(kInvalidKeyFile);
+      auto node = ReadStored(n);
+      if (!node.ok()) return node.status();
+      cache_.emplace(n, *node);
+      if (first) first_above = *node;
+      n = node->next();
+    }
+  }
   return Status::Ok();
 }
 

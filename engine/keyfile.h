@@ -44,6 +44,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/declaration.h"
@@ -198,6 +199,15 @@ class KeyFile {
   // goes to the root buffer as well as the file.
   Result<KeyNode> ReadNode(uint32_t n);
   Status WriteNode(uint32_t n, const KeyNode& node);
+  // The node cache: copies of up to count nodes, taken level by level from
+  // the level below the root, each level from its first node along the next
+  // links. Reads of a cached node come from memory; writes update the copy
+  // as well as the file, so releasing it writes nothing. A key of fewer than
+  // 2 nodes or a depth below 2 caches nothing. A new cache replaces the old.
+  Status Cache(uint32_t count);
+  void ReleaseCache() { cache_.clear(); }
+  size_t cached_nodes() const { return cache_.size(); }
+
   // Writes the 35 header bytes.
   Status WriteHeader();
   // Commits what was written to the disk.
@@ -240,6 +250,7 @@ class KeyFile {
   unsigned max_;
   KeyNode root_;
   std::vector<uint32_t> changed_;
+  std::unordered_map<uint32_t, KeyNode> cache_;
 };
 
 // Compares key values byte by byte as unsigned bytes.

@@ -328,3 +328,81 @@ TEST_F(DamagedKeyFile, NodeClaimingMoreEntriesThanFitHalts38) {
 
 }  // namespace
 }  // namespace lenslog
+
+namespace lenslog {
+namespace {
+
+using namespace lenslog::testing;
+
+// Counts the node reads that reach a file.
+class CountingFs : public FileSystem {
+ public:
+  explicit CountingFs(FileSystem& fs) : fs_(fs) {}
+  int reads = 0;
+
+  class CountingFile : public File {
+   public:
+    CountingFile(std::unique_ptr<File> f, int& reads) : f_(std::move(f)), reads_(reads) {}
+    Result<size_t> Read(uint64_t offset, void* buf, size_t n) override {
+      ++reads_;
+      return f_->Read(offset, buf, n);
+    }
+    Status Write(uint64_t offset, const void* buf, size_t n) override { return f_->Write(offset, buf, n); }
+    Result<uint64_t> Size() override { return f_->Size(); }
+    Status Truncate(uint64_t size) override { return f_->Truncate(size); }
+    Status Sync() override { return f_->Sync(); }
+    const std::string& path() const override { return f_->path(); }
+
+   private:
+    std::unique_ptr<File> f_;
+    int& reads_;
+  };
+
+  Result<std::unique_ptr<File>> Open(const std::string& path, OpenMode mode) override {
+    auto f = fs_.Open(path, mode);
+    if (!f.ok()) return f.status();
+    return std::unique_ptr<File>(new CountingFile(std::move(*f), reads));
+  }
+  Result<std::unique_ptr<File>> Create(const std::string& path) override { return fs_.Create(path); }
+  Result<std::unique_ptr<File>> OpenAppend(const std::string& path) override { return fs_.OpenAppend(path); }
+  Status Delete(const std::string& path) override { return fs_.Delete(path); }
+  Status Rename(const std::string& from, const std::string& to) override { return fs_.Rename(from, to); }
+  bool Exists(const std::string& path) override { return fs_.Exists(path); }
+  Status SyncDir(const std::string& dir) override { return fs_.SyncDir(dir); }
+
+ private:
+  FileSystem& fs_;
+};
+
+TEST(KeyFileCache, CachedNodesAreReadFromMemoryAndFollowWrites) {
+  Halts halts;
+  auto mem = NewMemFileSystem();
+  CountingFs fs(*mem);
+  ASSERT_TRUE(KeyFile::Create(fs, "K.K01", kByDept).ok());
+  auto kf = std::move(*KeyFile::Open(fs, "K.K01", kByDept, OpenMode::kReadWrite));
+  auto value = [&](int n) { return kf->BuildValue(Record(Digits(n), "").data()); };
+  EXPECT_TRUE(kf->Cache(100).ok());
+  EXPECT_EQ(kf->cached_nodes(), 0u);  // a single node is not cached
+  for (int r = 1; r <= 90; ++r) ASSERT_TRUE(kf->Insert(r, value(91 - r)).ok());
+
+  ASSERT_TRUE(kf->Cache(3).ok());
+  EXPECT_EQ(kf->cached_nodes(), 3u);
+  ASSERT_TRUE(kf->Cache(1000).ok());
+  EXPECT_EQ(kf->cached_nodes(), kf->header().nodes - 1);  // all but the root
+  fs.reads = 0;
+  EXPECT_EQ(*kf->PositionOf(1), 90u);
+  EXPECT_EQ(kf->Search(value(45))->result, SearchResult::kExact);
+  EXPECT_EQ(fs.reads, 0);
+
+  // Writes reach the file and the copies alike.
+  ASSERT_TRUE(kf->Remove(46, value(45)).ok());
+  ASSERT_TRUE(kf->Insert(91, value(45)).ok());
+  EXPECT_EQ(CheckKeyFile(*kf), "");
+  const uint32_t cached_position = *kf->PositionOf(91);
+  kf->ReleaseCache();
+  EXPECT_EQ(*kf->PositionOf(91), cached_position);
+  EXPECT_EQ(CheckKeyFile(*kf), "");
+}
+
+}  // namespace
+}  // namespace lenslog
