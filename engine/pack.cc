@@ -1,0 +1,215 @@
+#include "engine/pack.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "engine/build.h"
+#include "engine/data_header.h"
+#include "engine/datafile.h"
+#include "engine/file_names.h"
+#include "engine/memofile.h"
+#include "engine/owner_key.h"
+#include "platform/clock.h"
+#include "platform/endian.h"
+#include "runtime/errors.h"
+#include "runtime/halt.h"
+
+namespace lenslog {
+namespace {
+
+constexpr uint16_t kInvalidDataFile = 36;         // "INVALID DATA FILE"
+constexpr uint16_t kLogoutActive = 59;            // "LOGOUT ALREADY ACTIVE"
+constexpr uint16_t kExclusiveAccessRequired = 63; // "EXCLUSIVE ACCESS REQUIRED"
+constexpr char kPackOperation[] = "ERROR IN PACK";
+
+template <typename T>
+T OrHaltOnIo(Result<T> result, const std::string& path) {
+  if (!result.ok()) HaltOnIoError(path, result.status());
+  return std::move(*result);
+}
+
+void OrHaltOnIo(const Status& status, const std::string& path) {
+  if (!status.ok()) HaltOnIoError(path, status);
+}
+
+// A memo failure: 60 for a damaged memo file, else the DOS error.
+void OrHaltOnMemo(const Status& status, const std::string& path) {
+  if (status.code() == kInvalidMemoFile) Halt(path, kInvalidMemoFile);
+  OrHaltOnIo(status, path);
+}
+
+uint16_t DeclaredOwnerKey(const FileDecl& decl) {
+  if ((decl.attributes & kAttrOwner) == 0) return 0;
+  return OwnerKey(decl.owner_id != nullptr ? decl.owner_id() : std::string_view());
+}
+
+bool HeaderWritten(const std::string& packed_path) {
+  auto file = Files().Open(packed_path, OpenMode::kReadOnly);
+  if (!file.ok()) return false;
+  uint8_t signature[2] = {0, 0};
+  auto got = (*file)->Read(0, signature, sizeof signature);
+  return got.ok() && *got == sizeof signature && signature[0] == 'V' && signature[1] == '3';
+}
+
+// The work of one PACK on the closed data file at path.
+class PackJob {
+ public:
+  PackJob(const FileDecl& decl, std::string path)
+      : decl_(decl),
+        path_(std::move(path)),
+        memo_path_(CompanionPath(path_, ".MEM")),
+        packed_path_(CompanionPath(path_, ".T00")),
+        packed_memo_path_(CompanionPath(path_, ".M00")),
+        owner_key_(DeclaredOwnerKey(decl)) {}
+
+  void Run() {
+    OpenInUse();
+    const bool compact_memo = memo_ != nullptr && memo_->free_head() != 0;
+    if (header_.deleted == 0 && !compact_memo) return;
+    RemoveStaleWorkFiles();
+    if (compact_memo) CreatePackedMemo();
+    WritePackedFile();
+    // The files in use are closed before they are replaced.
+    data_.reset();
+    memo_.reset();
+    packed_memo_.reset();
+    OrHaltOnIo(CompleteInterruptedPack(path_), path_);
+  }
+
+ private:
+  void OpenInUse() {
+    auto data = Files().Open(path_, OpenMode::kReadWrite);
+    if (!data.ok()) Halt(kPackOperation, data.status().code());
+    data_ = std::move(*data);
+    std::array<uint8_t, kHeaderSize> raw{};
+    size_t got = OrHaltOnIo(data_->Read(0, raw.data(), raw.size()), path_);
+    if (got < kHeaderSize || raw[0] != 'V' || raw[1] != '3' || !DataHeader::Decode(raw, owner_key_, header_)) {
+      Halt(path_, kInvalidDataFile);
+    }
+    if ((decl_.attributes & kAttrMemo) == 0) return;
+    auto memo_file = Files().Open(memo_path_, OpenMode::kReadWrite);
+    if (!memo_file.ok()) Halt(kPackOperation, memo_file.status().code());
+    auto memo = MemoFile::Open(std::move(*memo_file), Options());
+    OrHaltOnMemo(memo.status(), memo_path_);
+    memo_ = std::move(*memo);
+  }
+
+  MemoOptions Options() const {
+    return {decl_.memo_length, (header_.attributes & kAttrEncrypt) != 0, owner_key_};
+  }
+
+  // Work files of an earlier PACK that never finished: the files in use are
+  // intact (a finished one was swapped in before this job started).
+  void RemoveStaleWorkFiles() {
+    for (const std::string& path : {packed_path_, packed_memo_path_}) {
+      if (Files().Exists(path)) OrHaltOnIo(Files().Delete(path), path);
+    }
+  }
+
+  void CreatePackedMemo() {
+    auto file = OrHaltOnIo(Files().Create(packed_memo_path_), packed_memo_path_);
+    auto memo = MemoFile::Create(std::move(file), Options());
+    OrHaltOnIo(memo.status(), packed_memo_path_);
+    packed_memo_ = std::move(*memo);
+  }
+
+  void WritePackedFile() {
+    packed_ = OrHaltOnIo(Files().Create(packed_path_), packed_path_);
+    CopyDescriptorArea();
+    uint32_t live = CopyLiveRecords();
+    if (packed_memo_ != nullptr) OrHaltOnIo(packed_memo_->file().Sync(), packed_memo_path_);
+    OrHaltOnIo(packed_->Sync(), packed_path_);
+    // The header goes last: with it on disk the pack is finished.
+    header_.slots = live;
+    header_.last_live = live;
+    header_.first_live = live > 0 ? 1 : 0;
+    header_.deleted = 0;
+    header_.chain_head = 0;
+    StampHeader(header_, CurrentClock().Now());
+    auto bytes = header_.Encode(owner_key_);
+    OrHaltOnIo(packed_->Write(0, bytes.data(), bytes.size()), packed_path_);
+    OrHaltOnIo(packed_->Sync(), packed_path_);
+    OrHaltOnIo(Files().SyncDir(DirName(path_)), path_);
+    packed_.reset();
+  }
+
+  void CopyDescriptorArea() {
+    std::vector<uint8_t> area(header_.record1_offset - std::min<size_t>(header_.record1_offset, kHeaderSize));
+    size_t got = OrHaltOnIo(data_->Read(kHeaderSize, area.data(), area.size()), path_);
+    if (got < area.size()) Halt(path_, kInvalidDataFile);
+    OrHaltOnIo(packed_->Write(kHeaderSize, area.data(), area.size()), packed_path_);
+  }
+
+  uint32_t CopyLiveRecords() {
+    std::vector<uint8_t> record(header_.record_length);
+    uint32_t live = 0;
+    for (uint32_t n = 1; n <= header_.slots; ++n) {
+      size_t got = OrHaltOnIo(data_->Read(Position(n), record.data(), record.size()), path_);
+      if (got < record.size()) Halt(path_, kInvalidDataFile);
+      if ((record[0] & kStatusDeleted) != 0) continue;
+      record[0] &= uint8_t(~kStatusHeld);
+      if (packed_memo_ != nullptr) MoveMemo(record.data() + 1);
+      OrHaltOnIo(packed_->Write(Position(++live), record.data(), record.size()), packed_path_);
+    }
+    return live;
+  }
+
+  // Copies the memo the prefix points to into the packed memo file and
+  // points the prefix at the copy; the memo buffer holds the memo after it.
+  void MoveMemo(uint8_t* pointer) {
+    uint32_t first = GetU32(pointer);
+    if (first == 0) return;
+    std::span<uint8_t> buffer(decl_.memo, decl_.memo_length);
+    OrHaltOnMemo(memo_->Read(first, buffer), memo_path_);
+    auto copy = packed_memo_->WriteNew(buffer);
+    OrHaltOnMemo(copy.status(), packed_memo_path_);
+    PutU32(pointer, *copy);
+  }
+
+  uint64_t Position(uint32_t n) const {
+    return uint64_t(header_.record1_offset) + uint64_t(n - 1) * header_.record_length;
+  }
+
+  const FileDecl& decl_;
+  const std::string path_, memo_path_, packed_path_, packed_memo_path_;
+  const uint16_t owner_key_;
+  DataHeader header_;
+  std::unique_ptr<File> data_, packed_;
+  std::unique_ptr<MemoFile> memo_, packed_memo_;
+};
+
+}  // namespace
+
+Status CompleteInterruptedPack(const std::string& data_path) {
+  const std::string packed = CompanionPath(data_path, ".T00");
+  if (!Files().Exists(packed) || !HeaderWritten(packed)) return Status::Ok();
+  // Another program that has the files open keeps them as they are.
+  std::unique_ptr<File> in_use;
+  if (Files().Exists(data_path)) {
+    auto lock = Files().Open(data_path, OpenMode::kReadWrite);
+    if (!lock.ok()) return lock.status();
+    in_use = std::move(*lock);
+  }
+  const std::string packed_memo = CompanionPath(data_path, ".M00");
+  if (Files().Exists(packed_memo)) {
+    if (Status s = Files().Rename(packed_memo, CompanionPath(data_path, ".MEM")); !s.ok()) return s;
+  }
+  if (Status s = Files().Rename(packed, data_path); !s.ok()) return s;
+  return Files().SyncDir(DirName(data_path));
+}
+
+uint16_t Pack(DataFile& file) {
+  ClearError();
+  const FileDecl& decl = file.decl();
+  if (file.is_open() && file.read_only()) Halt(file.path(), kExclusiveAccessRequired);
+  auto path = DataFilePath(decl.dos_name);
+  if (!path.ok()) Halt(kPackOperation, path.status().code());
+  if (Files().Exists(CompanionPath(*path, ".LOG"))) Halt(kPackOperation, kLogoutActive);
+  file.Close();
+  OrHaltOnIo(CompleteInterruptedPack(*path), *path);
+  PackJob(decl, *path).Run();
+  return Build(file);
+}
+
+}  // namespace lenslog

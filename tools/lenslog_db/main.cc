@@ -1,0 +1,17 @@
+// lenslog-db: the command-line companion of Lenslog (see --help).
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+#include "tools/lenslog_db/command_line.h"
+#include "tools/lenslog_db/commands.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  lenslog::CommandLine line;
+  if (std::string problem = lenslog::ParseCommandLine(args, line); !problem.empty()) {
+    std::cerr << "lenslog-db: " << problem << "\n";
+    return lenslog::kExitBadInput;
+  }
+  return lenslog::RunCommand(line, std::cout, std::cerr);
+}
