@@ -22,7 +22,7 @@ struct Failure {
 
 enum class Frame { kDouble, kSingle, kNone };
 
-struct WindowSpec {
+struct Section {
   int line = 0;
   std::string name;
   int height = 0;
@@ -81,7 +81,7 @@ bool ValidName(std::string_view name) {
   return !name.empty() && name.size() <= kTopicSize && name.find(' ') == std::string_view::npos;
 }
 
-std::optional<std::string> SetAttribute(WindowSpec& w, const std::string& key, const std::string& value) {
+std::optional<std::string> SetAttribute(Section& w, const std::string& key, const std::string& value) {
   if (key == "size") {
     auto n = Numbers(value);
     if (n.size() != 2 || n[0] < 1 || n[0] > kRows || n[1] < 1 || n[1] > kCols)
@@ -122,8 +122,8 @@ std::optional<std::string> SetAttribute(WindowSpec& w, const std::string& key, c
   return std::nullopt;
 }
 
-// Splits the source into window specs; the layout goes to `signature`.
-std::optional<Failure> ParseSections(std::string_view text, uint16_t& signature, std::vector<WindowSpec>& out) {
+// Splits the source into window sections; the layout goes to `signature`.
+std::optional<Failure> ParseSections(std::string_view text, uint16_t& signature, std::vector<Section>& out) {
   enum { kTop, kAttributes, kBody } state = kTop;
   int n = 0;
   std::istringstream lines{std::string(text)};
@@ -167,70 +167,70 @@ std::optional<Failure> ParseSections(std::string_view text, uint16_t& signature,
   return std::nullopt;
 }
 
-std::optional<std::string> DrawFrame(const WindowSpec& spec, HelpWindow& w) {
-  if (spec.frame == Frame::kNone) return std::nullopt;
-  if (spec.height < 2 || spec.width < 2) return "a framed window needs at least 2 x 2 cells";
-  const bool dbl = spec.frame == Frame::kDouble;
+std::optional<std::string> DrawFrame(const Section& section, HelpWindow& w) {
+  if (section.frame == Frame::kNone) return std::nullopt;
+  if (section.height < 2 || section.width < 2) return "a framed window needs at least 2 x 2 cells";
+  const bool dbl = section.frame == Frame::kDouble;
   const uint8_t h = dbl ? 0xCD : 0xC4, v = dbl ? 0xBA : 0xB3;
   const uint8_t corners[4] = {uint8_t(dbl ? 0xC9 : 0xDA), uint8_t(dbl ? 0xBB : 0xBF), uint8_t(dbl ? 0xC8 : 0xC0),
                               uint8_t(dbl ? 0xBC : 0xD9)};
-  auto at = [&](int row, int col) -> uint8_t& { return w.cells[size_t((row - 1) * spec.width + col - 1)].ch; };
-  for (int c = 2; c < spec.width; ++c) at(1, c) = at(spec.height, c) = h;
-  for (int r = 2; r < spec.height; ++r) at(r, 1) = at(r, spec.width) = v;
+  auto at = [&](int row, int col) -> uint8_t& { return w.cells[size_t((row - 1) * section.width + col - 1)].ch; };
+  for (int c = 2; c < section.width; ++c) at(1, c) = at(section.height, c) = h;
+  for (int r = 2; r < section.height; ++r) at(r, 1) = at(r, section.width) = v;
   at(1, 1) = corners[0];
-  at(1, spec.width) = corners[1];
-  at(spec.height, 1) = corners[2];
-  at(spec.height, spec.width) = corners[3];
-  if (spec.title.empty()) return std::nullopt;
-  const std::string title = " " + Utf8ToCp437(spec.title) + " ";
-  const int inner = spec.width - 2;
+  at(1, section.width) = corners[1];
+  at(section.height, 1) = corners[2];
+  at(section.height, section.width) = corners[3];
+  if (section.title.empty()) return std::nullopt;
+  const std::string title = " " + Utf8ToCp437(section.title) + " ";
+  const int inner = section.width - 2;
   if (int(title.size()) > inner) return "the title is wider than the window";
   const int start = 2 + (inner - int(title.size()) + 1) / 2;
   for (size_t i = 0; i < title.size(); ++i) at(1, start + int(i)) = uint8_t(title[i]);
   return std::nullopt;
 }
 
-std::optional<Failure> Render(const WindowSpec& spec, uint16_t signature, NamedHelpWindow& out) {
+std::optional<Failure> Render(const Section& section, uint16_t signature, NamedHelpWindow& out) {
   HelpWindow& w = out.window;
-  out.name = TopicName(spec.name);
-  w.height = uint8_t(spec.height);
-  w.width = uint8_t(spec.width);
-  w.fixed = spec.fixed;
-  w.top = uint8_t(spec.top);
-  w.left = uint8_t(spec.left);
-  w.cells.assign(size_t(spec.height * spec.width), Cell{' ', spec.colour});
+  out.name = TopicName(section.name);
+  w.height = uint8_t(section.height);
+  w.width = uint8_t(section.width);
+  w.fixed = section.fixed;
+  w.top = uint8_t(section.top);
+  w.left = uint8_t(section.left);
+  w.cells.assign(size_t(section.height * section.width), Cell{' ', section.colour});
   w.flags.assign(w.cells.size(), 0);
-  if (auto err = DrawFrame(spec, w)) return Failure{spec.line, *err};
-  const bool framed = spec.frame != Frame::kNone;
-  const BodyArea area{framed ? 2 : 1, framed ? 3 : 1, spec.height - (framed ? 2 : 0),
-                      spec.width - (framed ? 4 : 0)};
-  for (size_t i = 0; i < spec.body.size(); ++i) {
-    const auto& [line, text] = spec.body[i];
+  if (auto err = DrawFrame(section, w)) return Failure{section.line, *err};
+  const bool framed = section.frame != Frame::kNone;
+  const BodyArea area{framed ? 2 : 1, framed ? 3 : 1, section.height - (framed ? 2 : 0),
+                      section.width - (framed ? 4 : 0)};
+  for (size_t i = 0; i < section.body.size(); ++i) {
+    const auto& [line, text] = section.body[i];
     if (int(i) >= area.rows) return Failure{line, "more lines than the window holds"};
-    auto err = PlaceLine(text, area.top + int(i), area, spec.style, spec.link_colour, signature == kHelpByteCoded, w);
+    auto err = PlaceLine(text, area.top + int(i), area, section.style, section.link_colour, signature == kHelpByteCoded, w);
     if (err) return Failure{line, *err};
   }
-  if (!spec.follow.empty()) {
-    if (!w.refs.empty()) return Failure{spec.line, "follow and {...|...} references cannot be mixed"};
+  if (!section.follow.empty()) {
+    if (!w.refs.empty()) return Failure{section.line, "follow and {...|...} references cannot be mixed"};
     w.short_ref = true;
     HelpRef ref;
-    ref.target = TopicName(spec.follow);
+    ref.target = TopicName(section.follow);
     w.refs.push_back(std::move(ref));
   }
-  if (w.refs.size() > 254) return Failure{spec.line, "more than 254 references"};
+  if (w.refs.size() > 254) return Failure{section.line, "more than 254 references"};
   return std::nullopt;
 }
 
-std::optional<Failure> CheckNames(const std::vector<WindowSpec>& specs, const HelpSource& source) {
+std::optional<Failure> CheckNames(const std::vector<Section>& sections, const HelpSource& source) {
   std::set<std::string> names;
-  for (size_t i = 0; i < specs.size(); ++i) {
+  for (size_t i = 0; i < sections.size(); ++i) {
     if (!names.insert(source.windows[i].name).second)
-      return Failure{specs[i].line, "a second window named " + specs[i].name};
+      return Failure{sections[i].line, "a second window named " + sections[i].name};
   }
-  for (size_t i = 0; i < specs.size(); ++i) {
+  for (size_t i = 0; i < sections.size(); ++i) {
     for (const HelpRef& ref : source.windows[i].window.refs) {
       if (!names.count(ref.target) && ref.target != TopicName("RETURN"))
-        return Failure{specs[i].line, "window " + specs[i].name + " refers to a missing window " + Trim(ref.target)};
+        return Failure{sections[i].line, "window " + sections[i].name + " refers to a missing window " + Trim(ref.target)};
     }
   }
   return std::nullopt;
@@ -240,13 +240,13 @@ std::optional<Failure> CheckNames(const std::vector<WindowSpec>& specs, const He
 
 HelpCompileResult CompileHelpSource(std::string_view text) {
   HelpCompileResult result;
-  std::vector<WindowSpec> specs;
-  std::optional<Failure> failure = ParseSections(text, result.source.signature, specs);
-  for (size_t i = 0; !failure && i < specs.size(); ++i) {
+  std::vector<Section> sections;
+  std::optional<Failure> failure = ParseSections(text, result.source.signature, sections);
+  for (size_t i = 0; !failure && i < sections.size(); ++i) {
     result.source.windows.emplace_back();
-    failure = Render(specs[i], result.source.signature, result.source.windows.back());
+    failure = Render(sections[i], result.source.signature, result.source.windows.back());
   }
-  if (!failure) failure = CheckNames(specs, result.source);
+  if (!failure) failure = CheckNames(sections, result.source);
   if (failure) {
     result.error = std::to_string(failure->line) + ": " + failure->what;
     result.source.windows.clear();
