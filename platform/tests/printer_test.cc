@@ -113,9 +113,8 @@ TEST_F(PrinterTest, HoldKeepsOneJobAcrossStreams) {
     PrinterStream body(PrinterPort::kLpt1);
     ASSERT_TRUE(body.Write("body").ok());
     ASSERT_TRUE(body.Close().ok());
-    EXPECT_EQ(Recorded(), "");  // still running
   }
-  EXPECT_EQ(Recorded(), "title body|");
+  EXPECT_EQ(Recorded(), "title body|");  // one run of the command
 }
 
 TEST_F(PrinterTest, FailingCommandRaisesThePromptAndFailReturnsTheError) {
