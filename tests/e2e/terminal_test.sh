@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# The terminal layer in a real terminal (tmux): the keys of every kind come
+# out as their codes, colours and frames are drawn, a small window shows the
+# size notice, and the terminal is put back on every way out.
+#   terminal_test.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+demo="$build/tools/termdemo/termdemo"
+sock="lenslog-terminal-$$"
+work=$(mktemp -d)
+trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+cat >"$work/tmux.conf" <<'CONF'
+set -s extended-keys on
+set -as terminal-features 'xterm*:extkeys'
+set -s escape-time 10
+set -g remain-on-exit on
+CONF
+
+T() { tmux -L "$sock" "$@"; }
+fail() {
+  echo "terminal_test: $*" >&2
+  S capture-pane -p >&2 2>/dev/null || true
+  exit 1
+}
+# Every command goes to the session of the run under way.
+S() {
+  local command=$1
+  shift
+  T "$command" -t "$session" "$@"
+}
+screen() { S capture-pane -p; }
+# Waits up to 3 s for the screen to show a text.
+wait_for() {
+  for _ in $(seq 1 60); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.05
+  done
+  fail "the screen never showed '$1'"
+}
+runs=0
+start() {
+  runs=$((runs + 1))
+  session="run$runs"
+  T -f "$work/tmux.conf" new-session -d -s "$session" -x 80 -y 25 "$demo" "$@"
+  wait_for "Lenslog terminal demo"
+  wait_for "Breaks: 0"
+  count=0
+}
+# expect_key SEND-KEYS-ARGS... CODE: sends the key, checks the code shown.
+expect_key() {
+  local code=${*: -1}
+  S send-keys "${@:1:$#-1}"
+  count=$((count + 1))
+  wait_for "Key: $code "
+  screen | sed -n 3p | grep -qE "Key: $code .*#$count\$" || fail "key ${*:1:$#-1}: wanted $code as key $count"
+}
+# After the program has ended: the main screen and the normal keypad again.
+expect_restored() {
+  for _ in $(seq 1 60); do
+    [ "$(S display -p '#{pane_dead}')" = 1 ] && break
+    sleep 0.05
+  done
+  local state
+  state=$(S display -p '#{pane_dead} #{alternate_on} #{keypad_flag}')
+  [ "$state" = "1 0 0" ] || fail "$1: dead, alternate screen, keypad = $state, wanted 1 0 0"
+}
+
+start
+expect_key Escape 256
+expect_key Enter 257
+expect_key BSpace 258
+expect_key Tab 259
+expect_key BTab 276
+expect_key Home 261
+expect_key End 268
+expect_key PPage 263
+expect_key NPage 270
+expect_key IC 271
+expect_key DC 272
+expect_key Up 262
+expect_key Down 269
+expect_key Left 265
+expect_key Right 266
+expect_key C-Left 285
+expect_key C-Right 286
+expect_key C-Home 283
+expect_key C-End 287
+expect_key C-PPage 284
+expect_key C-NPage 288
+expect_key M-PPage 284
+expect_key M-NPage 288
+expect_key F1 2049
+expect_key F4 2052
+expect_key F5 2053
+expect_key F10 2058
+expect_key F12 2060
+expect_key S-F1 3585
+expect_key S-F12 3596
+expect_key C-F1 2561
+expect_key M-F2 3074
+expect_key M-a 1089
+expect_key M-1 1073
+expect_key C-a 577
+expect_key 'C-\' 604
+expect_key C-Space 290
+expect_key C-q 279
+expect_key C-j 280
+expect_key C-Escape 279
+expect_key C-Enter 280
+expect_key S-Enter 274
+expect_key KP* 260
+expect_key KP- 264
+expect_key KP+ 267
+expect_key KPEnter 257
+expect_key -l a 97
+expect_key -l 'é' 130
+expect_key -l 'β' 225
+# Other terminals' bytes: the Linux console's F1, kitty's Ctrl-A, Konsole's Shift-F1.
+expect_key -H 1b 5b 5b 41 2049
+expect_key -H 1b 5b 39 37 3b 35 75 577
+expect_key -H 1b 4f 32 50 3585
+S send-keys C-c
+wait_for "Breaks: 1"
+
+# Colours: bright white on blue, DOS red as ANSI red, blink; frames in UTF-8.
+colours=$(S capture-pane -p -e)
+sed -n 1p <<<"$colours" | grep -qF $'\e[97m\e[44m' || fail "title not bright white on blue"
+sed -n 10p <<<"$colours" | grep -qF $'\e[30m\e[41mAb' || fail "DOS red background not ANSI red"
+sed -n 10p <<<"$colours" | grep -qF $'\e[5m\e[91mblink' || fail "blinking light red not shown"
+screen | grep -qF '╔════╗' || fail "frame characters not drawn"
+screen | grep -qF '║☺♥éß║' || fail "code page characters not drawn"
+
+# A window too small shows the notice until it is large enough again.
+S resize-window -x 60 -y 20
+wait_for "Lenslog needs 80 x 25, this terminal is 60 x 20"
+S resize-window -x 80 -y 25
+wait_for "Lenslog terminal demo"
+
+S send-keys C-x
+expect_restored "normal end"
+[ "$(S display -p '#{pane_dead_status}')" = 0 ] || fail "normal end: exit code not 0"
+
+start
+S send-keys C-e
+expect_restored "exit from inside"
+status=$(S display -p "#{pane_dead_status}")
+[ "$status" = 255 ] || fail "exit from inside: exit code [$status], not 255"
+
+for signal in TERM HUP QUIT ABRT SEGV; do
+  start
+  kill -s "$signal" "$(S display -p '#{pane_pid}')"
+  expect_restored "SIG$signal"
+done
+
+# A stop leaves the terminal's modes; the continue takes them up again.
+start
+pid=$(S display -p '#{pane_pid}')
+kill -s TSTP "$pid"
+for _ in $(seq 1 60); do [ "$(S display -p '#{alternate_on}')" = 0 ] && break; sleep 0.05; done
+[ "$(S display -p '#{alternate_on} #{keypad_flag}')" = "0 0" ] || fail "SIGTSTP: terminal modes kept"
+kill -s CONT "$pid"
+wait_for "Lenslog terminal demo"
+[ "$(S display -p '#{alternate_on} #{keypad_flag}')" = "1 1" ] || fail "SIGCONT: terminal modes not taken up"
+expect_key -l z 122
+
+# Without UTF-8, frames are drawn in ASCII.
+start --ascii
+screen | grep -qF '+====+' || fail "--ascii: frames not in ASCII"
+S send-keys C-x
+expect_restored "--ascii"
+echo "terminal_test: passed"
