@@ -56,8 +56,10 @@ expect_key() {
 }
 # After the program has ended: the main screen and the normal keypad again.
 expect_restored() {
-  for _ in $(seq 1 60); do
-    [ "$(S display -p '#{pane_dead}')" = 1 ] && break
+  # tmux sees the terminal close before it has the exit status or signal.
+  for _ in $(seq 1 100); do
+    [ "$(S display -p '#{pane_dead}:#{pane_dead_status}#{pane_dead_signal}')" != "1:" ] &&
+      [ "$(S display -p '#{pane_dead}')" = 1 ] && break
     sleep 0.05
   done
   local state
