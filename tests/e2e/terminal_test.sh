@@ -38,13 +38,22 @@ wait_for() {
   fail "the screen never showed '$1'"
 }
 runs=0
+# Starts the demo under a shell that keeps its exit status (tmux itself may
+# miss it when the terminal closes first).
 start() {
   runs=$((runs + 1))
   session="run$runs"
-  T -f "$work/tmux.conf" new-session -d -s "$session" -x 80 -y 25 "$demo" "$@"
+  status_file="$work/status.$runs"
+  T -f "$work/tmux.conf" new-session -d -s "$session" -x 80 -y 25 \
+    sh -c 'ulimit -c 0; "$0" "$@"; echo $? >"'"$status_file"'"' "$demo" "$@"
   wait_for "Lenslog terminal demo"
   wait_for "Breaks: 0"
   count=0
+}
+demo_pid() {
+  local shell_pid
+  shell_pid=$(S display -p '#{pane_pid}')
+  cat "/proc/$shell_pid/task/$shell_pid/children"
 }
 # expect_key SEND-KEYS-ARGS... CODE: sends the key, checks the code shown.
 expect_key() {
@@ -54,17 +63,18 @@ expect_key() {
   wait_for "Key: $code "
   screen | sed -n 3p | grep -qE "Key: $code .*#$count\$" || fail "key ${*:1:$#-1}: wanted $code as key $count"
 }
-# After the program has ended: the main screen and the normal keypad again.
+# expect_restored WHAT STATUS: the program has ended with STATUS (128 + the
+# signal for a signal) and left the main screen and the normal keypad.
 expect_restored() {
-  # tmux sees the terminal close before it has the exit status or signal.
   for _ in $(seq 1 100); do
-    [ "$(S display -p '#{pane_dead}:#{pane_dead_status}#{pane_dead_signal}')" != "1:" ] &&
-      [ "$(S display -p '#{pane_dead}')" = 1 ] && break
+    [ -s "$status_file" ] && break
     sleep 0.05
   done
+  [ -s "$status_file" ] || fail "$1: the program did not end"
+  [ "$(cat "$status_file")" = "$2" ] || fail "$1: exit status $(cat "$status_file"), wanted $2"
   local state
-  state=$(S display -p '#{pane_dead} #{alternate_on} #{keypad_flag}')
-  [ "$state" = "1 0 0" ] || fail "$1: dead, alternate screen, keypad = $state, wanted 1 0 0"
+  state=$(S display -p '#{alternate_on} #{keypad_flag}')
+  [ "$state" = "0 0" ] || fail "$1: alternate screen, keypad = $state, wanted 0 0"
 }
 
 start
@@ -139,24 +149,22 @@ S resize-window -x 80 -y 25
 wait_for "Lenslog terminal demo"
 
 S send-keys C-x
-expect_restored "normal end"
-[ "$(S display -p '#{pane_dead_status}')" = 0 ] || fail "normal end: exit code not 0"
+expect_restored "normal end" 0
 
 start
 S send-keys C-e
-expect_restored "exit from inside"
-status=$(S display -p "#{pane_dead_status}")
-[ "$status" = 255 ] || fail "exit from inside: exit code [$status], not 255"
+expect_restored "exit from inside" 255
 
+signal_number() { kill -l "$1"; }
 for signal in TERM HUP QUIT ABRT SEGV; do
   start
-  kill -s "$signal" "$(S display -p '#{pane_pid}')"
-  expect_restored "SIG$signal"
+  kill -s "$signal" "$(demo_pid)"
+  expect_restored "SIG$signal" $((128 + $(signal_number "$signal")))
 done
 
 # A stop leaves the terminal's modes; the continue takes them up again.
 start
-pid=$(S display -p '#{pane_pid}')
+pid=$(demo_pid)
 kill -s TSTP "$pid"
 for _ in $(seq 1 60); do [ "$(S display -p '#{alternate_on}')" = 0 ] && break; sleep 0.05; done
 [ "$(S display -p '#{alternate_on} #{keypad_flag}')" = "0 0" ] || fail "SIGTSTP: terminal modes kept"
@@ -164,10 +172,12 @@ kill -s CONT "$pid"
 wait_for "Lenslog terminal demo"
 [ "$(S display -p '#{alternate_on} #{keypad_flag}')" = "1 1" ] || fail "SIGCONT: terminal modes not taken up"
 expect_key -l z 122
+S send-keys C-x
+expect_restored "after a stop" 0
 
 # Without UTF-8, frames are drawn in ASCII.
 start --ascii
 screen | grep -qF '+====+' || fail "--ascii: frames not in ASCII"
 S send-keys C-x
-expect_restored "--ascii"
+expect_restored "--ascii" 0
 echo "terminal_test: passed"
