@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
+#include "engine/collate.h"
 #include "platform/endian.h"
 
 namespace lenslog {
@@ -48,6 +50,21 @@ TEST(OptionsFile, LooksInTheCurrentDirectoryThenAlongPath) {
   EXPECT_FALSE(FindOptionsFile(*fs, "/a:/b").has_value());
   Put(*fs, "OPTIONS.CTL", OptionsBytes());
   EXPECT_TRUE(FindOptionsFile(*fs, "/a:/b").has_value());
+}
+
+TEST(OptionsFile, LoadingInstallsTheCollatingTable) {
+  std::unique_ptr<FileSystem> fs = NewMemFileSystem();
+  Put(*fs, "/opt/lens/OPTIONS.CTL", OptionsBytes());
+  SetFiles(fs.get());
+  const char* old_path = std::getenv("PATH");
+  std::string saved = old_path ? old_path : "";
+  ::setenv("PATH", "/nowhere:/opt/lens", 1);
+  EXPECT_TRUE(LoadOptionsFile());
+  EXPECT_EQ(Collate('A'), 255 - 'A');
+  ::setenv("PATH", saved.c_str(), 1);
+  SetFiles(nullptr);
+  SetCollatingTable(nullptr);
+  EXPECT_EQ(Collate('A'), 'A');
 }
 
 }  // namespace
