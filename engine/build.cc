@@ -221,6 +221,10 @@ class TreeWriter {
         if (!s.ok()) return s;
       }
     }
+    if (!pending_.empty()) {
+      Status s = WritePending();
+      if (!s.ok()) return s;
+    }
     std::vector<uint8_t> block(kKeyNodeSize, 0);
     header_.EncodeTo(block.data());
     return file_.Write(0, block.data(), block.size());
@@ -242,10 +246,33 @@ class TreeWriter {
       const uint8_t* last = node_.entry(node_.count() - 1, es_) + 4;
       greatest_.insert(greatest_.end(), last, last + (es_ - 4));
     }
-    Status s = file_.Write(uint64_t(n) * kKeyNodeSize, node_.data(), kKeyNodeSize);
+    Status s = Queue(n);
     node_.Clear();
     return s;
   }
+
+  // Nodes go out in runs of consecutive numbers, many to a write.
+  Status Queue(uint32_t n) {
+    if (!pending_.empty() && (n != pending_next_ || pending_.size() >= kWriteBatch)) {
+      Status s = WritePending();
+      if (!s.ok()) return s;
+    }
+    if (pending_.empty()) pending_first_ = n;
+    pending_.insert(pending_.end(), node_.data(), node_.data() + kKeyNodeSize);
+    pending_next_ = n + 1;
+    return Status::Ok();
+  }
+
+  Status WritePending() {
+    Status s = file_.Write(uint64_t(pending_first_) * kKeyNodeSize, pending_.data(), pending_.size());
+    pending_.clear();
+    return s;
+  }
+
+  static constexpr size_t kWriteBatch = 128 * kKeyNodeSize;
+  std::vector<uint8_t> pending_;
+  uint32_t pending_first_ = 0;
+  uint32_t pending_next_ = 0;
 
   File& file_;
   unsigned es_;

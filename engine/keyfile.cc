@@ -10,6 +10,7 @@
 #include "engine/keyfile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <map>
 
@@ -28,8 +29,24 @@ constexpr uint16_t kDosFileNotFound = 2;
 constexpr uint8_t kComparedFlags = kKeyDuplicates | kKeyUpperCase | kKeyKeepEmpty;
 }  // namespace
 
+// Eight bytes at a time, as big-endian words: the comparison is on the hot
+// path of every search and of BUILD's sort.
 int CompareKeyValues(const uint8_t* a, const uint8_t* b, unsigned length) {
-  return length == 0 ? 0 : std::memcmp(a, b, length);
+  for (; length >= 8; a += 8, b += 8, length -= 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x == y) continue;
+    if constexpr (std::endian::native == std::endian::little) {
+      x = __builtin_bswap64(x);
+      y = __builtin_bswap64(y);
+    }
+    return x < y ? -1 : 1;
+  }
+  for (; length > 0; ++a, ++b, --length) {
+    if (*a != *b) return *a < *b ? -1 : 1;
+  }
+  return 0;
 }
 
 // ---- header and node bytes ----
