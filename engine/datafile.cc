@@ -5,6 +5,7 @@
 #include "engine/descriptors.h"
 #include "engine/file_names.h"
 #include "engine/owner_key.h"
+#include "engine/pack.h"
 #include "platform/clock.h"
 #include "platform/endian.h"
 #include "runtime/errors.h"
@@ -328,6 +329,8 @@ uint16_t OpenFile(DataFile& df, bool with_keys) {
   // A path this program lists already is refused before the lock would
   // refuse it as another program's.
   if (IsFileListed(*path)) return Fail(kFileAlreadyOpen);
+  // A pack that finished its work files but not its swap is completed first.
+  if (Status s = CompleteInterruptedPack(*path, decl.keys.size()); !s.ok()) return Fail(s);
   auto parts = std::make_unique<DataFile::OpenParts>();
   auto file = Files().Open(*path, OpenMode::kReadWrite);
   if (!file.ok()) {

@@ -163,7 +163,10 @@ class Checker {
         return;
       }
     }
-    if (passed.size() != h.deleted) Counter("deleted count", h.deleted, uint32_t(passed.size()));
+    if (passed.size() != h.deleted) {
+      Problem(path_, "the header's deleted count is " + std::to_string(h.deleted) + ", the deleted chain holds " +
+                         std::to_string(passed.size()));
+    }
     size_t deleted = size_t(std::count_if(slots_.begin() + 1, slots_.end(),
                                           [](const Slot& s) { return (s.status & kStatusDeleted) != 0; }));
     if (deleted > passed.size()) {

@@ -74,7 +74,7 @@ class PackJob {
     data_.reset();
     memo_.reset();
     packed_memo_.reset();
-    OrHaltOnIo(CompleteInterruptedPack(path_), path_);
+    OrHaltOnIo(CompleteInterruptedPack(path_, decl_.keys.size()), path_);
   }
 
  private:
@@ -181,7 +181,7 @@ class PackJob {
 
 }  // namespace
 
-Status CompleteInterruptedPack(const std::string& data_path) {
+Status CompleteInterruptedPack(const std::string& data_path, size_t key_count) {
   const std::string packed = CompanionPath(data_path, ".T00");
   if (!Files().Exists(packed) || !HeaderWritten(packed)) return Status::Ok();
   // Another program that has the files open keeps them as they are.
@@ -191,12 +191,19 @@ Status CompleteInterruptedPack(const std::string& data_path) {
     if (!lock.ok()) return lock.status();
     in_use = std::move(*lock);
   }
+  const std::string dir = DirName(data_path);
+  for (size_t k = 1; k <= key_count; ++k) {
+    const std::string key_path = KeyFilePath(data_path, int(k));
+    if (!Files().Exists(key_path)) continue;
+    if (Status s = Files().Delete(key_path); !s.ok()) return s;
+  }
+  if (Status s = Files().SyncDir(dir); !s.ok()) return s;
   const std::string packed_memo = CompanionPath(data_path, ".M00");
   if (Files().Exists(packed_memo)) {
     if (Status s = Files().Rename(packed_memo, CompanionPath(data_path, ".MEM")); !s.ok()) return s;
   }
   if (Status s = Files().Rename(packed, data_path); !s.ok()) return s;
-  return Files().SyncDir(DirName(data_path));
+  return Files().SyncDir(dir);
 }
 
 uint16_t Pack(DataFile& file) {
@@ -207,7 +214,7 @@ uint16_t Pack(DataFile& file) {
   if (!path.ok()) Halt(kPackOperation, path.status().code());
   if (Files().Exists(CompanionPath(*path, ".LOG"))) Halt(kPackOperation, kLogoutActive);
   file.Close();
-  OrHaltOnIo(CompleteInterruptedPack(*path), *path);
+  OrHaltOnIo(CompleteInterruptedPack(*path, decl.keys.size()), *path);
   PackJob(decl, *path).Run();
   return Build(file);
 }

@@ -14,14 +14,17 @@
 //
 // The swap never loses data. Both work files are written completely and
 // committed, the packed file's 85-byte header last: a ".T00" whose header is
-// there is a finished pack waiting for its swap. The swap then renames
-// ".M00" over the memo file and ".T00" over the data file (each rename
-// replaces the old file atomically; nothing is deleted first). A swap that is
-// interrupted is completed by the next OPEN or PACK; a ".T00" without its
-// header is an unfinished pack whose files in use are intact, and the next
-// PACK writes it afresh.
+// there is a finished pack waiting for its swap. The swap deletes the key
+// files (they name the old record numbers; a missing key file is rebuilt),
+// then renames ".M00" over the memo file and ".T00" over the data file: each
+// rename replaces the old file atomically, and nothing in use is deleted
+// first. A swap that is interrupted is completed by the next OPEN or PACK,
+// which then finds the key files missing (46) and has them rebuilt. A
+// ".T00" without its header is an unfinished pack whose files in use are
+// intact; the next PACK writes it afresh.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -41,9 +44,10 @@ class DataFile;
 uint16_t Pack(DataFile& file);
 
 // Completes the swap of a pack that finished its work files but not its
-// renames (see above); nothing to do otherwise. OPEN calls it before it
-// opens the data file. Returns the files layer's failure (5 while another
-// program holds the data file).
-Status CompleteInterruptedPack(const std::string& data_path);
+// renames (see above), deleting the file's key_count key files first;
+// nothing to do otherwise. OPEN calls it before it opens the data file.
+// Returns the files layer's failure (5 while another program holds the data
+// file).
+Status CompleteInterruptedPack(const std::string& data_path, size_t key_count);
 
 }  // namespace lenslog

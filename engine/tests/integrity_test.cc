@@ -1,0 +1,98 @@
+#include "engine/integrity.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/tests/equipment_fixture.h"
+#include "platform/endian.h"
+
+namespace lenslog {
+
+void PrintTo(const IntegrityProblem& p, std::ostream* os) { *os << p.file << ": " << p.text; }
+
+namespace {
+
+constexpr char kData[] = "/data/LENSLG.DAT";
+constexpr size_t kRecord1 = 636, kRecordLength = 346;
+
+class IntegrityTest : public EquipmentTest {
+ protected:
+  // Three records, the first two with memos, the third deleted.
+  void SetUp() override {
+    EquipmentTest::SetUp();
+    AddItem({"Studio", "Nikon", "F3", "Adorama", 100, "first notes"});
+    AddItem({"Lab", "Jobo", "", "B&H", 200, "second notes"});
+    AddItem({"", "", "", "", 0, ""});
+    ASSERT_EQ(Get(itm_, 3), 0);
+    ASSERT_EQ(Delete(itm_), 0);
+  }
+  void EditData(const std::function<void(std::vector<uint8_t>&)>& edit) {
+    itm_.Close();
+    auto bytes = ReadAll(kData);
+    edit(bytes);
+    WriteAll(kData, bytes);
+  }
+};
+
+TEST_F(IntegrityTest, FindsEachKindOfDamageInTheFileItIsIn) {
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+    std::vector<IntegrityProblem> expected;
+  } cases[] = {
+      {"sound", [] {}, {}},
+      {"deleted count",
+       [this] {
+         itm_.header().deleted = 2;
+         itm_.WriteHeader();
+       },
+       {{kData, "the header's deleted count is 2, the deleted chain holds 1"}}},
+      {"deleted chain through a live record",
+       [this] {
+         itm_.header().chain_head = 2;
+         itm_.WriteHeader();
+       },
+       {{kData, "the deleted chain reaches record 2, which is not deleted"}}},
+      {"a deleted record off the chain",
+       [this] {
+         itm_.header().chain_head = 0;
+         itm_.header().deleted = 0;
+         itm_.WriteHeader();
+       },
+       {{kData, "1 deleted records are not on the deleted chain"}}},
+      {"missing key entry",
+       [this] {
+         ASSERT_EQ(Get(itm_, 2), 0);
+         ASSERT_TRUE(itm_.key(BY_VENDER).Remove(2, itm_.saved_values[BY_VENDER]).ok());
+       },
+       {{"/data/LENSLG.K03", "record 2 has no entry"}}},
+      {"two records share a memo",
+       [this] { EditData([](auto& b) { PutU32(&b[kRecord1 + kRecordLength + 1], 1); }); },
+       {{"/data/LENSLG.MEM", "record 2: memo block 1 is also used by record 1"}}},
+      {"a record cut short",
+       [this] { EditData([](auto& b) { b.resize(b.size() - 10); }); },
+       {{kData, "holds 2 whole records, the header counts 3"},
+        {kData, "the deleted chain reaches record 3, which is not in the file"}}},
+      {"a missing memo file",
+       [this] {
+         itm_.Close();
+         ASSERT_TRUE(Files().Delete("/data/LENSLG.MEM").ok());
+       },
+       {{"/data/LENSLG.MEM", "is missing"}}},
+      {"not a data file",
+       [this] { EditData([](auto& b) { b[0] = 'X'; }); },
+       {{kData, "is not a data file: the header is short or lacks its signature"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    c.damage();
+    itm_.Close();
+    EXPECT_EQ(CheckIntegrity(itm_), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace lenslog
