@@ -115,6 +115,42 @@ void LayIntegerDigits(Picture& p, int pos, int first_free, bool grouping) {
   }
 }
 
+// The currency text at the first positions, then the leading sign.
+void ReserveLeft(Picture& p, const NumberFlags& flags) {
+  p.currency_length = uint8_t(flags.currency.size());
+  p.options |= p.currency_length;
+  if (p.currency_length > 0) p.options |= kOptCurrency;
+  for (std::size_t i = 0; i < flags.currency.size(); ++i) {
+    p.currency[i] = flags.currency[i];
+    p.cells[i] = {uint8_t(flags.currency[i]), kCellCurrency};
+  }
+  if (flags.leading_sign || flags.parentheses) {
+    p.options |= kOptLeadingSign;
+    p.lead_sign_char = flags.parentheses ? '(' : '-';
+    p.lead_sign_pos = uint8_t(p.currency_length + 1);
+    p.cell(p.lead_sign_pos) = {' ', kCellSign};
+  }
+}
+
+// The trailing sign, the decimals and the point, from the right; returns
+// the position left of them.
+int LayRight(Picture& p, bool trailing_sign, bool parentheses, int decimals) {
+  int pos = p.width;
+  if (trailing_sign) {
+    p.options |= kOptTrailingSign;
+    p.trail_sign_char = parentheses ? ')' : '-';
+    p.trail_sign_pos = uint8_t(pos);
+    p.cell(pos--) = {' ', kCellSign};
+  }
+  p.decimals = uint8_t(decimals);
+  if (decimals > 0) {
+    for (int i = 0; i < decimals; ++i) p.cell(pos--) = {' ', kCellDigit};
+    p.point_pos = uint8_t(pos);
+    p.cell(pos--) = {uint8_t(p.point_char), kCellPoint};
+  }
+  return pos;
+}
+
 Result<Picture> CompileNumber(std::string_view s) {
   std::optional<NumberFlags> flags = TakeNumberFlags(s);
   if (!flags) return Invalid();
@@ -132,45 +168,18 @@ Result<Picture> CompileNumber(std::string_view s) {
     decimals = TakeCount(s, kMaxPictureWidth);
   }
   if (!width || !decimals || !s.empty()) return Invalid();
-
-  Picture p;
-  SetKind(p, PictureKind::kNumeric, blank_when_zero);
-  const int currency_length = int(flags->currency.size());
-  const bool leading_sign = flags->leading_sign || flags->parentheses;
-  const int reserved = currency_length + (leading_sign ? 1 : 0);
+  const int reserved =
+      int(flags->currency.size()) + (flags->leading_sign || flags->parentheses ? 1 : 0);
   const int needed = reserved + (trailing_sign ? 1 : 0) + (*decimals > 0 ? *decimals + 1 : 0);
   if (*width < 1 || needed > *width) return Invalid();
 
+  Picture p;
+  SetKind(p, PictureKind::kNumeric, blank_when_zero);
   p.width = p.last_pos = uint8_t(*width);
-  p.options = kOptFloat | uint8_t(currency_length);
-  p.currency_length = uint8_t(currency_length);
+  p.options = kOptFloat | (flags->fill ? kOptFill : 0);
   p.anchored = flags->anchored;
-  for (int i = 0; i < currency_length; ++i) {
-    p.currency[std::size_t(i)] = flags->currency[std::size_t(i)];
-    p.cell(i + 1) = {uint8_t(flags->currency[std::size_t(i)]), kCellCurrency};
-  }
-  if (currency_length > 0) p.options |= kOptCurrency;
-  if (leading_sign) {
-    p.options |= kOptLeadingSign;
-    p.lead_sign_char = flags->parentheses ? '(' : '-';
-    p.lead_sign_pos = uint8_t(currency_length + 1);
-    p.cell(p.lead_sign_pos) = {' ', kCellSign};
-  }
-  if (flags->fill) p.options |= kOptFill;
-
-  int pos = *width;
-  if (trailing_sign) {
-    p.options |= kOptTrailingSign;
-    p.trail_sign_char = flags->parentheses ? ')' : '-';
-    p.trail_sign_pos = uint8_t(pos);
-    p.cell(pos--) = {' ', kCellSign};
-  }
-  p.decimals = uint8_t(*decimals);
-  if (*decimals > 0) {
-    for (int i = 0; i < *decimals; ++i) p.cell(pos--) = {' ', kCellDigit};
-    p.point_pos = uint8_t(pos);
-    p.cell(pos--) = {uint8_t(p.point_char), kCellPoint};
-  }
+  ReserveLeft(p, *flags);
+  int pos = LayRight(p, trailing_sign, flags->parentheses, *decimals);
   LayIntegerDigits(p, pos, reserved + 1, flags->grouping);
   if (p.first_digit_pos == 0 && p.decimals > 0) p.first_digit_pos = uint8_t(p.point_pos + 1);
   p.digit_cells = uint8_t(p.integer_digits + p.decimals);
