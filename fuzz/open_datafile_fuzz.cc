@@ -1,17 +1,28 @@
-// Arbitrary bytes as the equipment data file LENSLG.DAT, beside valid empty
-// key and memo files: OPEN and reading the records must halt or succeed,
-// never crash, read out of bounds or loop. Halts throw out of the engine here
-// (the program's halt would end the process).
+// Damaged equipment files: OPEN, reading the records by number, in file order
+// and in key order, and an ADD and DELETE must halt or succeed, never crash,
+// read out of bounds or loop. Halts throw out of the engine here (the
+// program's halt would end the process).
+//
+// The first byte picks the form of the rest:
+//   even: the bytes are LENSLG.DAT, beside valid empty key and memo files;
+//   odd:  the bytes are patches (file, offset, byte: 4 bytes each) to a valid
+//         set of files holding a few records, their keys and their notes, and
+//         the data file's header checksum is set again afterwards when the
+//         first byte has 0x02, so that damage behind the checksum is reached.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "app/declarations.h"
 #include "engine/datafile.h"
+#include "engine/decimal.h"
 #include "engine/file_names.h"
 #include "engine/owner_key.h"
+#include "engine/records.h"
+#include "engine/sequence.h"
 #include "platform/endian.h"
 #include "platform/files.h"
 #include "runtime/halt.h"
@@ -23,8 +34,9 @@ struct Halted {};
 void ThrowHalt(uint16_t) { throw Halted{}; }
 void QuietWindow(const std::vector<std::string>&) {}
 
-const char* const kCompanions[] = {"/data/LENSLG.K01", "/data/LENSLG.K02", "/data/LENSLG.K03",
-                                   "/data/LENSLG.MEM"};
+const char* const kFiles[] = {"/data/LENSLG.DAT", "/data/LENSLG.K01", "/data/LENSLG.K02",
+                              "/data/LENSLG.K03", "/data/LENSLG.MEM"};
+using FileSet = std::map<std::string, std::vector<uint8_t>>;
 
 std::vector<uint8_t> ReadAll(FileSystem& fs, const std::string& path) {
   auto f = fs.Open(path, OpenMode::kReadOnly);
@@ -33,54 +45,94 @@ std::vector<uint8_t> ReadAll(FileSystem& fs, const std::string& path) {
   return bytes;
 }
 
-// The companions of a freshly created equipment file.
-const std::map<std::string, std::vector<uint8_t>>& EmptyCompanions() {
-  static const auto files = [] {
-    auto fs = NewMemFileSystem();
-    SetFiles(fs.get());
-    {
-      DataFile itm(kEquipmentDecl);
-      (void)Create(itm);
+void SetText(char* field, size_t width, const std::string& text) {
+  std::memset(field, ' ', width);
+  std::memcpy(field, text.data(), std::min(width, text.size()));
+}
+
+// The files of an equipment file made by CREATE, then with `records` records
+// added (every third deleted again).
+FileSet MadeFiles(int records) {
+  auto fs = NewMemFileSystem();
+  SetFiles(fs.get());
+  {
+    DataFile itm(kEquipmentDecl);
+    (void)Create(itm);
+    for (int i = 0; i < records; ++i) {
+      Clear(itm);
+      SetText(ITM.DEPT, sizeof ITM.DEPT, "D" + std::to_string(i % 7));
+      SetText(ITM.MAKE, sizeof ITM.MAKE, "M" + std::to_string(i % 3));
+      SetText(ITM.VENDER, sizeof ITM.VENDER, "V" + std::to_string(i));
+      (void)PackDecimal(Decimal::FromCents(i * 101), ITM.COST);
+      std::memset(ITM_NOTES, 'a' + i % 26, size_t(i * 37 % 256));
+      (void)Add(itm);
+      if (i % 3 == 2) (void)Delete(itm);
     }
-    std::map<std::string, std::vector<uint8_t>> out;
-    for (const char* path : kCompanions) out[path] = ReadAll(*fs, path);
-    SetFiles(nullptr);
-    return out;
-  }();
+  }
+  FileSet out;
+  for (const char* path : kFiles) out[path] = ReadAll(*fs, path);
+  SetFiles(nullptr);
+  return out;
+}
+
+void FixChecksum(std::vector<uint8_t>& dat) {
+  if (dat.size() < kHeaderSize) return;
+  const uint16_t key = OwnerKey(EquipmentOwnerId());
+  Scramble(&dat[4], kHeaderSize - 4, key);
+  PutU16(&dat[83], 0);
+  uint16_t sum = 0;
+  for (size_t i = 0; i < kHeaderSize; ++i) sum = uint16_t(sum + dat[i]);
+  PutU16(&dat[83], sum);
+  Scramble(&dat[4], kHeaderSize - 4, key);
+}
+
+FileSet FilesFromInput(const uint8_t* data, size_t size) {
+  static const FileSet kEmpty = MadeFiles(0);
+  static const FileSet kFull = MadeFiles(40);
+  if ((data[0] & 1) == 0) {
+    FileSet files = kEmpty;
+    files[kFiles[0]].assign(data + 1, data + size);
+    return files;
+  }
+  FileSet files = kFull;
+  for (size_t i = 1; i + 4 <= size; i += 4) {
+    std::vector<uint8_t>& bytes = files[kFiles[data[i] % std::size(kFiles)]];
+    if (bytes.empty()) continue;
+    bytes[GetU16(data + i + 1) % bytes.size()] = data[i + 3];
+  }
+  if ((data[0] & 2) != 0) FixChecksum(files[kFiles[0]]);
   return files;
 }
 
-// With the first byte odd the rest is taken as a plain header: its checksum
-// is set and it is scrambled as the engine writes it, so that the fuzzer gets
-// past the checksum to the later checks.
-std::vector<uint8_t> DataFileBytes(const uint8_t* data, size_t size) {
-  std::vector<uint8_t> bytes(data + 1, data + size);
-  if ((data[0] & 1) == 0 || bytes.size() < kHeaderSize) return bytes;
-  PutU16(&bytes[83], 0);
-  uint16_t sum = 0;
-  for (size_t i = 0; i < kHeaderSize; ++i) sum = uint16_t(sum + bytes[i]);
-  PutU16(&bytes[83], sum);
-  Scramble(&bytes[4], kHeaderSize - 4, OwnerKey(EquipmentOwnerId()));
-  return bytes;
+// Every walk is bounded: a damaged header may claim any number of records.
+void ReadAndWrite(DataFile& itm) {
+  constexpr int kSteps = 64;
+  for (uint32_t n = 0; n <= kSteps; ++n) (void)Get(itm, n);
+  for (uint16_t (*step)(DataFile&) : {&Next, &Previous}) {
+    (void)Set(itm);
+    for (int i = 0; i < kSteps && step(itm) == 0; ++i) {
+    }
+    for (size_t key = 0; key < itm.key_count(); ++key) {
+      (void)SetKey(itm, key);
+      for (int i = 0; i < kSteps && step(itm) == 0; ++i) {
+      }
+    }
+  }
+  Skip(itm, -3);
+  (void)GetByPosition(itm, 0, 2);
+  if (Add(itm) == 0) (void)Delete(itm);
 }
 
 void Exercise(const uint8_t* data, size_t size) {
   if (size < 1) return;
   auto fs = NewMemFileSystem();
-  for (const auto& [path, bytes] : EmptyCompanions()) {
+  for (const auto& [path, bytes] : FilesFromInput(data, size)) {
     (void)(*fs->Create(path))->Write(0, bytes.data(), bytes.size());
   }
-  std::vector<uint8_t> bytes = DataFileBytes(data, size);
-  (void)(*fs->Create("/data/LENSLG.DAT"))->Write(0, bytes.data(), bytes.size());
   SetFiles(fs.get());
   try {
     DataFile itm(kEquipmentDecl);
-    uint16_t code = Open(itm);
-    if (itm.is_open()) {
-      (void)code;
-      uint32_t slots = itm.header().slots < 32 ? itm.header().slots : 32;
-      for (uint32_t n = 1; n <= slots; ++n) (void)itm.ReadRecord(n);
-    }
+    if (Open(itm) == 0) ReadAndWrite(itm);
   } catch (const Halted&) {
   }
   SetFiles(nullptr);
