@@ -109,6 +109,11 @@ void Renderer::Run(const VideoMemory& video, int row, int first, int last, std::
     Cell(cell, out);
     shown_[std::size_t((row - 1) * kCols + col - 1)] = cell;
   }
+  // Where the terminal's cursor now stands, as long as no glyph that some
+  // terminals draw wide can have moved it (and it did not stop at the edge).
+  const bool plain = options_.ascii || video.at(row, last).ch < 0x80;
+  terminal_cursor_at_.reset();
+  if (plain && last < kCols) terminal_cursor_at_ = std::pair(row, last + 1);
 }
 
 void Renderer::Cell(const lenslog::Cell& cell, std::string& out) {
@@ -156,10 +161,12 @@ void Renderer::Attribute(uint8_t attr, std::string& out) const {
 
 void Renderer::CursorChanges(const Cursor& cursor, bool cells_written, std::string& out) {
   if (cursor.visible) {
-    // Writing cells moves the terminal's cursor: it goes back to its place.
-    if (cells_written || shown_cursor_at_ != std::pair(cursor.row, cursor.col))
-      CursorTo(cursor.row, cursor.col, out);
-    shown_cursor_at_ = std::pair(cursor.row, cursor.col);
+    // Writing cells moves the terminal's cursor: it goes back to its place
+    // unless the last run ended just before it.
+    const std::pair at(cursor.row, cursor.col);
+    const bool in_place = cells_written ? terminal_cursor_at_ == at : shown_cursor_at_ == at;
+    if (!in_place) CursorTo(cursor.row, cursor.col, out);
+    shown_cursor_at_ = at;
     if (shown_shape_ != cursor.shape)
       out += cursor.shape == CursorShape::kHalfBlock ? "\x1b[1 q" : "\x1b[3 q";
     shown_shape_ = cursor.shape;

@@ -74,6 +74,8 @@ class Renderer {
   std::optional<uint8_t> sgr_;          // the attribute the terminal draws in
   // The cursor as the terminal shows it; unset while unknown.
   std::optional<std::pair<int, int>> shown_cursor_at_;
+  // Where the last run of cells left the terminal's cursor, when known.
+  std::optional<std::pair<int, int>> terminal_cursor_at_;
   std::optional<CursorShape> shown_shape_;
   std::optional<bool> shown_visible_;
 };

@@ -146,6 +146,19 @@ TEST(Renderer, OneChangedCellIsOneShortRun) {
   EXPECT_EQ(renderer.Frame(video), "\x1b[?2026h\x1b[12;41HY\x1b[?2026l");  // the colour is still set
 }
 
+TEST(Renderer, TypingACharacterCostsOneRunAndNoCursorMove) {
+  Renderer renderer;
+  VideoMemory video;
+  video.cursor() = {9, 21, true, CursorShape::kUnderline};
+  renderer.Frame(video);
+  video.at(9, 21).ch = 'n';
+  video.cursor().col = 22;
+  EXPECT_EQ(renderer.Frame(video), "\x1b[?2026h\x1b[9;21Hn\x1b[?2026l");
+  video.at(9, 22).ch = 0x82;  // é: some terminals draw it wide, so the cursor is placed
+  video.cursor().col = 23;
+  EXPECT_EQ(renderer.Frame(video), "\x1b[?2026h\x1b[9;22H\xc3\xa9\x1b[9;23H\x1b[?2026l");
+}
+
 TEST(Renderer, CloseChangesShareOneRunAndFarOnesDoNot) {
   Renderer renderer;
   VideoMemory video;
