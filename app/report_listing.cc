@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "app/equipment_walk.h"
 #include "app/report_fields.h"
 #include "engine/records.h"
+#include "engine/sequence.h"
 #include "platform/keyboard.h"
 #include "platform/printer.h"
 #include "runtime/centre.h"
@@ -47,7 +47,7 @@ Listing::Listing(std::string_view device, size_t key, const SectionDecl& title,
 
 void Listing::Run() {
   SetReportDevice(device_);
-  saved_pointer_ = ReportWalk().Pointer();
+  saved_pointer_ = Pointer(ITM_FILE);
   saved_record_ = ITM;
   std::copy(std::begin(ITM_NOTES), std::end(ITM_NOTES), saved_notes_);
   Clear(ITM_FILE, -1);
@@ -57,7 +57,7 @@ void Listing::Run() {
   if (device_ == "lpt2") job.emplace(PrinterPort::kLpt2);
 
   PrintTitle();
-  ReportWalk().SetKey(key_);
+  SetKey(ITM_FILE, key_);
   Read();
   if (done_) Clear(ITM_FILE, 0);  // an empty file: blank group lines
   StampDate();
@@ -84,7 +84,7 @@ bool Listing::Walk() {
   if (!GroupHeaders(0)) return false;
   while (!done_) {
     BreakCheck();
-    last_detail_ = ReportWalk().Pointer();
+    last_detail_ = Pointer(ITM_FILE);
     if (!Detail()) return false;
     Read();
     StampDate();
@@ -97,21 +97,21 @@ bool Listing::Walk() {
 }
 
 bool Listing::GroupFooters(int level) {
-  if (last_detail_ != 0) ReportWalk().Get(last_detail_);
+  if (last_detail_ != 0) Get(ITM_FILE, last_detail_);
   if (!EndGroups(level)) return false;
   if (level != 0) {
-    ReportWalk().SkipBack();
-    ReportWalk().Next();
+    Skip(ITM_FILE, -1);
+    Next(ITM_FILE);
   }
   return true;
 }
 
 void Listing::Read() {
-  if (ReportWalk().AtEnd()) {
+  if (Eof(ITM_FILE)) {
     done_ = true;
     return;
   }
-  ReportWalk().Next();
+  Next(ITM_FILE);
   AfterRead();
 }
 
@@ -125,7 +125,7 @@ bool Listing::Print(Section& section) {
 void Listing::Finish() {
   if (plus_added_) SetReportDevice(std::string(Text(REPORT_DEVICE).substr(1)));
   if (saved_pointer_ != 0) {
-    ReportWalk().Get(saved_pointer_);
+    Get(ITM_FILE, saved_pointer_);
   } else {
     ITM = saved_record_;
     std::copy(std::begin(saved_notes_), std::end(saved_notes_), ITM_NOTES);

@@ -13,11 +13,14 @@
 #include <vector>
 
 #include "app/declarations.h"
-#include "app/equipment_walk.h"
+#include "engine/datafile.h"
 #include "engine/decimal.h"
+#include "engine/file_names.h"
+#include "engine/records.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "runtime/halt.h"
 
 namespace lenslog {
 namespace {
@@ -55,60 +58,6 @@ ItmRecord RecordOf(const Item& item) {
   Put(r.PHONE, item.phone);
   return r;
 }
-
-// The equipment file in memory, walked in key order as the record engine
-// walks it: values compared in upper case, equal values by record number,
-// records whose key fields are all blank left out.
-class FakeWalk final : public EquipmentWalk {
- public:
-  explicit FakeWalk(std::vector<ItmRecord> records) : records_(std::move(records)) {}
-
-  uint32_t Pointer() override { return current_; }
-  void Get(uint32_t record) override {
-    ASSERT_GE(record, 1u);
-    ASSERT_LE(record, records_.size());
-    ITM = records_[record - 1];
-    current_ = record;
-  }
-  void SetKey(size_t key) override {
-    order_.clear();
-    for (uint32_t n = 1; n <= records_.size(); ++n) {
-      if (KeyOf(key, records_[n - 1]).find_first_not_of(' ') != std::string::npos) {
-        order_.push_back(n);
-      }
-    }
-    std::stable_sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
-      return KeyOf(key, records_[a - 1]) < KeyOf(key, records_[b - 1]);
-    });
-    at_ = -1;
-  }
-  bool AtEnd() override { return order_.empty() || at_ == int(order_.size()) - 1; }
-  void Next() override {
-    ASSERT_LT(at_ + 1, int(order_.size()));
-    Get(order_[size_t(++at_)]);
-  }
-  void SkipBack() override { --at_; }
-
- private:
-  static std::string Upper(std::string_view text) {
-    std::string s(text);
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-  }
-  static std::string KeyOf(size_t key, const ItmRecord& r) {
-    auto text = [](const auto& field) { return std::string_view(field, sizeof field); };
-    switch (key) {
-      case BY_DEPT: return Upper(text(r.DEPT)) + Upper(text(r.MAKE));
-      case BY_MAKE: return Upper(text(r.MAKE)) + Upper(text(r.MODEL));
-      default: return Upper(text(r.VENDER));
-    }
-  }
-
-  std::vector<ItmRecord> records_;
-  std::vector<uint32_t> order_;
-  int at_ = -1;
-  uint32_t current_ = 0;
-};
 
 // The operator's keys as the listing goes on: each key is waiting once
 // REPORT_LINE has reached its line.
@@ -173,11 +122,20 @@ std::string MemFile(const std::string& name) {
   return bytes;
 }
 
+struct HaltedForTest {
+  uint16_t code;
+};
+void ThrowHalt(uint16_t code) { throw HaltedForTest{code}; }
+
+// The listings are printed from an equipment file made through the record
+// engine in memory, and walked by it.
 class ReportsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetFiles(fs_.get());
     SetClock(&clock_);
+    SetDataDirectory("/data");
+    SetHaltExitForTesting(ThrowHalt);
     Put(CON.NAME, "Ann Lee");
     Put(CON.COMPANY, "  Lens & Light Studio");
     dir_ = fs::temp_directory_path() / ("lenslog_reports_" + std::to_string(::getpid()));
@@ -185,8 +143,10 @@ class ReportsTest : public ::testing::Test {
     Use(Inventory());
   }
   void TearDown() override {
-    SetReportWalk(nullptr);
+    ITM_FILE.Close();
     SetKeyboard(nullptr);
+    SetHaltExitForTesting(nullptr);
+    SetDataDirectory("");
     SetClock(nullptr);
     SetFiles(nullptr);
     unsetenv("LENSLOG_LPT1");
@@ -194,11 +154,20 @@ class ReportsTest : public ::testing::Test {
     fs::remove_all(dir_);
   }
 
+  // A new equipment file holding the items as records 1, 2, ...
   void Use(const std::vector<Item>& items) {
-    std::vector<ItmRecord> records;
-    for (const Item& item : items) records.push_back(RecordOf(item));
-    walk_ = std::make_unique<FakeWalk>(records);
-    SetReportWalk(walk_.get());
+    ITM_FILE.Close();
+    for (const char* ext : {"DAT", "K01", "K02", "K03", "MEM"}) {
+      (void)Files().Delete(std::string("/data/LENSLG.") + ext);
+    }
+    ASSERT_EQ(Create(ITM_FILE), 0);
+    for (const Item& item : items) {
+      ITM = RecordOf(item);
+      std::memset(ITM_NOTES, ' ', sizeof ITM_NOTES);
+      ASSERT_EQ(Add(ITM_FILE), 0);
+    }
+    Clear(ITM_FILE, 0);
+    ASSERT_EQ(Get(ITM_FILE, 0), 35);  // no record is current
   }
 
   // What a printer port receives, through a device file.
@@ -220,7 +189,6 @@ class ReportsTest : public ::testing::Test {
 
   std::unique_ptr<FileSystem> fs_ = NewMemFileSystem();
   FixedClock clock_{DateTime{.year = 1991, .month = 1, .day = 5}};
-  std::unique_ptr<FakeWalk> walk_;
   fs::path dir_;
 };
 
@@ -344,12 +312,12 @@ TEST_F(ReportsTest, CtrlEscStopsAfterTheCurrentSectionAndEjectsThePage) {
 }
 
 TEST_F(ReportsTest, TheRecordCurrentBeforeIsReadBackAndTheDeviceLeftWithoutPlus) {
-  walk_->Get(50);  // the Godox strobe
+  ASSERT_EQ(Get(ITM_FILE, 50), 0);  // the Godox strobe
   ItmRecord before = ITM;
   for (void (*procedure)() : {REPORT_DT, REPORT_MT, REPORT_VT}) {
     procedure();
     EXPECT_EQ(std::memcmp(&ITM, &before, sizeof ITM), 0);
-    EXPECT_EQ(walk_->Pointer(), 50u);
+    EXPECT_EQ(Pointer(ITM_FILE), 50u);
     EXPECT_NE(REPORT_DEVICE[0], '+');
   }
   EXPECT_EQ(std::string_view(REPORT_DEVICE, sizeof REPORT_DEVICE),
