@@ -262,8 +262,9 @@ void ReadExactly(File& file, uint64_t at, uint8_t* buf, size_t n, const std::str
   if (*got < n) Halt(name, code);
 }
 
-// Checks each key descriptor against the declaration.
-void CheckKeyDescriptors(File& file, const std::string& path, const DataHeader& h,
+// Checks each key descriptor against the declaration; returns the offset
+// after the last.
+uint64_t CheckKeyDescriptors(File& file, const std::string& path, const DataHeader& h,
                          const FileDecl& decl, uint16_t owner_key) {
   uint64_t at = kHeaderSize + uint64_t(kFieldDescriptorSize) * h.fields;
   for (size_t i = 0; i < decl.keys.size(); ++i) {
@@ -283,6 +284,7 @@ void CheckKeyDescriptors(File& file, const std::string& path, const DataHeader& 
       Halt(key_path, kInvalidKeyDecl);
     }
   }
+  return at;
 }
 
 }  // namespace
@@ -373,7 +375,11 @@ uint16_t OpenFile(DataFile& df, bool with_keys) {
     parts->memo = std::move(*memo);
   }
 
-  CheckKeyDescriptors(*parts->file, *path, h, decl, df.owner_key_);
+  // Records never start inside the descriptors: a damaged record 1 offset
+  // would have ADD write records over the header.
+  if (CheckKeyDescriptors(*parts->file, *path, h, decl, df.owner_key_) > h.record1_offset) {
+    Halt(*path, kInvalidDataFile);
+  }
   if (with_keys) {
     if (uint16_t code = DataFile::OpenKeyFiles(*parts, *path, decl); code != 0) return code;
   }

@@ -208,8 +208,20 @@ TEST_F(DataFileTest, DamagedOrMismatchedHeadersHalt) {
     copy[at] = b;
     return copy;
   };
+  auto with_header = [&](auto change) {
+    DataHeader h = HeaderOnDisk(kDat, ItmKey());
+    change(h);
+    auto copy = good;
+    auto bytes = h.Encode(ItmKey());
+    std::copy(bytes.begin(), bytes.end(), copy.begin());
+    return copy;
+  };
   Case cases[] = {
       {"record length one byte off", &shorter, good, 47},
+      {"records inside the descriptors", &kEquipmentDecl,
+       with_header([](DataHeader& h) { h.record1_offset = 600; }), 36},
+      {"a key count that differs", &kEquipmentDecl, with_header([](DataHeader& h) { h.keys = 2; }),
+       47},
       {"reclaim bit differs", &no_reclaim, good, 47},
       {"scramble bit differs", &plain, good, 47},
       {"signature", &kEquipmentDecl, with(1, '2'), 36},
