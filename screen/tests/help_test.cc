@@ -4,6 +4,7 @@
 
 #include "platform/bell.h"
 #include "platform/clock.h"
+#include "platform/endian.h"
 #include "platform/scripted_keyboard.h"
 #include "platform/video.h"
 #include "platform/video_text.h"
@@ -293,6 +294,15 @@ TEST_F(HelpTest, TheThreeMessagesInTheirBox) {
        },
        kHelpFileNotFound},
       {"topic missing", [](HelpTest& t) { t.WriteChain(); }, kNoHelpForTopic},
+      {"window record past the end",
+       [](HelpTest& t) {
+         std::vector<uint8_t> bytes = EncodeHelpFile(kHelpByteCoded, {{"NOWHERE ", Window("X")}});
+         PutU32(bytes.data() + bytes.size() - 4, uint32_t(bytes.size()));
+         auto f = t.fs_->Create("LENSLG.HLP");
+         ASSERT_TRUE(f.ok());
+         ASSERT_TRUE((*f)->Write(0, bytes.data(), bytes.size()).ok());
+       },
+       kNoHelpForTopic},
   };
   for (const Case& c : cases) {
     fs_ = NewMemFileSystem();
