@@ -18,6 +18,7 @@
 #include "engine/file_names.h"
 #include "engine/records.h"
 #include "platform/clock.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "runtime/halt.h"
@@ -223,6 +224,37 @@ TEST_F(ReportsTest, EveryCopyPrintsItsGoldenListing) {
     }
     ExpectGolden(copy.golden, bytes);
   }
+}
+
+// The CUPS command, faked on PATH: it records its arguments and what it
+// reads.
+TEST_F(ReportsTest, FirstPrinterDefaultsToLpWithUtf8OrRawBytes) {
+  fs::path lp = dir_ / "lp";
+  std::ofstream(lp) << "#!/bin/sh\necho \"$@\" > \"$0.args\"\ncat > \"$0.out\"\n";
+  fs::permissions(lp, fs::perms::owner_all);
+  std::string path = getenv("PATH") != nullptr ? getenv("PATH") : "";
+  setenv("PATH", (dir_.string() + ":" + path).c_str(), 1);
+  const std::string golden = Slurp(fs::path(LENSLOG_GOLDEN_DIR) / "dept.txt");
+  std::string utf8;
+  for (char c : golden) {
+    if (uint8_t(c) < 0x80) {
+      utf8 += c;
+    } else {
+      AppendUtf8(Cp437ToUnicode(uint8_t(c)), utf8);
+    }
+  }
+  struct Case {
+    const char* setting;  // nullptr: unset
+    const std::string& expected;
+  };
+  for (const Case& c : {Case{nullptr, utf8}, Case{"raw:", golden}}) {
+    SCOPED_TRACE(c.setting != nullptr ? c.setting : "(unset)");
+    if (c.setting != nullptr) setenv("LENSLOG_LPT1", c.setting, 1);
+    REPORT_D();
+    EXPECT_EQ(Slurp(dir_ / "lp.args"), "-s\n");
+    EXPECT_EQ(Slurp(dir_ / "lp.out"), c.expected);
+  }
+  setenv("PATH", path.c_str(), 1);
 }
 
 TEST_F(ReportsTest, EmptyFilePrintsBlankGroupLinesAndZeroTotals) {
