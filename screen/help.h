@@ -23,9 +23,6 @@ inline constexpr std::string_view kNoHelpAvailable = "No help is available";
 inline constexpr std::string_view kHelpFileNotFound = "Help file cannot be found";
 inline constexpr std::string_view kNoHelpForTopic = "No help for this topic can be found";
 
-// The run time's message colour: bright white on red.
-inline constexpr uint8_t kHelpMessageColour = 0x4F;
-
 class HelpSystem {
  public:
   explicit HelpSystem(HelpPlaces places) : places_(std::move(places)) {}

@@ -10,6 +10,7 @@
 #include "platform/bell.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
+#include "runtime/window_frame.h"
 #include "screen/colour.h"
 #include "screen/help.h"
 #include "screen/help_refs.h"
@@ -48,26 +49,6 @@ void DrawWindow(const HelpWindow& w, HelpPlace place, bool see_through, VideoMem
       }
     }
   }
-}
-
-void DrawMessageBox(std::string_view text, VideoMemory& video) {
-  constexpr int kTop = 9, kLeft = 20, kWidth = 40;
-  const uint8_t attr = DisplayAttr(kHelpMessageColour);
-  auto put = [&](int row, int col, uint8_t ch) { video.at(row, col) = Cell{ch, attr}; };
-  for (int c = kLeft; c < kLeft + kWidth; ++c) {
-    put(kTop, c, 0xCD);
-    put(kTop + 1, c, ' ');
-    put(kTop + 2, c, 0xCD);
-  }
-  put(kTop, kLeft, 0xC9);
-  put(kTop, kLeft + kWidth - 1, 0xBB);
-  put(kTop + 1, kLeft, 0xBA);
-  put(kTop + 1, kLeft + kWidth - 1, 0xBA);
-  put(kTop + 2, kLeft, 0xC8);
-  put(kTop + 2, kLeft + kWidth - 1, 0xBC);
-  const std::string_view shown = text.substr(0, kWidth - 2);
-  const int start = kLeft + 1 + (kWidth - 2 - int(shown.size()) + 1) / 2;
-  for (size_t i = 0; i < shown.size(); ++i) put(kTop + 1, start + int(i), uint8_t(shown[i]));
 }
 
 class HelpSession {
@@ -206,7 +187,7 @@ void RunHelpSession(File& file, HelpIndex& index, const std::string& start, Help
 
 void ShowHelpMessage(std::string_view text) {
   const VideoMemory saved = Video();
-  DrawMessageBox(text, Video());
+  DrawWindow(Video(), WindowRect{9, 20, 3, 40}, DisplayAttr(kRuntimeWindowAttr), false, text);
   Video().cursor().visible = false;
   Beep();
   while (!ClosesMessage(Keys().ReadKey())) {

@@ -21,8 +21,8 @@ struct HelpField {
 // are remembered in the index entries.
 void RunHelpSession(File& file, HelpIndex& index, const std::string& start, HelpField field);
 
-// A message box of 3 rows by 40 columns at row 9, column 20 in the message
-// colour, with a beep; it closes with Esc, Enter, PgDn, Ctrl-Esc,
+// A message box of 3 rows by 40 columns at row 9, column 20 in the run
+// time's window colour, with a beep; it closes with Esc, Enter, PgDn, Ctrl-Esc,
 // Ctrl-Enter or Ctrl-Q and leaves the display as it was.
 void ShowHelpMessage(std::string_view text);
 

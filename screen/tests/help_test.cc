@@ -8,6 +8,7 @@
 #include "platform/scripted_keyboard.h"
 #include "platform/video.h"
 #include "platform/video_text.h"
+#include "runtime/window_frame.h"
 #include "screen/help_refs.h"
 #include "screen/picture.h"
 #include "screen/tests/screen_fixture.h"
@@ -320,7 +321,7 @@ TEST_F(HelpTest, TheThreeMessagesInTheirBox) {
     EXPECT_NE(row.find(c.message), std::string::npos) << c.what << ": " << row;
     EXPECT_EQ(box.at(9, 20).ch, 0xC9) << c.what;
     EXPECT_EQ(box.at(11, 59).ch, 0xBC) << c.what;
-    EXPECT_EQ(box.at(10, 30).attr, kHelpMessageColour) << c.what;
+    EXPECT_EQ(box.at(10, 30).attr, kRuntimeWindowAttr) << c.what;
     EXPECT_EQ(Text(seen_[1], 10, 21, 38), row) << c.what << ": 'x' does not close it";
     EXPECT_EQ(bell_.beeps, 1) << c.what;
     EXPECT_EQ(Dump(Video()), Dump(before_)) << c.what;
