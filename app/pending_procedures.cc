@@ -1,0 +1,16 @@
+// Stand-ins for the procedures whose screens have not landed yet: each
+// returns at once. An engineer landing one of them deletes its line here.
+#include "app/procedures.h"
+
+namespace lenslog {
+
+void MAKE_SHO() {}
+void SHO_DEPT() {}
+void SHO_VENDER() {}
+void DATA_UPD() {}
+void RPT_MAKE() {}
+void DEPT_RPT() {}
+void RPT_VENDER() {}
+void OPT_MENU() {}
+
+}  // namespace lenslog
