@@ -1,6 +1,8 @@
 // A listing of one-line sections through the report engine (a write per
 // section, the disk synced on close) against the same bytes written to the
-// file at once: the price of writing every section as it is printed.
+// file at once, and against a sync of the disk after every section: the
+// price of writing every section as it is printed, and what making each one
+// durable at once would cost.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -52,8 +54,23 @@ void BM_SameBytesWrittenAtOnce(benchmark::State& state) {
   std::filesystem::remove(std::string(BenchDevice()));
 }
 
+void BM_SyncAfterEverySection(benchmark::State& state) {
+  for (auto _ : state) {
+    auto file = Files().Create(std::string(BenchDevice()));
+    uint64_t at = 0;
+    for (int64_t i = 0; i < state.range(0); ++i) {
+      (void)(*file)->Write(at, kDetail.text.data(), kDetail.text.size());
+      (void)(*file)->Sync();
+      at += kDetail.text.size();
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  std::filesystem::remove(std::string(BenchDevice()));
+}
+
 BENCHMARK(BM_ReportWritesEverySection)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SameBytesWrittenAtOnce)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SyncAfterEverySection)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lenslog
