@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/must.h"
 #include "runtime/halt.h"
 
 namespace lenslog {
@@ -71,9 +72,11 @@ void CacheKey(DataFile& f, size_t key, double x) {
   if (key >= f.key_count()) Halt("ERROR IN CACHE", kInvalidRecordDecl);
   f.node_cache_room.resize(f.key_count(), 0);
   f.node_cache_room[key] = 0;
+  f.key(key).ReleaseCache();
   const KeyHeader& h = f.key(key).header();
   if (h.nodes < 2 || h.depth < 2) return;
   f.node_cache_room[key] = NodeAidCount(x, f.key(key).max_entries());
+  Must(f.key(key).Cache(f.node_cache_room[key]), "ERROR IN CACHE");
 }
 
 void Release(DataFile& f) {
@@ -86,6 +89,7 @@ void Release(DataFile& f) {
 
 void ReleaseKey(DataFile& f, size_t key) {
   if (key < f.node_cache_room.size()) f.node_cache_room[key] = 0;
+  if (key < f.key_count()) f.key(key).ReleaseCache();
 }
 
 }  // namespace lenslog

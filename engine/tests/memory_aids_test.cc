@@ -77,6 +77,14 @@ TEST_F(MemoryAidsTest, BufferAndCacheNeverChangeWhatIsRead) {
   EXPECT_EQ(WalkBothWays(), plain);
 }
 
+TEST_F(MemoryAidsTest, AKeyCacheHoldsTheNodesBelowTheRootUntilReleased) {
+  for (int i = 0; i < 40; ++i) AddItem({"D" + std::to_string(i), "M"});
+  CacheKey(itm_, 0, 0.25);
+  EXPECT_EQ(itm_.key(0).cached_nodes(), itm_.key(0).header().nodes - 1);
+  ReleaseKey(itm_, 0);
+  EXPECT_EQ(itm_.key(0).cached_nodes(), 0u);
+}
+
 TEST_F(MemoryAidsTest, NothingIsMadeForAnEmptyFileOrAShallowKey) {
   Buffer(itm_, 0.25);
   Cache(itm_, 0.25);
