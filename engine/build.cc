@@ -399,7 +399,6 @@ Status DuplicateReport::Add(const std::string& key_path, uint32_t previous, uint
     auto created = fs_.Create(path_);
     if (!created.ok()) return created.status();
     file_ = std::move(*created);
-    used_ = true;
   }
   Status s;
   if (heading_for_ != key_path) {

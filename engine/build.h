@@ -70,7 +70,6 @@ class DuplicateReport {
   // Lists record as equal to previous in the key file at key_path;
   // first_of_run is true for the first duplicate of a run of equal values.
   Status Add(const std::string& key_path, uint32_t previous, uint32_t record, bool first_of_run);
-  bool used() const { return used_; }
   // Ends the statement: the report is closed (a later Add starts afresh).
   void Close();
 
@@ -81,7 +80,6 @@ class DuplicateReport {
   std::string path_;
   std::unique_ptr<File> file_;
   uint64_t size_ = 0;
-  bool used_ = false;
   std::string heading_for_;  // the key whose heading was written last
 };
 
