@@ -227,7 +227,8 @@ std::vector<IntegrityProblem> CheckIntegrity(DataFile& file) {
   HaltsAsProblems halts;
   uint16_t code = Open(file);
   if (code != 0 && code != kOpenedReadOnly) {
-    problems.push_back({*path, "cannot be opened: " + Code(code)});
+    const bool memo = code == kInvalidMemoFile || code == kMemoFileNotFound;
+    problems.push_back({memo ? CompanionPath(*path, ".MEM") : *path, "cannot be opened: " + Code(code)});
   } else {
     checker.CheckOpenFile();
   }

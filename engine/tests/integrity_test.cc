@@ -80,6 +80,12 @@ TEST_F(IntegrityTest, FindsEachKindOfDamageInTheFileItIsIn) {
          ASSERT_TRUE(Files().Delete("/data/LENSLG.MEM").ok());
        },
        {{"/data/LENSLG.MEM", "is missing"}}},
+      {"a damaged memo header",
+       [this] {
+         itm_.Close();
+         WriteAll("/data/LENSLG.MEM", {'X', '3', 0, 0, 0, 0});
+       },
+       {{"/data/LENSLG.MEM", "cannot be opened: INVALID MEMO FILE (60)"}}},
       {"not a data file",
        [this] { EditData([](auto& b) { b[0] = 'X'; }); },
        {{kData, "is not a data file: the header is short or lacks its signature"}}},

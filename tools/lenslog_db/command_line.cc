@@ -178,7 +178,8 @@ before anything is written: one bad row and nothing is imported.
 Exit status: 0 done; 1 check found problems; 2 bad input (unknown command,
 field or option, a value that does not fit its field, no such record), and
 nothing was written; 3 the files could not be used (missing, locked by
-Lenslog, or damaged).
+Lenslog, or not opened); 255 the record engine halted on a damaged file, as
+Lenslog would (its report is on standard error and in VESTRAL.DMP): run check.
 )";
 }
 
