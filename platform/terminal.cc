@@ -40,7 +40,10 @@ uint64_t NowMs() { return CurrentClock().MonotonicMs(); }
 }  // namespace
 
 Result<std::unique_ptr<Terminal>> Terminal::Open(const TerminalSettings& settings) {
-  constexpr int in = STDIN_FILENO, out = STDOUT_FILENO;
+  return Open(settings, STDIN_FILENO, STDOUT_FILENO);
+}
+
+Result<std::unique_ptr<Terminal>> Terminal::Open(const TerminalSettings& settings, int in, int out) {
   termios saved;
   if (!::isatty(in) || !::isatty(out) || ::tcgetattr(in, &saved) != 0) return Status::Error(6, ENOTTY);
   const termios raw = RawMode(saved);

@@ -32,6 +32,8 @@ class Terminal final : public Keyboard, public Display, public Bell {
   // Takes over the terminal of standard input and output. Fails with 6
   // ("INVALID HANDLE") when they are not a terminal. One session at a time.
   static Result<std::unique_ptr<Terminal>> Open(const TerminalSettings& settings);
+  // The same on a given terminal (a pseudo-terminal in tests).
+  static Result<std::unique_ptr<Terminal>> Open(const TerminalSettings& settings, int in_fd, int out_fd);
   ~Terminal() override;  // puts the terminal back
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
