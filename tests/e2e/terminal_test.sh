@@ -155,6 +155,10 @@ start
 S send-keys C-e
 expect_restored "exit from inside" 255
 
+start
+S send-keys C-t
+expect_restored "an uncaught exception" $((128 + $(kill -l ABRT)))
+
 signal_number() { kill -l "$1"; }
 for signal in TERM HUP QUIT ABRT SEGV; do
   start

@@ -1,12 +1,13 @@
 // termdemo: shows what the terminal layer decodes and draws. Every key read
 // is shown with its code and name; Ins switches the cursor shape; Ctrl-C
 // counts Ctrl-Breaks; Ctrl-E ends at once with exit code 255 (as a halt
-// does); Ctrl-X ends normally.
+// does); Ctrl-T throws an exception nothing catches; Ctrl-X ends normally.
 //
 //   termdemo [--ascii]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "platform/cp437.h"
@@ -78,6 +79,7 @@ int Run(bool ascii) {
     const KeyCode key = Keys().ReadKey();
     if (key == keys::Ctrl('X')) return 0;
     if (key == keys::Ctrl('E')) std::exit(255);
+    if (key == keys::Ctrl('T')) throw std::runtime_error("termdemo: an exception nothing catches");
     if (key == keys::kIns) {
       CursorShape& shape = Video().cursor().shape;
       shape = shape == CursorShape::kUnderline ? CursorShape::kHalfBlock : CursorShape::kUnderline;
