@@ -323,7 +323,8 @@ Result<uint32_t> Collect(const KeyDecl& key, size_t record_length, BuildSource& 
   std::vector<uint8_t> record(record_length), entry(kl + 4u);
   uint32_t entries = 0;
   const uint32_t slots = source.slots();
-  for (uint32_t r = 1; r <= slots; ++r) {
+  for (uint64_t slot = 1; slot <= slots; ++slot) {
+    const uint32_t r = uint32_t(slot);
     auto live = source.Read(r, record.data());
     if (!live.ok()) return live.status();
     if (!*live) continue;
