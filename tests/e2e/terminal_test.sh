@@ -37,14 +37,23 @@ wait_for() {
   done
   fail "the screen never showed '$1'"
 }
+# The demo draws in UTF-8 when the locale is UTF-8, whatever the caller's.
+export LANG=C.UTF-8
+unset LC_ALL LC_CTYPE
 runs=0
-# Starts the demo under a shell that keeps its exit status (tmux itself may
-# miss it when the terminal closes first).
+# start [-e NAME=VALUE]... [DEMO-ARGUMENTS]: starts the demo under a shell
+# that keeps its exit status (tmux itself may miss it when the terminal
+# closes first).
 start() {
+  local environment=()
+  while [ "${1:-}" = -e ]; do
+    environment+=(-e "$2")
+    shift 2
+  done
   runs=$((runs + 1))
   session="run$runs"
   status_file="$work/status.$runs"
-  T -f "$work/tmux.conf" new-session -d -s "$session" -x 80 -y 25 \
+  T -f "$work/tmux.conf" new-session -d -s "$session" -x 80 -y 25 "${environment[@]}" \
     sh -c 'ulimit -c 0; "$0" "$@"; echo $? >"'"$status_file"'"' "$demo" "$@"
   wait_for "Lenslog terminal demo"
   wait_for "Breaks: 0"
@@ -179,9 +188,20 @@ expect_key -l z 122
 S send-keys C-x
 expect_restored "after a stop" 0
 
-# Without UTF-8, frames are drawn in ASCII.
+# Asked for, or without a UTF-8 locale, frames are drawn in ASCII.
 start --ascii
 screen | grep -qF '+====+' || fail "--ascii: frames not in ASCII"
 S send-keys C-x
 expect_restored "--ascii" 0
+start -e LANG=C
+screen | grep -qF '+====+' || fail "LANG=C: frames not in ASCII"
+S send-keys C-x
+expect_restored "LANG=C" 0
+
+# NO_COLOR: the monochrome display, bright white on blue as bold.
+start -e NO_COLOR=1
+S capture-pane -p -e | sed -n 1p | grep -qF $'\e[1m' || fail "NO_COLOR: title not bold"
+S capture-pane -p -e | sed -n 1p | grep -qF '44m' && fail "NO_COLOR: colours still sent"
+S send-keys C-x
+expect_restored "NO_COLOR" 0
 echo "terminal_test: passed"
