@@ -1,0 +1,136 @@
+// The record statements on the machine's own files: a durable ADD (record,
+// header, three key entries and the notes, each file committed) beside its
+// floor (the same writes and fdatasyncs done directly, in the same run: the
+// ratio is what counts on a shared machine), a browse page (SET on a value
+// and ten NEXT in key order), and a walk over every record in file order with
+// and without the read-ahead buffer.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "app/declarations.h"
+#include "engine/decimal.h"
+#include "engine/file_names.h"
+#include "engine/memory_aids.h"
+#include "engine/records.h"
+#include "engine/sequence.h"
+#include "platform/files.h"
+
+namespace lenslog {
+namespace {
+
+void SetText(char* field, size_t width, const std::string& text) {
+  std::memset(field, ' ', width);
+  std::memcpy(field, text.data(), std::min(width, text.size()));
+}
+
+void FillRecord(uint32_t r) {
+  Clear(ITM_FILE);
+  SetText(ITM.DEPT, sizeof ITM.DEPT, "D" + std::to_string((uint64_t(r) * 7919) % 97));
+  SetText(ITM.MAKE, sizeof ITM.MAKE, "M" + std::to_string((uint64_t(r) * 104729) % 1013));
+  SetText(ITM.VENDER, sizeof ITM.VENDER, "V" + std::to_string(r % 211));
+  (void)PackDecimal(Decimal::FromCents(r * 199), ITM.COST);
+  SetText(ITM_NOTES, sizeof ITM_NOTES, "serviced " + std::to_string(r));
+}
+
+// A scratch directory holding a fresh equipment file for the benchmark.
+class ScratchFile {
+ public:
+  ScratchFile() {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("lenslog_records_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    SetDataDirectory(dir_.string());
+    (void)Create(ITM_FILE);
+  }
+  ~ScratchFile() {
+    ITM_FILE.Close();
+    SetDataDirectory("");
+    std::filesystem::remove_all(dir_);
+  }
+  void AddRecords(uint32_t n) {
+    for (uint32_t r = 1; r <= n; ++r) {
+      FillRecord(r);
+      (void)Add(ITM_FILE);
+    }
+  }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+void BM_DurableAdd(benchmark::State& state) {
+  ScratchFile scratch;
+  uint32_t r = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    FillRecord(++r);
+    state.ResumeTiming();
+    if (Add(ITM_FILE) != 0) state.SkipWithError("ADD failed");
+  }
+}
+BENCHMARK(BM_DurableAdd)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+// The floor of a durable ADD: append a record and a memo block, rewrite the
+// header and one node in each of three key files, and commit the five files.
+void BM_DurableAddFloor(benchmark::State& state) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("lenslog_floor_bench_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  auto& fs = PosixFileSystem();
+  std::vector<std::unique_ptr<File>> files;
+  for (const char* name : {"F.DAT", "F.MEM", "F.K01", "F.K02", "F.K03"}) {
+    files.push_back(std::move(*fs.Create((dir / name).string())));
+  }
+  std::vector<uint8_t> bytes(512, 'x');
+  uint64_t appended = 0;
+  for (auto _ : state) {
+    ++appended;
+    (void)files[0]->Write(636 + appended * 346, bytes.data(), 346);
+    (void)files[0]->Write(0, bytes.data(), 85);
+    (void)files[0]->Sync();
+    (void)files[1]->Write(6 + appended * 256, bytes.data(), 256);
+    (void)files[1]->Sync();
+    for (size_t k = 2; k < files.size(); ++k) {
+      (void)files[k]->Write(512, bytes.data(), 512);
+      (void)files[k]->Write(0, bytes.data(), 35);
+      (void)files[k]->Sync();
+    }
+  }
+  files.clear();
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_DurableAddFloor)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+void BM_BrowsePage(benchmark::State& state) {
+  ScratchFile scratch;
+  scratch.AddRecords(uint32_t(state.range(0)));
+  uint32_t r = 0;
+  for (auto _ : state) {
+    FillRecord(++r);
+    (void)SetKeyValue(ITM_FILE, BY_DEPT);
+    for (int i = 0; i < 10 && Next(ITM_FILE) == 0; ++i) {
+    }
+  }
+}
+BENCHMARK(BM_BrowsePage)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+void BM_FileOrderWalk(benchmark::State& state) {
+  ScratchFile scratch;
+  scratch.AddRecords(uint32_t(state.range(0)));
+  if (state.range(1) != 0) Buffer(ITM_FILE, 0.25);
+  for (auto _ : state) {
+    int64_t cents = 0;
+    (void)Set(ITM_FILE);
+    while (Next(ITM_FILE) == 0) cents += UnpackDecimal(ITM.COST, 2).ToCents();
+    benchmark::DoNotOptimize(cents);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_FileOrderWalk)->Args({5000, 0})->Args({5000, 1})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace lenslog
