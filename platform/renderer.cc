@@ -1,6 +1,8 @@
 #include "platform/renderer.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 #include <string_view>
 
 #include "platform/cp437.h"
@@ -83,6 +85,7 @@ std::string Renderer::Frame(const VideoMemory& video) {
   const bool redraw_all = !valid_;
   bool cells_written = false;
   for (int row = 1; row <= kRows; ++row) {
+    if (!redraw_all && RowUnchanged(video, row)) continue;
     auto changed = [&](int col) {
       return redraw_all || shown_[std::size_t((row - 1) * kCols + col - 1)] != video.at(row, col);
     };
@@ -100,6 +103,12 @@ std::string Renderer::Frame(const VideoMemory& video) {
   CursorChanges(Clamped(video.cursor()), cells_written, body);
   if (body.empty()) return body;
   return "\x1b[?2026h" + body + "\x1b[?2026l";
+}
+
+// Most waits find most rows as they were: one comparison of bytes each.
+bool Renderer::RowUnchanged(const VideoMemory& video, int row) const {
+  static_assert(std::has_unique_object_representations_v<lenslog::Cell>);
+  return std::memcmp(&shown_[std::size_t((row - 1) * kCols)], &video.at(row, 1), kCols * sizeof(lenslog::Cell)) == 0;
 }
 
 void Renderer::Run(const VideoMemory& video, int row, int first, int last, std::string& out) {

@@ -63,6 +63,7 @@ class Renderer {
   const RendererOptions& options() const { return options_; }
 
  private:
+  bool RowUnchanged(const VideoMemory& video, int row) const;
   void Run(const VideoMemory& video, int row, int first, int last, std::string& out);
   void Cell(const lenslog::Cell& cell, std::string& out);
   void Attribute(uint8_t attr, std::string& out) const;
