@@ -8,9 +8,6 @@ void MAKE_SHO() {}
 void SHO_DEPT() {}
 void SHO_VENDER() {}
 void DATA_UPD() {}
-void RPT_MAKE() {}
-void DEPT_RPT() {}
-void RPT_VENDER() {}
 void OPT_MENU() {}
 
 }  // namespace lenslog
