@@ -34,8 +34,9 @@ class Listing {
 
 class PrinterOutput final : public ReportOutput {
  public:
-  PrinterOutput(PrinterPort port, std::unique_ptr<Listing> listing, bool standard)
-      : stream_(port), listing_(std::move(listing)), standard_(standard) {}
+  // A null listing: the standard printer stream, which is never listed.
+  PrinterOutput(PrinterPort port, std::unique_ptr<Listing> listing)
+      : stream_(port), listing_(std::move(listing)) {}
   Status Write(std::string_view bytes) override { return stream_.Write(bytes); }
   Status Commit() override { return Status::Ok(); }  // a printer stream holds nothing back
   Status Close() override {
@@ -43,12 +44,10 @@ class PrinterOutput final : public ReportOutput {
     listing_.reset();
     return s;
   }
-  bool is_standard_stream() const override { return standard_; }
 
  private:
   PrinterStream stream_;
   std::unique_ptr<Listing> listing_;
-  bool standard_;
 };
 
 class FileOutput final : public ReportOutput {
@@ -99,7 +98,7 @@ Result<std::unique_ptr<ReportOutput>> OpenFile(const std::string& name, bool app
 }  // namespace
 
 std::unique_ptr<ReportOutput> StandardPrinterStream() {
-  return std::make_unique<PrinterOutput>(PrinterPort::kLpt1, nullptr, true);
+  return std::make_unique<PrinterOutput>(PrinterPort::kLpt1, nullptr);
 }
 
 std::string ReportOutputPath(const std::string& name) {
@@ -116,7 +115,7 @@ OpenedOutput OpenReportOutput(const std::string& name, bool append) {
   if (!handle.ok()) return {StandardPrinterStream(), handle.status()};
   auto listing = std::make_unique<Listing>(*handle);
   if (auto port = PortNamed(name)) {
-    return {std::make_unique<PrinterOutput>(*port, std::move(listing), false), Status::Ok()};
+    return {std::make_unique<PrinterOutput>(*port, std::move(listing)), Status::Ok()};
   }
   auto file = OpenFile(name, append, std::move(listing));
   if (!file.ok()) return {StandardPrinterStream(), file.status()};

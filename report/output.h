@@ -21,7 +21,6 @@ class ReportOutput {
   virtual Status Commit() = 0;
   // Releases the output and its open-files entry. Called once.
   virtual Status Close() = 0;
-  virtual bool is_standard_stream() const { return false; }
 };
 
 std::unique_ptr<ReportOutput> StandardPrinterStream();

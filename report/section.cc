@@ -27,9 +27,4 @@ void Section::FillSources() {
   }
 }
 
-std::string_view Section::field_text(size_t field) const {
-  const SectionField& f = decl_->fields[field];
-  return std::string_view(text_).substr(f.offset, f.width);
-}
-
 }  // namespace lenslog

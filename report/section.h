@@ -56,7 +56,6 @@ class Section {
 
   std::string_view text() const { return text_; }
   uint16_t line_count() const { return decl_->line_count; }
-  std::string_view field_text(size_t field) const;
 
  private:
   const SectionDecl* decl_;
