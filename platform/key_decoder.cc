@@ -122,7 +122,7 @@ void KeyDecoder::Byte(uint8_t b, std::vector<KeyEvent>& out) {
     case State::kLinuxFunction:
       state_ = State::kGround;
       if (b >= 'A' && b <= 'E') Emit(Function(b - 'A' + 1, {}), out);
-      else if (!IsFinal(b)) Abandon(b, out);
+      else if (IsControl(b) || b >= 0x80) Abandon(b, out);
       break;
     case State::kPaste: PasteByte(b, out); break;
   }

@@ -198,6 +198,7 @@ TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
       {"\x1b[1\x1b[A", {K(kUp)}},          // a new ESC drops the old sequence
       {"\x1b[1\r", {K(kEnter)}},
       {"\x1bO\x1bOP", {K(F(1))}},
+      {"\x1b[[1x", {K('x')}},
   });
 }
 
