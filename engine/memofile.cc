@@ -43,7 +43,7 @@ Result<std::unique_ptr<MemoFile>> MemoFile::Create(std::unique_ptr<File> file,
                                                    const MemoOptions& options) {
   auto memo = std::make_unique<MemoFile>(PassKey{}, std::move(file), options);
   if (Status s = memo->WriteHeader(); !s.ok()) return s;
-  if (Status s = memo->file_->Sync(); !s.ok()) return s;
+  if (Status s = memo->file_->Sync(); !s.ok()) return s;  // the header of a new file
   return memo;
 }
 
@@ -200,7 +200,7 @@ Result<uint32_t> MemoFile::WriteNew(std::span<const uint8_t> memo) {
   if (free_chain_used) {
     if (Status s = WriteHeader(); !s.ok()) return s;
   }
-  if (Status s = file_->Sync(); !s.ok()) return s;
+  if (Status s = Commit(); !s.ok()) return s;
   Remember(memo);
   return used.front();
 }
@@ -251,7 +251,7 @@ Result<uint32_t> MemoFile::Rewrite(uint32_t first_block, std::span<const uint8_t
     auto rest = std::span<const uint32_t>(*old).subspan(count);
     if (Status s = FreeBlocks(rest); !s.ok()) return s;
   }
-  if (Status s = file_->Sync(); !s.ok()) return s;
+  if (Status s = Commit(); !s.ok()) return s;
   Remember(memo);
   return first_block;
 }
@@ -272,7 +272,7 @@ Status MemoFile::Free(uint32_t first_block) {
   auto chain = Chain(first_block);
   if (!chain.ok()) return chain.status();
   if (Status s = FreeBlocks(*chain); !s.ok()) return s;
-  return file_->Sync();
+  return Commit();
 }
 
 Result<std::vector<uint32_t>> MemoFile::Chain(uint32_t first_block) {

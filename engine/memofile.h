@@ -117,6 +117,11 @@ class MemoFile {
   // file.
   Result<uint32_t> ReadLink(uint32_t number);
 
+  // Every write commits the file to disk before it returns, unless this is
+  // turned off for a file that is committed once at the end (PACK's work
+  // file).
+  void set_commit_after_write(bool on) { commit_after_write_ = on; }
+
   uint32_t free_head() const { return free_head_; }
   uint16_t checksum() const { return checksum_; }
   uint16_t memo_length() const { return options_.memo_length; }
@@ -137,11 +142,13 @@ class MemoFile {
   Status AppendChain(std::span<const uint8_t> text);
   Status FreeBlocks(std::span<const uint32_t> blocks);
   void Remember(std::span<const uint8_t> memo);
+  Status Commit() { return commit_after_write_ ? file_->Sync() : Status::Ok(); }
   bool Unchanged(std::span<const uint8_t> memo) const;
 
   std::unique_ptr<File> file_;
   MemoOptions options_;
   uint32_t free_head_ = 0;
+  bool commit_after_write_ = true;
   uint16_t checksum_ = 0;
   // The buffer as last read or written: the checksum is the quick test for
   // a change, the bytes settle it (two memos can share a checksum).

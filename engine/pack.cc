@@ -22,6 +22,7 @@ constexpr uint16_t kInvalidDataFile = 36;         // "INVALID DATA FILE"
 constexpr uint16_t kLogoutActive = 59;            // "LOGOUT ALREADY ACTIVE"
 constexpr uint16_t kExclusiveAccessRequired = 63; // "EXCLUSIVE ACCESS REQUIRED"
 constexpr char kPackOperation[] = "ERROR IN PACK";
+constexpr uint32_t kRecordsPerBatch = 256;
 
 template <typename T>
 T OrHaltOnIo(Result<T> result, const std::string& path) {
@@ -112,6 +113,7 @@ class PackJob {
     auto memo = MemoFile::Create(std::move(file), Options());
     OrHaltOnIo(memo.status(), packed_memo_path_);
     packed_memo_ = std::move(*memo);
+    packed_memo_->set_commit_after_write(false);  // committed once, when complete
   }
 
   void WritePackedFile() {
@@ -141,16 +143,28 @@ class PackJob {
     OrHaltOnIo(packed_->Write(kHeaderSize, area.data(), area.size()), packed_path_);
   }
 
+  // Reads the records a batch at a time and writes the live ones the same
+  // way; returns how many were live.
   uint32_t CopyLiveRecords() {
-    std::vector<uint8_t> record(header_.record_length);
-    uint32_t live = 0;
-    for (uint32_t n = 1; n <= header_.slots; ++n) {
-      size_t got = OrHaltOnIo(data_->Read(Position(n), record.data(), record.size()), path_);
-      if (got < record.size()) Halt(path_, kInvalidDataFile);
-      if ((record[0] & kStatusDeleted) != 0) continue;
-      record[0] &= uint8_t(~kStatusHeld);
-      if (packed_memo_ != nullptr) MoveMemo(record.data() + 1);
-      OrHaltOnIo(packed_->Write(Position(++live), record.data(), record.size()), packed_path_);
+    const size_t length = header_.record_length;
+    std::vector<uint8_t> batch, out;
+    uint32_t live = 0, written = 0;
+    for (uint32_t first = 1; first <= header_.slots; first += kRecordsPerBatch) {
+      uint32_t count = std::min<uint32_t>(kRecordsPerBatch, header_.slots - first + 1);
+      batch.resize(count * length);
+      size_t got = OrHaltOnIo(data_->Read(Position(first), batch.data(), batch.size()), path_);
+      if (got < batch.size()) Halt(path_, kInvalidDataFile);
+      for (uint32_t i = 0; i < count; ++i) {
+        uint8_t* record = batch.data() + i * length;
+        if ((record[0] & kStatusDeleted) != 0) continue;
+        record[0] &= uint8_t(~kStatusHeld);
+        if (packed_memo_ != nullptr) MoveMemo(record + 1);
+        out.insert(out.end(), record, record + length);
+        ++live;
+      }
+      OrHaltOnIo(packed_->Write(Position(written + 1), out.data(), out.size()), packed_path_);
+      written = live;
+      out.clear();
     }
     return live;
   }
