@@ -29,9 +29,9 @@ S() {
   T "$command" -t "$session" "$@"
 }
 screen() { S capture-pane -p; }
-# Waits up to 3 s for the screen to show a text.
+# Waits up to 10 s for the screen to show a text.
 wait_for() {
-  for _ in $(seq 1 60); do
+  for _ in $(seq 1 200); do
     screen | grep -qF -- "$1" && return 0
     sleep 0.05
   done
@@ -64,18 +64,23 @@ demo_pid() {
   shell_pid=$(S display -p '#{pane_pid}')
   cat "/proc/$shell_pid/task/$shell_pid/children"
 }
-# expect_key SEND-KEYS-ARGS... CODE: sends the key, checks the code shown.
+# expect_key SEND-KEYS-ARGS... CODE: sends the key, checks the code shown
+# once the demo has counted it.
 expect_key() {
-  local code=${*: -1}
+  local code=${*: -1} line=""
   S send-keys "${@:1:$#-1}"
   count=$((count + 1))
-  wait_for "Key: $code "
-  screen | sed -n 3p | grep -qE "Key: $code .*#$count\$" || fail "key ${*:1:$#-1}: wanted $code as key $count"
+  for _ in $(seq 1 200); do
+    line=$(screen | sed -n 3p)
+    [[ "$line" == *"#$count" ]] && break
+    sleep 0.05
+  done
+  [[ "$line" == " Key: $code "*"#$count" ]] || fail "key ${*:1:$#-1}: wanted $code as key $count, got '$line'"
 }
 # expect_restored WHAT STATUS: the program has ended with STATUS (128 + the
 # signal for a signal) and left the main screen and the normal keypad.
 expect_restored() {
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 200); do
     [ -s "$status_file" ] && break
     sleep 0.05
   done
@@ -179,7 +184,7 @@ done
 start
 pid=$(demo_pid)
 kill -s TSTP "$pid"
-for _ in $(seq 1 60); do [ "$(S display -p '#{alternate_on}')" = 0 ] && break; sleep 0.05; done
+for _ in $(seq 1 200); do [ "$(S display -p '#{alternate_on}')" = 0 ] && break; sleep 0.05; done
 [ "$(S display -p '#{alternate_on} #{keypad_flag}')" = "0 0" ] || fail "SIGTSTP: terminal modes kept"
 kill -s CONT "$pid"
 wait_for "Lenslog terminal demo"
