@@ -119,6 +119,8 @@ TEST_F(TerminalTest, DecodesKeysAndShowsTheScreenWhileWaiting) {
   Send("\x03x");
   EXPECT_EQ(t->ReadKey(), 'x');
   EXPECT_TRUE(TakeBreak());
+  ::raise(SIGINT);  // as Ctrl-C does
+  EXPECT_TRUE(TakeBreak());
   EXPECT_EQ(t->ReadKeyWithin(5), keys::kNone);
 }
 
