@@ -74,7 +74,11 @@ Leave PictureEditor::Run() {
   std::optional<Leave> end;
   while (!end) {
     Draw();
-    end = Key(ReadFieldKey());
+    const KeyCode key = ReadFieldKey();
+    // An alert key ends the field whatever Enter would do here (a required
+    // date that does not read, a text box's next line): Ctrl-Esc must be
+    // able to leave any form.
+    end = AlertEnded() ? std::optional<Leave>(Leave::kForward) : Key(key);
   }
   PutText(place_.row, place_.col, text_, place_.attr, false);
   return *end;

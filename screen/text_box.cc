@@ -59,7 +59,11 @@ Leave TextBoxEditor::Run() {
   while (!end) {
     KeepCursorVisible();
     Draw(true);
-    end = Key(ReadFieldKey());
+    const KeyCode key = ReadFieldKey();
+    // An alert key ends the field whatever Enter would do here (a required
+    // date that does not read, a text box's next line): Ctrl-Esc must be
+    // able to leave any form.
+    end = AlertEnded() ? std::optional<Leave>(Leave::kForward) : Key(key);
   }
   top_ = 0;
   Draw(false);

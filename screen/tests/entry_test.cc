@@ -176,6 +176,7 @@ TEST_F(EntryTest, AJumpClearsTheVisitedFlagsBetweenItsEnds) {
 }
 
 TEST_F(EntryTest, NoOpenScreenHalts) {
+  RememberStartupDirectory(::testing::TempDir());  // the dump file goes there
   SetHaltExitForTesting([](uint16_t code) { throw std::runtime_error(std::to_string(code)); });
   try {
     Accept();
@@ -331,6 +332,40 @@ TEST_F(EntryTest, RepeatedGroupRunsOncePerCell) {
   keys_.Key(kEnter);
   EXPECT_EQ(Accept(), 2);  // the last cell: on to the following field
   EXPECT_EQ(NextField(), 3);
+}
+
+}  // namespace
+}  // namespace lenslog
+
+namespace lenslog {
+namespace {
+
+using namespace decl;
+using namespace keys;
+
+TEST_F(EntryTest, AlertKeysLeaveFieldsThatEnterCannot) {
+  int32_t date = 0;
+  std::array<char, 20> notes;
+  notes.fill(' ');
+  Picture d1 = CompilePicture("@D1").value();
+  Operand data[] = {Var::Long(&date), &d1, Var::Text(notes)};
+  static constexpr Element kFields[] = {
+      Entry(2, 2, 0x31, 0x13, Slot(1), Slot(0), kRequired | kOverwrite),
+      TextBox(3, 2, 0x31, 0x13, 2, 10, Slot(2)),
+  };
+  static constexpr ScreenDecl kScreen{.colour = 0x10, .rows = 6, .cols = 20, .top = Num(1), .left = Num(1),
+                                      .elements = kFields};
+  Screen s = Screen::Open(kScreen, data);
+  Alert(kCtrlEsc);
+  // Enter on a required date that does not read is refused; Ctrl-Esc is not.
+  keys_.Press({'1', '3', kEnter, kCtrlEsc});
+  EXPECT_EQ(Accept(), 1);
+  EXPECT_EQ(LastKey(), kCtrlEsc);
+  EXPECT_EQ(bell_.beeps, 1);
+  EXPECT_EQ(date, 0);
+  keys_.Press({'x', kCtrlEsc});  // in a text box Enter moves to the next line
+  EXPECT_EQ(Accept(), 2);
+  EXPECT_EQ(LastKey(), kCtrlEsc);
 }
 
 }  // namespace
