@@ -47,6 +47,14 @@ std::optional<KeyEvent> LetterKey(uint8_t final, Modifiers mods) {
   }
 }
 
+// The Linux console sends Shift-F1 .. Shift-F8 as the VT220's F13 .. F20.
+std::optional<KeyEvent> LinuxShiftedFunctionKey(uint32_t n) {
+  constexpr uint32_t kCodes[] = {25, 26, 28, 29, 31, 32, 33, 34};
+  for (int i = 0; i < 8; ++i)
+    if (kCodes[i] == n) return Function(i + 1, {true, false, false});
+  return std::nullopt;
+}
+
 // The application keypad's SS3 keys; the Linux console has its own.
 std::optional<KeyEvent> Ss3KeypadKey(uint8_t final, Modifiers mods, bool linux_console) {
   if (linux_console) {
@@ -271,7 +279,9 @@ void KeyDecoder::DispatchCsi(uint8_t final, std::vector<KeyEvent>& out) {
       } else if (n == 27) {  // modifyOtherKeys: CSI 27 ; m ; code ~
         Emit(Character(uint32_t(Param(2, 0)), mods), out);
       } else {
-        Emit(TildeKey(uint32_t(n), mods), out);
+        std::optional<KeyEvent> key = TildeKey(uint32_t(n), mods);
+        if (!key && options_.linux_console) key = LinuxShiftedFunctionKey(uint32_t(n));
+        Emit(key, out);
       }
       return;
     }

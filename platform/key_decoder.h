@@ -48,7 +48,7 @@ class KeyDecoder {
     int esc_timeout_ms = 50;        // Esc alone (ESCDELAY)
     int sequence_timeout_ms = 300;  // the rest of a sequence once ESC [ or ESC O came
     int paste_timeout_ms = 1000;    // a paste whose end marker never comes
-    bool linux_console = false;     // SS3 Q R S l are the keypad's / * - +
+    bool linux_console = false;     // SS3 Q R S l are the keypad's / * - +; CSI 25~ .. 34~ Shift-F1 .. F8
   };
 
   KeyDecoder() = default;

@@ -160,8 +160,10 @@ TEST(KeyDecoder, LinuxConsole) {
           {"\x1b[17~\x1b[1~\x1b[4~", {K(F(6)), K(kHome), K(kEnd)}},
           {"\x1bOR\x1bOS\x1bOl\x1bOM\x1bOQ", {K(kKeypadStar), K(kKeypadMinus), K(kKeypadPlus), K(kEnter), K('/')}},
           {"\x1b\t", {K(kShiftTab)}},
+          {"\x1b[25~\x1b[28~\x1b[34~", {K(ShiftF(1)), K(ShiftF(3)), K(ShiftF(8))}},
       },
       linux_console);
+  ExpectDecodes({{"\x1b[25~", {}}});  // F13 elsewhere: no such key
 }
 
 TEST(KeyDecoder, Utf8TextMapsBackToTheCodePage) {
