@@ -71,14 +71,8 @@ expect 0 -C "$c" import --csv "$work/sample.csv"
 expect 0 -C "$c" export --csv
 [ "$out" = "$(cat "$work/sample.csv")" ] || fail "export of the import differs"
 expect 0 -C "$s" export;  [ "$(echo "$out" | wc -l)" -eq 41 ] || fail "text export lines"
-python3 - "$work/sample.csv" "$work/bad.csv" <<'EOF'
-import sys
-rows = open(sys.argv[1], encoding="utf-8", newline="").read().split("\r\n")
-cells = rows[5].split(",")
-cells[1] = "Photography"          # DEPT longer than its field
-rows[5] = ",".join(cells)
-open(sys.argv[2], "w", encoding="utf-8", newline="").write("\r\n".join(rows))
-EOF
+# Row 6 gets a department longer than its field.
+awk -F, -v OFS=, 'NR == 6 { $2 = "Photography" } { print }' "$work/sample.csv" > "$work/bad.csv"
 before=$(digest "$c")
 expect 2 -C "$c" import --csv "$work/bad.csv"
 grep -q 'row 6: DEPT' "$work/err" || fail "import names the bad row: $(cat "$work/err")"
