@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/descriptors.h"
+#include "engine/key_value.h"
 #include "engine/file_names.h"
 #include "engine/owner_key.h"
 #include "engine/pack.h"
@@ -146,13 +147,21 @@ std::array<uint8_t, kRecordPrefixSize> DataFile::ReadPrefix(uint32_t n) {
 }
 
 bool DataFile::ReadRecord(uint32_t n) {
-  prefix = ReadPrefix(n);
+  // One read for the prefix and the data; a deleted record's data is unused.
+  const size_t length = kRecordPrefixSize + decl_.record_length;
+  record_bytes_.resize(length);
+  const size_t got = ReadRecordBytes(n, 0, record_bytes_.data(), length);
+  if (got < kRecordPrefixSize) HaltWith("ERROR IN READ I/O", kInvalidDataFile);
+  std::memcpy(prefix.data(), record_bytes_.data(), kRecordPrefixSize);
   if ((prefix[0] & kStatusDeleted) != 0) return false;
-  if (ReadRecordBytes(n, kRecordPrefixSize, record(), decl_.record_length) < decl_.record_length) {
-    HaltWith("ERROR IN READ I/O", kInvalidDataFile);
-  }
+  if (got < length) HaltWith("ERROR IN READ I/O", kInvalidDataFile);
+  std::memcpy(record(), record_bytes_.data() + kRecordPrefixSize, decl_.record_length);
   if (scrambles_records()) Scramble(record(), decl_.record_length, owner_key_);
-  for (size_t i = 0; i < key_count(); ++i) saved_values[i] = key(i).BuildValue(record());
+  for (size_t i = 0; i < key_count(); ++i) {
+    const KeyDecl& k = decl_.keys[i];
+    saved_values[i].resize(k.length());
+    BuildKeyValue(k, record(), saved_values[i].data());
+  }
   return true;
 }
 

@@ -167,6 +167,7 @@ class DataFile {
   uint16_t owner_key_ = 0;
   DataHeader header_;
   std::unique_ptr<OpenParts> open_;
+  std::vector<uint8_t> record_bytes_;  // ReadRecord's prefix and data as read
 };
 
 // CREATE: makes an empty data file and its key and memo files, then opens it.
