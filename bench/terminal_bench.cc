@@ -20,14 +20,16 @@ VideoMemory BusyScreen() {
   for (int row = 1; row <= kRows; ++row) {
     for (int col = 1; col <= kCols; ++col) {
       const bool edge = row == 1 || row == kRows || col == 1 || col == kCols;
-      video.at(row, col) = {uint8_t(edge ? 0xCD : 'A' + (row * col) % 26), uint8_t(row < 5 ? 0x3F : 0x1E + col / 20)};
+      video.at(row, col) = {uint8_t(edge ? 0xCD : 'A' + (row * col) % 26),
+                            uint8_t(row < 5 ? 0x3F : 0x1E + col / 20)};
     }
   }
   return video;
 }
 
 void Report(benchmark::State& state, std::size_t bytes) {
-  state.counters["bytes_per_frame"] = benchmark::Counter(double(bytes), benchmark::Counter::kAvgIterations);
+  state.counters["bytes_per_frame"] =
+      benchmark::Counter(double(bytes), benchmark::Counter::kAvgIterations);
 }
 
 void BM_FullRedraw(benchmark::State& state) {
@@ -42,7 +44,10 @@ void BM_FullRedraw(benchmark::State& state) {
   }
   Report(state, bytes);
 }
-BENCHMARK(BM_FullRedraw)->Arg(int(ColourMode::kAnsi16))->Arg(int(ColourMode::kTrueColour))->Arg(int(ColourMode::kMonochrome));
+BENCHMARK(BM_FullRedraw)
+    ->Arg(int(ColourMode::kAnsi16))
+    ->Arg(int(ColourMode::kTrueColour))
+    ->Arg(int(ColourMode::kMonochrome));
 
 void BM_TypingIntoAField(benchmark::State& state) {
   VideoMemory video = BusyScreen();

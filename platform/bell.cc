@@ -14,8 +14,12 @@ Bell* current = &silent_bell;
 
 }  // namespace
 
-Bell& CurrentBell() { return *current; }
-void SetBell(Bell* bell) { current = bell ? bell : &silent_bell; }
+Bell& CurrentBell() {
+  return *current;
+}
+void SetBell(Bell* bell) {
+  current = bell ? bell : &silent_bell;
+}
 
 void Sound(int hz, int hundredths) {
   // 18.2 ticks per second: one tick is 5.5 hundredths.

@@ -20,7 +20,9 @@ Bell& CurrentBell();
 void SetBell(Bell* bell);  // nullptr restores the silent one
 
 // The beep of illegal keys and message boxes.
-inline void Beep() { CurrentBell().Beep(); }
+inline void Beep() {
+  CurrentBell().Beep();
+}
 // The sound statement: the duration in hundredths of a second becomes whole
 // timer ticks, rounded down (10 hundredths give 1 tick).
 void Sound(int hz, int hundredths);

@@ -89,7 +89,9 @@ const std::vector<Alias>& InverseTable() {
 
 }  // namespace
 
-char32_t Cp437ToUnicode(uint8_t byte) { return kToUnicode[byte]; }
+char32_t Cp437ToUnicode(uint8_t byte) {
+  return kToUnicode[byte];
+}
 
 std::optional<uint8_t> UnicodeToCp437(char32_t u) {
   if (u < 0x80) return uint8_t(u);

@@ -43,7 +43,7 @@ std::string Utf8ToCp437(std::string_view utf8, char unmappable = '?');
 struct Utf8Step {
   enum Kind { kChar, kIncomplete, kInvalid };
   Kind kind = kInvalid;
-  char32_t ch = 0;     // kChar: the decoded character
+  char32_t ch = 0;         // kChar: the decoded character
   std::size_t length = 0;  // kChar / kInvalid: bytes consumed (kInvalid: 1)
 };
 // kIncomplete when `in` is empty or holds only the valid start of a longer

@@ -18,12 +18,20 @@ void RaiseBreak() {
   if (break_hook) break_hook();
 }
 
-void RaiseBreakFromSignal() { break_flag.store(true); }
+void RaiseBreakFromSignal() {
+  break_flag.store(true);
+}
 
-bool BreakPending() { return break_flag.load(); }
+bool BreakPending() {
+  return break_flag.load();
+}
 
-bool TakeBreak() { return break_flag.exchange(false); }
+bool TakeBreak() {
+  return break_flag.exchange(false);
+}
 
-void SetBreakHook(void (*hook)()) { break_hook = hook; }
+void SetBreakHook(void (*hook)()) {
+  break_hook = hook;
+}
 
 }  // namespace lenslog

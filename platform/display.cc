@@ -8,8 +8,12 @@ Display* current = &headless;
 
 }  // namespace
 
-Display& CurrentDisplay() { return *current; }
-void SetDisplay(Display* display) { current = display ? display : &headless; }
+Display& CurrentDisplay() {
+  return *current;
+}
+void SetDisplay(Display* display) {
+  current = display ? display : &headless;
+}
 
 uint8_t MonochromeAttribute(uint8_t attr) {
   const uint8_t kept = attr & 0x88;  // blink and bright

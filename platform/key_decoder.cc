@@ -10,8 +10,12 @@ constexpr uint8_t kEscByte = 0x1B;
 constexpr std::string_view kPasteEnd = "\x1b[201~";
 constexpr uint32_t kParamLimit = 0x110000;  // past every Unicode code
 
-bool IsFinal(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
-bool IsControl(uint8_t b) { return b < 0x20 || b == 0x7F; }
+bool IsFinal(uint8_t b) {
+  return b >= 0x40 && b <= 0x7E;
+}
+bool IsControl(uint8_t b) {
+  return b < 0x20 || b == 0x7F;
+}
 
 void Emit(std::optional<KeyEvent> e, std::vector<KeyEvent>& out) {
   if (e) out.push_back(*e);
@@ -20,30 +24,62 @@ void Emit(std::optional<KeyEvent> e, std::vector<KeyEvent>& out) {
 // The legacy CSI n ~ keys.
 std::optional<KeyEvent> TildeKey(uint32_t n, Modifiers mods) {
   switch (n) {
-    case 1: case 7: return Named(NamedKey::kHome, mods);
-    case 2: return Named(NamedKey::kIns, mods);
-    case 3: return Named(NamedKey::kDel, mods);
-    case 4: case 8: return Named(NamedKey::kEnd, mods);
-    case 5: return Named(NamedKey::kPgUp, mods);
-    case 6: return Named(NamedKey::kPgDn, mods);
-    case 11: case 12: case 13: case 14: case 15: return Function(int(n) - 10, mods);
-    case 17: case 18: case 19: case 20: case 21: return Function(int(n) - 11, mods);
-    case 23: case 24: return Function(int(n) - 12, mods);
-    default: return std::nullopt;
+    case 1:
+    case 7:
+      return Named(NamedKey::kHome, mods);
+    case 2:
+      return Named(NamedKey::kIns, mods);
+    case 3:
+      return Named(NamedKey::kDel, mods);
+    case 4:
+    case 8:
+      return Named(NamedKey::kEnd, mods);
+    case 5:
+      return Named(NamedKey::kPgUp, mods);
+    case 6:
+      return Named(NamedKey::kPgDn, mods);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return Function(int(n) - 10, mods);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return Function(int(n) - 11, mods);
+    case 23:
+    case 24:
+      return Function(int(n) - 12, mods);
+    default:
+      return std::nullopt;
   }
 }
 
 // The final letters shared by CSI and SS3: cursor keys, Home, End, F1-F4.
 std::optional<KeyEvent> LetterKey(uint8_t final, Modifiers mods) {
   switch (final) {
-    case 'A': return Named(NamedKey::kUp, mods);
-    case 'B': return Named(NamedKey::kDown, mods);
-    case 'C': return Named(NamedKey::kRight, mods);
-    case 'D': return Named(NamedKey::kLeft, mods);
-    case 'H': return Named(NamedKey::kHome, mods);
-    case 'F': return Named(NamedKey::kEnd, mods);
-    case 'P': case 'Q': case 'R': case 'S': return Function(final - 'P' + 1, mods);
-    default: return std::nullopt;
+    case 'A':
+      return Named(NamedKey::kUp, mods);
+    case 'B':
+      return Named(NamedKey::kDown, mods);
+    case 'C':
+      return Named(NamedKey::kRight, mods);
+    case 'D':
+      return Named(NamedKey::kLeft, mods);
+    case 'H':
+      return Named(NamedKey::kHome, mods);
+    case 'F':
+      return Named(NamedKey::kEnd, mods);
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return Function(final - 'P' + 1, mods);
+    default:
+      return std::nullopt;
   }
 }
 
@@ -59,24 +95,38 @@ std::optional<KeyEvent> LinuxShiftedFunctionKey(uint32_t n) {
 std::optional<KeyEvent> Ss3KeypadKey(uint8_t final, Modifiers mods, bool linux_console) {
   if (linux_console) {
     switch (final) {
-      case 'Q': return KeyEvent{KeyEvent::kKey, '/'};
-      case 'R': return Keypad(KeypadKey::kStar, mods);
-      case 'S': return Keypad(KeypadKey::kMinus, mods);
-      case 'l': return Keypad(KeypadKey::kPlus, mods);
-      default: break;
+      case 'Q':
+        return KeyEvent{KeyEvent::kKey, '/'};
+      case 'R':
+        return Keypad(KeypadKey::kStar, mods);
+      case 'S':
+        return Keypad(KeypadKey::kMinus, mods);
+      case 'l':
+        return Keypad(KeypadKey::kPlus, mods);
+      default:
+        break;
     }
   }
   if (final >= 'p' && final <= 'y') return KeyEvent{KeyEvent::kKey, KeyCode('0' + final - 'p')};
   switch (final) {
-    case 'j': return Keypad(KeypadKey::kStar, mods);
-    case 'm': return Keypad(KeypadKey::kMinus, mods);
-    case 'k': return Keypad(KeypadKey::kPlus, mods);
-    case 'M': return Keypad(KeypadKey::kEnter, mods);
-    case 'l': return KeyEvent{KeyEvent::kKey, ','};
-    case 'n': return KeyEvent{KeyEvent::kKey, '.'};
-    case 'o': return KeyEvent{KeyEvent::kKey, '/'};
-    case 'X': return KeyEvent{KeyEvent::kKey, '='};
-    default: return std::nullopt;
+    case 'j':
+      return Keypad(KeypadKey::kStar, mods);
+    case 'm':
+      return Keypad(KeypadKey::kMinus, mods);
+    case 'k':
+      return Keypad(KeypadKey::kPlus, mods);
+    case 'M':
+      return Keypad(KeypadKey::kEnter, mods);
+    case 'l':
+      return KeyEvent{KeyEvent::kKey, ','};
+    case 'n':
+      return KeyEvent{KeyEvent::kKey, '.'};
+    case 'o':
+      return KeyEvent{KeyEvent::kKey, '/'};
+    case 'X':
+      return KeyEvent{KeyEvent::kKey, '='};
+    default:
+      return std::nullopt;
   }
 }
 
@@ -93,46 +143,72 @@ void KeyDecoder::Feed(std::string_view bytes, uint64_t now_ms, std::vector<KeyEv
 
 uint64_t KeyDecoder::Deadline() const {
   switch (state_) {
-    case State::kEsc: return esc_at_ms_ + uint64_t(options_.esc_timeout_ms);
-    case State::kPaste: return last_at_ms_ + uint64_t(options_.paste_timeout_ms);
-    default: return last_at_ms_ + uint64_t(options_.sequence_timeout_ms);
+    case State::kEsc:
+      return esc_at_ms_ + uint64_t(options_.esc_timeout_ms);
+    case State::kPaste:
+      return last_at_ms_ + uint64_t(options_.paste_timeout_ms);
+    default:
+      return last_at_ms_ + uint64_t(options_.sequence_timeout_ms);
   }
 }
 
 void KeyDecoder::Timeout(std::vector<KeyEvent>& out) {
   const bool bare = sequence_bytes_ == 0 && marker_ == 0;
   switch (state_) {
-    case State::kEsc: out.push_back({KeyEvent::kKey, keys::kEsc}); break;
-    case State::kUtf8: out.push_back({KeyEvent::kBeep, keys::kNone}); break;
+    case State::kEsc:
+      out.push_back({KeyEvent::kKey, keys::kEsc});
+      break;
+    case State::kUtf8:
+      out.push_back({KeyEvent::kBeep, keys::kNone});
+      break;
     case State::kCsi:  // ESC [ alone: Alt-[
       if (bare) Emit(Character('[', {false, true, false}), out);
       break;
     case State::kSs3:  // ESC O alone: Alt-O
       if (bare) Emit(Character('O', {false, true, false}), out);
       break;
-    case State::kPaste: FlushPaste(true, out); break;
-    default: break;  // half a sequence: swallowed
+    case State::kPaste:
+      FlushPaste(true, out);
+      break;
+    default:
+      break;  // half a sequence: swallowed
   }
   state_ = State::kGround;
 }
 
 void KeyDecoder::Byte(uint8_t b, std::vector<KeyEvent>& out) {
   switch (state_) {
-    case State::kGround: Ground(b, out); break;
-    case State::kUtf8: Utf8Byte(b, out); break;
-    case State::kEsc: EscByte(b, out); break;
-    case State::kCsi: CsiByte(b, out); break;
-    case State::kCsiIgnore:
-      if (IsFinal(b)) state_ = State::kGround;
-      else if (IsControl(b) || b >= 0x80) Abandon(b, out);
+    case State::kGround:
+      Ground(b, out);
       break;
-    case State::kSs3: Ss3Byte(b, out); break;
+    case State::kUtf8:
+      Utf8Byte(b, out);
+      break;
+    case State::kEsc:
+      EscByte(b, out);
+      break;
+    case State::kCsi:
+      CsiByte(b, out);
+      break;
+    case State::kCsiIgnore:
+      if (IsFinal(b))
+        state_ = State::kGround;
+      else if (IsControl(b) || b >= 0x80)
+        Abandon(b, out);
+      break;
+    case State::kSs3:
+      Ss3Byte(b, out);
+      break;
     case State::kLinuxFunction:
       state_ = State::kGround;
-      if (b >= 'A' && b <= 'E') Emit(Function(b - 'A' + 1, {}), out);
-      else if (IsControl(b) || b >= 0x80) Abandon(b, out);
+      if (b >= 'A' && b <= 'E')
+        Emit(Function(b - 'A' + 1, {}), out);
+      else if (IsControl(b) || b >= 0x80)
+        Abandon(b, out);
       break;
-    case State::kPaste: PasteByte(b, out); break;
+    case State::kPaste:
+      PasteByte(b, out);
+      break;
   }
 }
 
@@ -290,8 +366,12 @@ void KeyDecoder::DispatchCsi(uint8_t final, std::vector<KeyEvent>& out) {
       if (event != 3) Emit(Character(uint32_t(Param(0, 0)), mods), out);
       return;
     }
-    case 'Z': out.push_back({KeyEvent::kKey, keys::kShiftTab}); return;
-    default: Emit(LetterKey(final, mods), out); return;
+    case 'Z':
+      out.push_back({KeyEvent::kKey, keys::kShiftTab});
+      return;
+    default:
+      Emit(LetterKey(final, mods), out);
+      return;
   }
 }
 

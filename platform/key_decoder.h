@@ -48,7 +48,8 @@ class KeyDecoder {
     int esc_timeout_ms = 50;        // Esc alone (ESCDELAY)
     int sequence_timeout_ms = 300;  // the rest of a sequence once ESC [ or ESC O came
     int paste_timeout_ms = 1000;    // a paste whose end marker never comes
-    bool linux_console = false;     // SS3 Q R S l are the keypad's / * - +; CSI 25~ .. 34~ Shift-F1 .. F8
+    bool linux_console =
+        false;  // SS3 Q R S l are the keypad's / * - +; CSI 25~ .. 34~ Shift-F1 .. F8
   };
 
   KeyDecoder() = default;
@@ -94,7 +95,7 @@ class KeyDecoder {
   uint64_t esc_at_ms_ = 0;   // when the ESC of the sequence under way came
   uint64_t last_at_ms_ = 0;  // when the last byte came
   bool utf8_after_esc_ = false;
-  std::string utf8_;         // the bytes of a UTF-8 character so far
+  std::string utf8_;  // the bytes of a UTF-8 character so far
   // The sequence under way: a private marker, intermediates, parameters.
   uint8_t marker_ = 0;
   bool intermediate_ = false;
@@ -103,7 +104,7 @@ class KeyDecoder {
   int sub_index_ = 0;
   std::array<std::array<uint32_t, kMaxSubParams>, kMaxParams> params_{};
   std::array<std::array<bool, kMaxSubParams>, kMaxParams> given_{};
-  std::string paste_;        // pasted bytes not yet given out
+  std::string paste_;  // pasted bytes not yet given out
   bool paste_after_cr_ = false;
 };
 

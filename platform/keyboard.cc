@@ -19,7 +19,9 @@ KeyCode Keyboard::ReadKey() {
   }
 }
 
-KeyCode Keyboard::KeyWaiting() { return Poll(0); }
+KeyCode Keyboard::KeyWaiting() {
+  return Poll(0);
+}
 
 KeyCode Keyboard::ReadKeyWithin(int hundredths) {
   Clock& clock = CurrentClock();
@@ -55,10 +57,18 @@ bool num_lock = false;
 
 }  // namespace
 
-Keyboard& Keys() { return *current; }
-void SetKeyboard(Keyboard* keyboard) { current = keyboard ? keyboard : &no_keyboard; }
+Keyboard& Keys() {
+  return *current;
+}
+void SetKeyboard(Keyboard* keyboard) {
+  current = keyboard ? keyboard : &no_keyboard;
+}
 
-bool NumLock() { return num_lock; }
-void SetNumLock(bool on) { num_lock = on; }
+bool NumLock() {
+  return num_lock;
+}
+void SetNumLock(bool on) {
+  num_lock = on;
+}
 
 }  // namespace lenslog

@@ -68,24 +68,41 @@ inline constexpr KeyCode kCtrlFunctionBase = 0xA00;
 inline constexpr KeyCode kAltFunctionBase = 0xC00;
 inline constexpr KeyCode kShiftFunctionBase = 0xE00;
 
-constexpr char ToCapital(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+constexpr char ToCapital(char c) {
+  return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
 
 // Ctrl('a') == Ctrl('A') == 577; Ctrl('\\') == 604; Ctrl('-') == 557.
-constexpr KeyCode Ctrl(char c) { return KeyCode(kCtrlBase + uint8_t(ToCapital(c))); }
+constexpr KeyCode Ctrl(char c) {
+  return KeyCode(kCtrlBase + uint8_t(ToCapital(c)));
+}
 // Alt('x') == 1112; Alt('0') == 1072; Alt('=') == 1085.
-constexpr KeyCode Alt(char c) { return KeyCode(kAltBase + uint8_t(ToCapital(c))); }
+constexpr KeyCode Alt(char c) {
+  return KeyCode(kAltBase + uint8_t(ToCapital(c)));
+}
 // REQUIRES: 1 <= n <= 12.
-constexpr KeyCode F(int n) { return KeyCode(kFunctionBase + n); }
-constexpr KeyCode CtrlF(int n) { return KeyCode(kCtrlFunctionBase + n); }
-constexpr KeyCode AltF(int n) { return KeyCode(kAltFunctionBase + n); }
-constexpr KeyCode ShiftF(int n) { return KeyCode(kShiftFunctionBase + n); }
+constexpr KeyCode F(int n) {
+  return KeyCode(kFunctionBase + n);
+}
+constexpr KeyCode CtrlF(int n) {
+  return KeyCode(kCtrlFunctionBase + n);
+}
+constexpr KeyCode AltF(int n) {
+  return KeyCode(kAltFunctionBase + n);
+}
+constexpr KeyCode ShiftF(int n) {
+  return KeyCode(kShiftFunctionBase + n);
+}
 
-constexpr bool IsCharacter(KeyCode k) { return k >= 1 && k <= 255; }
+constexpr bool IsCharacter(KeyCode k) {
+  return k >= 1 && k <= 255;
+}
 
 static_assert(Ctrl('A') == 577 && Ctrl('Z') == 602 && Ctrl('[') == 603 && Ctrl(']') == 605);
 static_assert(Ctrl('2') == 562 && Ctrl('6') == 566 && Ctrl('-') == 557);
 static_assert(Alt('A') == 1089 && Alt('9') == 1081 && Alt('-') == 1069 && Alt('=') == 1085);
-static_assert(F(1) == 2049 && F(12) == 2060 && CtrlF(1) == 2561 && AltF(12) == 3084 && ShiftF(12) == 3596);
+static_assert(F(1) == 2049 && F(12) == 2060 && CtrlF(1) == 2561 && AltF(12) == 3084 &&
+              ShiftF(12) == 3596);
 
 }  // namespace keys
 }  // namespace lenslog

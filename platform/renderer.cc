@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <type_traits>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/cp437.h"
 #include "platform/display.h"
@@ -22,12 +22,15 @@ namespace {
 constexpr int kMaxGap = 4;
 
 bool IsMonochromeTerm(std::string_view term) {
-  constexpr std::string_view kMono[] = {"dumb", "vt52", "vt100", "vt102", "vt220", "vt320", "xterm-mono"};
+  constexpr std::string_view kMono[] = {"dumb",  "vt52",  "vt100",     "vt102",
+                                        "vt220", "vt320", "xterm-mono"};
   if (std::find(std::begin(kMono), std::end(kMono), term) != std::end(kMono)) return true;
   return term.size() > 5 && term.substr(term.size() - 5) == "-mono";
 }
 
-void AppendNumber(int n, std::string& out) { out += std::to_string(n); }
+void AppendNumber(int n, std::string& out) {
+  out += std::to_string(n);
+}
 
 void CursorTo(int row, int col, std::string& out) {
   out += "\x1b[";
@@ -108,7 +111,8 @@ std::string Renderer::Frame(const VideoMemory& video) {
 // Most waits find most rows as they were: one comparison of bytes each.
 bool Renderer::RowUnchanged(const VideoMemory& video, int row) const {
   static_assert(std::has_unique_object_representations_v<lenslog::Cell>);
-  return std::memcmp(&shown_[std::size_t((row - 1) * kCols)], &video.at(row, 1), kCols * sizeof(lenslog::Cell)) == 0;
+  return std::memcmp(&shown_[std::size_t((row - 1) * kCols)], &video.at(row, 1),
+                     kCols * sizeof(lenslog::Cell)) == 0;
 }
 
 void Renderer::Run(const VideoMemory& video, int row, int first, int last, std::string& out) {

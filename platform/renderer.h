@@ -43,7 +43,9 @@ RendererOptions ChooseRendererOptions(const char* term, const char* colorterm, c
 extern const std::array<uint32_t, 16> kVgaPalette;
 
 // The ANSI colour number (0-7) of a DOS colour index (0-7).
-constexpr int AnsiColour(int dos) { return (dos & 2) | ((dos & 1) << 2) | ((dos & 4) >> 2); }
+constexpr int AnsiColour(int dos) {
+  return (dos & 2) | ((dos & 1) << 2) | ((dos & 4) >> 2);
+}
 
 class Renderer {
  public:
@@ -70,9 +72,9 @@ class Renderer {
   void CursorChanges(const Cursor& cursor, bool cells_written, std::string& out);
 
   RendererOptions options_;
-  std::array<lenslog::Cell, std::size_t(kRows * kCols)> shown_{};
-  bool valid_ = false;                  // shown_ is what the terminal shows
-  std::optional<uint8_t> sgr_;          // the attribute the terminal draws in
+  std::array<lenslog::Cell, std::size_t(kRows* kCols)> shown_{};
+  bool valid_ = false;          // shown_ is what the terminal shows
+  std::optional<uint8_t> sgr_;  // the attribute the terminal draws in
   // The cursor as the terminal shows it; unset while unknown.
   std::optional<std::pair<int, int>> shown_cursor_at_;
   // Where the last run of cells left the terminal's cursor, when known.

@@ -46,7 +46,8 @@ KeyCode ScriptedKeyboard::Poll(int ms) {
   const uint64_t horizon = clock_.MonotonicMs() + uint64_t(std::max(ms, 0));
   // A Ctrl-Break that is due is taken out before the key behind it; the
   // break hook may itself read keys.
-  while (!script_.empty() && script_.front().key == keys::kNone && script_.front().at_ms <= horizon) {
+  while (!script_.empty() && script_.front().key == keys::kNone &&
+         script_.front().at_ms <= horizon) {
     MoveClockTo(script_.front().at_ms);
     script_.pop_front();
     RaiseBreak();
@@ -68,7 +69,8 @@ void ScriptedKeyboard::Pop() {
 
 void ScriptedKeyboard::CheckNotStuck() {
   if (clock_.MonotonicMs() - idle_since_ms_ < kStuckAfterMs) return;
-  std::fprintf(stderr, "scripted keyboard: the script has run out of keys and a read waits for ever\n");
+  std::fprintf(stderr,
+               "scripted keyboard: the script has run out of keys and a read waits for ever\n");
   std::abort();
 }
 

@@ -35,7 +35,9 @@ termios RawMode(termios t) {
   return t;
 }
 
-uint64_t NowMs() { return CurrentClock().MonotonicMs(); }
+uint64_t NowMs() {
+  return CurrentClock().MonotonicMs();
+}
 
 }  // namespace
 
@@ -43,9 +45,11 @@ Result<std::unique_ptr<Terminal>> Terminal::Open(const TerminalSettings& setting
   return Open(settings, STDIN_FILENO, STDOUT_FILENO);
 }
 
-Result<std::unique_ptr<Terminal>> Terminal::Open(const TerminalSettings& settings, int in, int out) {
+Result<std::unique_ptr<Terminal>> Terminal::Open(const TerminalSettings& settings, int in,
+                                                 int out) {
   termios saved;
-  if (!::isatty(in) || !::isatty(out) || ::tcgetattr(in, &saved) != 0) return Status::Error(6, ENOTTY);
+  if (!::isatty(in) || !::isatty(out) || ::tcgetattr(in, &saved) != 0)
+    return Status::Error(6, ENOTTY);
   const termios raw = RawMode(saved);
   if (::tcsetattr(in, TCSANOW, &raw) != 0) return Status::Error(6, errno);
   const std::string enter = TerminalEnterBytes(KeyboardProtocol::kLegacy);
@@ -107,7 +111,8 @@ void Terminal::MeasureSize() {
   too_small_ = size.ws_col < kCols || size.ws_row < kRows;
   renderer_.Invalidate();
   if (too_small_) {
-    Write("\x1b[?2026h\x1b[0m\x1b[H\x1b[2J\x1b[?25l" + TooSmallNotice(size.ws_col, size.ws_row) + "\x1b[?2026l");
+    Write("\x1b[?2026h\x1b[0m\x1b[H\x1b[2J\x1b[?25l" + TooSmallNotice(size.ws_col, size.ws_row) +
+          "\x1b[?2026l");
   }
 }
 
@@ -124,11 +129,15 @@ void Terminal::Present() {
 void Terminal::SetBlanked(bool blanked) {
   if (blanked == blanked_) return;
   blanked_ = blanked;
-  if (blanked) Write(renderer_.Blank());
-  else renderer_.Invalidate();
+  if (blanked)
+    Write(renderer_.Blank());
+  else
+    renderer_.Invalidate();
 }
 
-void Terminal::Beep() { Write("\a"); }
+void Terminal::Beep() {
+  Write("\a");
+}
 
 void Terminal::Tone(int, int ticks) {
   Write("\a");
@@ -152,7 +161,8 @@ KeyCode Terminal::Poll(int ms) {
     Present();
     const uint64_t now = NowMs();
     uint64_t wait = end > now ? end - now : 0;
-    if (decoder_.Pending()) wait = std::min(wait, decoder_.Deadline() > now ? decoder_.Deadline() - now : 0);
+    if (decoder_.Pending())
+      wait = std::min(wait, decoder_.Deadline() > now ? decoder_.Deadline() - now : 0);
     Input(int(wait));
     if (KeyCode key = FrontKey(); key != keys::kNone) return key;
     if (NowMs() >= end) return keys::kNone;
@@ -182,11 +192,21 @@ void Terminal::Input(int ms) {
 
 void Terminal::Dispatch(const KeyEvent& event) {
   switch (event.kind) {
-    case KeyEvent::kKey: queue_.push_back(event.key); break;
-    case KeyEvent::kBreak: queue_.push_back(kBreakMark); break;
-    case KeyEvent::kBeep: Beep(); break;
-    case KeyEvent::kKittyReply: kitty_answered_ = true; break;
-    case KeyEvent::kDeviceReply: device_answered_ = true; break;
+    case KeyEvent::kKey:
+      queue_.push_back(event.key);
+      break;
+    case KeyEvent::kBreak:
+      queue_.push_back(kBreakMark);
+      break;
+    case KeyEvent::kBeep:
+      Beep();
+      break;
+    case KeyEvent::kKittyReply:
+      kitty_answered_ = true;
+      break;
+    case KeyEvent::kDeviceReply:
+      device_answered_ = true;
+      break;
   }
 }
 

@@ -33,7 +33,8 @@ class Terminal final : public Keyboard, public Display, public Bell {
   // ("INVALID HANDLE") when they are not a terminal. One session at a time.
   static Result<std::unique_ptr<Terminal>> Open(const TerminalSettings& settings);
   // The same on a given terminal (a pseudo-terminal in tests).
-  static Result<std::unique_ptr<Terminal>> Open(const TerminalSettings& settings, int in_fd, int out_fd);
+  static Result<std::unique_ptr<Terminal>> Open(const TerminalSettings& settings, int in_fd,
+                                                int out_fd);
   ~Terminal() override;  // puts the terminal back
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -45,7 +46,9 @@ class Terminal final : public Keyboard, public Display, public Bell {
   // Display
   void Present() override;
   void SetBlanked(bool blanked) override;
-  bool Monochrome() const override { return renderer_.options().colours == ColourMode::kMonochrome; }
+  bool Monochrome() const override {
+    return renderer_.options().colours == ColourMode::kMonochrome;
+  }
   // Bell
   void Beep() override;
   void Tone(int hz, int ticks) override;

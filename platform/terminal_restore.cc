@@ -15,7 +15,8 @@
 namespace lenslog {
 namespace {
 
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                                 SIGBUS,  SIGFPE, SIGILL,  SIGABRT};
 
 // Everything a signal handler reads: plain data, set while the handled
 // signals are blocked.
@@ -117,8 +118,12 @@ void OnContinue(int) {
   errno = saved_errno;
 }
 
-void OnInterrupt(int) { RaiseBreakFromSignal(); }
-void OnResize(int) { resized.store(true); }
+void OnInterrupt(int) {
+  RaiseBreakFromSignal();
+}
+void OnResize(int) {
+  resized.store(true);
+}
 
 std::terminate_handler previous_terminate = nullptr;
 void OnTerminate() {
@@ -175,7 +180,11 @@ void DisarmTerminalRestore() {
   armed = 0;
 }
 
-bool TakeTerminalResized() { return resized.exchange(false); }
-bool TakeTerminalContinued() { return continued.exchange(false); }
+bool TakeTerminalResized() {
+  return resized.exchange(false);
+}
+bool TakeTerminalContinued() {
+  return continued.exchange(false);
+}
 
 }  // namespace lenslog

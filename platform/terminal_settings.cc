@@ -13,7 +13,8 @@ bool LocaleIsUtf8(const std::function<const char*(const char*)>& env) {
     const char* value = env(name);
     if (value == nullptr || *value == '\0') continue;
     std::string lower(value);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
   }
   return false;
@@ -28,10 +29,12 @@ int EscDelay(const char* value, int fallback) {
 
 }  // namespace
 
-TerminalSettings ChooseTerminalSettings(const std::function<const char*(const char*)>& env, bool ascii_asked) {
+TerminalSettings ChooseTerminalSettings(const std::function<const char*(const char*)>& env,
+                                        bool ascii_asked) {
   TerminalSettings settings;
   const char* term = env("TERM");
-  settings.renderer = ChooseRendererOptions(term, env("COLORTERM"), env("NO_COLOR"), LocaleIsUtf8(env), ascii_asked);
+  settings.renderer = ChooseRendererOptions(term, env("COLORTERM"), env("NO_COLOR"),
+                                            LocaleIsUtf8(env), ascii_asked);
   settings.linux_console = term != nullptr && std::string_view(term).substr(0, 5) == "linux";
   settings.keys.linux_console = settings.linux_console;
   settings.keys.esc_timeout_ms = EscDelay(env("ESCDELAY"), settings.keys.esc_timeout_ms);
@@ -45,15 +48,21 @@ TerminalSettings TerminalSettingsFromEnvironment(bool ascii_asked) {
 std::string TerminalEnterBytes(KeyboardProtocol protocol) {
   std::string bytes = "\x1b[?1049h\x1b[?7l\x1b=\x1b[?2004h";
   switch (protocol) {
-    case KeyboardProtocol::kLegacy: break;
-    case KeyboardProtocol::kModifyOtherKeys: bytes += "\x1b[>4;2m"; break;
-    case KeyboardProtocol::kKitty: bytes += "\x1b[>1u"; break;
+    case KeyboardProtocol::kLegacy:
+      break;
+    case KeyboardProtocol::kModifyOtherKeys:
+      bytes += "\x1b[>4;2m";
+      break;
+    case KeyboardProtocol::kKitty:
+      bytes += "\x1b[>1u";
+      break;
   }
   return bytes;
 }
 
 std::string TooSmallNotice(int cols, int rows) {
-  return "Lenslog needs 80 x 25, this terminal is " + std::to_string(cols) + " x " + std::to_string(rows);
+  return "Lenslog needs 80 x 25, this terminal is " + std::to_string(cols) + " x " +
+         std::to_string(rows);
 }
 
 }  // namespace lenslog

@@ -21,7 +21,8 @@ struct TerminalSettings {
 // `env` answers an environment variable's value, nullptr when unset.
 // Reads TERM, COLORTERM, NO_COLOR, ESCDELAY (milliseconds, at most 1000)
 // and the locale (LC_ALL, then LC_CTYPE, then LANG: UTF-8 or not).
-TerminalSettings ChooseTerminalSettings(const std::function<const char*(const char*)>& env, bool ascii_asked);
+TerminalSettings ChooseTerminalSettings(const std::function<const char*(const char*)>& env,
+                                        bool ascii_asked);
 // The same from the program's environment.
 TerminalSettings TerminalSettingsFromEnvironment(bool ascii_asked);
 

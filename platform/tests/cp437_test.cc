@@ -32,9 +32,9 @@ TEST(Cp437, TypedCharactersMapBackToTheirBytes) {
     std::optional<uint8_t> byte;
   };
   const Case cases[] = {
-      {U'\r', 0x0D},   {U'\u00A0', 0xFF}, {U'β', 0xE1}, {U'µ', 0xE6},      {U'μ', 0xE6},
-      {U'\u2126', 0xEA}, {U'∈', 0xEE},     {U'∅', 0xED}, {U'ϕ', 0xED},      {U'€', std::nullopt},
-      {U'😀', std::nullopt},
+      {U'\r', 0x0D}, {U'\u00A0', 0xFF},    {U'β', 0xE1},         {U'µ', 0xE6},
+      {U'μ', 0xE6},  {U'\u2126', 0xEA},    {U'∈', 0xEE},         {U'∅', 0xED},
+      {U'ϕ', 0xED},  {U'€', std::nullopt}, {U'😀', std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(UnicodeToCp437(c.typed), c.byte) << uint32_t(c.typed);
 }
@@ -44,8 +44,8 @@ TEST(Cp437, AsciiStandInsArePrintable) {
     const char a = Cp437ToAscii(uint8_t(b));
     EXPECT_TRUE(a >= 0x20 && a < 0x7F) << b;
   }
-  EXPECT_EQ(std::string({Cp437ToAscii(0xC9), Cp437ToAscii(0xCD), Cp437ToAscii(0xBA), Cp437ToAscii(0xC4),
-                         Cp437ToAscii(0xB3), Cp437ToAscii(0xDB)}),
+  EXPECT_EQ(std::string({Cp437ToAscii(0xC9), Cp437ToAscii(0xCD), Cp437ToAscii(0xBA),
+                         Cp437ToAscii(0xC4), Cp437ToAscii(0xB3), Cp437ToAscii(0xDB)}),
             "+=|-|#");
 }
 
@@ -73,11 +73,13 @@ TEST(Cp437, DecodesUtf8StepByStep) {
       {"\xE2\x95", Utf8Step::kIncomplete, 0, 0},
       {"\xF0\x9F\x98", Utf8Step::kIncomplete, 0, 0},
       {"\x80", Utf8Step::kInvalid, 0, 1},
-      {"\xC0\xAF", Utf8Step::kInvalid, 0, 1},      // overlong
-      {"\xE0\x80", Utf8Step::kInvalid, 0, 1},      // overlong, told early
-      {"\xED\xA0\x80", Utf8Step::kInvalid, 0, 1},  // surrogate
+      {"\xC0\xAF", Utf8Step::kInvalid, 0, 1},          // overlong
+      {"\xE0\x80", Utf8Step::kInvalid, 0, 1},          // overlong, told early
+      {"\xED\xA0\x80", Utf8Step::kInvalid, 0, 1},      // surrogate
       {"\xF4\x90\x80\x80", Utf8Step::kInvalid, 0, 1},  // past U+10FFFF
-      {"\xC3" "A", Utf8Step::kInvalid, 0, 1},
+      {"\xC3"
+       "A",
+       Utf8Step::kInvalid, 0, 1},
   };
   for (const Case& c : cases) {
     Utf8Step s = DecodeUtf8(c.in);

@@ -1,6 +1,7 @@
+#include "platform/display.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/display.h"
 #include "platform/video_text.h"
 
 namespace lenslog {
@@ -13,9 +14,8 @@ TEST(Monochrome, MapsEveryColourToWhatAMonochromeScreenShows) {
   const Case cases[] = {
       {0x0E, 0x0F},  // yellow on black: light grey, bright kept
       {0x30, 0x70},  // black on cyan
-      {0x07, 0x07}, {0x70, 0x70}, {0x01, 0x01}, {0x09, 0x09},
-      {0x3F, 0x0F},  // bright on cyan
-      {0x7E, 0x78},  // bright on light grey
+      {0x07, 0x07}, {0x70, 0x70}, {0x01, 0x01}, {0x09, 0x09}, {0x3F, 0x0F},  // bright on cyan
+      {0x7E, 0x78},                                                          // bright on light grey
       {0x44, 0x00},  // foreground equals background
       {0x13, 0x07},  // cyan on blue
       {0x4F, 0x0F},  // the run-time windows' bright white on red
@@ -42,7 +42,9 @@ TEST(VideoText, ShowsRowsAsUtf8AndCellsAsHex) {
   const std::string attrs = VideoAttributes(video);
   EXPECT_EQ(attrs.substr(0, 6), "1F3007");
   EXPECT_EQ(attrs.size(), std::size_t(25 * 161));
-  EXPECT_EQ(RowBytes(video, 1).substr(0, 2), "\xC9" "A");
+  EXPECT_EQ(RowBytes(video, 1).substr(0, 2),
+            "\xC9"
+            "A");
 }
 
 }  // namespace

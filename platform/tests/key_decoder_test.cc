@@ -10,7 +10,9 @@ namespace {
 
 using Events = std::vector<KeyEvent>;
 
-KeyEvent K(KeyCode k) { return {KeyEvent::kKey, k}; }
+KeyEvent K(KeyCode k) {
+  return {KeyEvent::kKey, k};
+}
 const KeyEvent kBreak{KeyEvent::kBreak, keys::kNone};
 const KeyEvent kBeep{KeyEvent::kBeep, keys::kNone};
 
@@ -40,7 +42,8 @@ struct Case {
 void ExpectDecodes(const std::vector<Case>& cases, KeyDecoder::Options options = {}) {
   for (const Case& c : cases) {
     EXPECT_EQ(Decode(c.bytes, options), c.want) << ::testing::PrintToString(c.bytes);
-    EXPECT_EQ(DecodeByteByByte(c.bytes, options), c.want) << "byte by byte: " << ::testing::PrintToString(c.bytes);
+    EXPECT_EQ(DecodeByteByByte(c.bytes, options), c.want)
+        << "byte by byte: " << ::testing::PrintToString(c.bytes);
   }
 }
 
@@ -66,14 +69,14 @@ TEST(KeyDecoder, EscapeAloneAndAlt) {
   ExpectDecodes({
       {"\x1b", {K(kEsc)}},
       {"\x1b\x1b", {K(kEsc), K(kEsc)}},
-      {"\x1b" "a", {K(Alt('A'))}},
-      {"\x1b" "X", {K(Alt('X'))}},
-      {"\x1b" "0\x1b" "9", {K(Alt('0')), K(Alt('9'))}},
+      {"\033a", {K(Alt('A'))}},  // octal: a hexadecimal escape would take the letter in
+      {"\033X", {K(Alt('X'))}},
+      {"\0330\0339", {K(Alt('0')), K(Alt('9'))}},
       {"\x1b=", {K(Alt('='))}},
       {"\x1b*\x1b-\x1b+", {K(kKeypadStar), K(kKeypadMinus), K(kKeypadPlus)}},
       {"\x1bO", {K(Alt('O'))}},
       {"\x1b\r", {K(kEnter)}},
-      {"\x1b\t", {K(kShiftTab)}},  // the Linux console's Shift-Tab
+      {"\x1b\t", {K(kShiftTab)}},   // the Linux console's Shift-Tab
       {"\x1b\xc3\xa9", {K(0x82)}},  // Alt-é: é
   });
 }
@@ -85,7 +88,8 @@ TEST(KeyDecoder, LegacyXtermAndVte) {
       {"\x1b[H\x1b[F\x1bOH\x1bOF", {K(kHome), K(kEnd), K(kHome), K(kEnd)}},
       {"\x1b[1~\x1b[4~\x1b[7~\x1b[8~", {K(kHome), K(kEnd), K(kHome), K(kEnd)}},
       {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {K(kIns), K(kDel), K(kPgUp), K(kPgDn)}},
-      {"\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5F", {K(kCtrlLeft), K(kCtrlRight), K(kCtrlHome), K(kCtrlEnd)}},
+      {"\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5F",
+       {K(kCtrlLeft), K(kCtrlRight), K(kCtrlHome), K(kCtrlEnd)}},
       {"\x1b[5;5~\x1b[6;5~", {K(kCtrlPgUp), K(kCtrlPgDn)}},
       {"\x1b[5;3~\x1b[6;3~", {K(kCtrlPgUp), K(kCtrlPgDn)}},  // Alt-PgUp, Alt-PgDn
       {"\x1b[1;5A\x1b[1;2B", {K(kUp), K(kDown)}},
@@ -96,7 +100,8 @@ TEST(KeyDecoder, LegacyXtermAndVte) {
       {"\x1b[15;2~\x1b[24;5~\x1b[21;3~", {K(ShiftF(5)), K(CtrlF(12)), K(AltF(10))}},
       {"\x1b[Z", {K(kShiftTab)}},
       {"\x1bOj\x1bOm\x1bOk\x1bOM", {K(kKeypadStar), K(kKeypadMinus), K(kKeypadPlus), K(kEnter)}},
-      {"\x1bO2m\x1bO2k\x1bO2M\x1bO5M", {K(kShiftKeypadMinus), K(kShiftKeypadPlus), K(kShiftEnter), K(kCtrlEnter)}},
+      {"\x1bO2m\x1bO2k\x1bO2M\x1bO5M",
+       {K(kShiftKeypadMinus), K(kShiftKeypadPlus), K(kShiftEnter), K(kCtrlEnter)}},
       {"\x1bOp\x1bOy\x1bOn", {K('0'), K('9'), K('.')}},
   });
 }
@@ -132,22 +137,24 @@ TEST(KeyDecoder, KittyAndTmuxCsiU) {
       {"\x1b[9;2u", {K(kShiftTab)}},
       {"\x1b[127;5u", {K(kCtrlBackspace)}},
       {"\x1b[97;5u\x1b[97;3u\x1b[122;5u", {K(Ctrl('A')), K(Alt('A')), K(Ctrl('Z'))}},
-      {"\x1b[97;69u\x1b[97;133u\x1b[97;197u", {K(Ctrl('A')), K(Ctrl('A')), K(Ctrl('A'))}},  // lock bits
+      {"\x1b[97;69u\x1b[97;133u\x1b[97;197u",
+       {K(Ctrl('A')), K(Ctrl('A')), K(Ctrl('A'))}},  // lock bits
       {"\x1b[99;5u", {kBreak}},
       {"\x1b[113;5u\x1b[106;5u", {K(kCtrlEsc), K(kCtrlEnter)}},
       {"\x1b[49;3u\x1b[45;3u", {K(Alt('1')), K(kKeypadMinus)}},
       {"\x1b[13~", {K(F(3))}},
       {"\x1b[57411u\x1b[57412u\x1b[57413u\x1b[57414u",
        {K(kKeypadStar), K(kKeypadMinus), K(kKeypadPlus), K(kEnter)}},
-      {"\x1b[57412;2u\x1b[57413;2u\x1b[57414;5u", {K(kShiftKeypadMinus), K(kShiftKeypadPlus), K(kCtrlEnter)}},
+      {"\x1b[57412;2u\x1b[57413;2u\x1b[57414;5u",
+       {K(kShiftKeypadMinus), K(kShiftKeypadPlus), K(kCtrlEnter)}},
       {"\x1b[57399u\x1b[57408u\x1b[57409u", {K('0'), K('9'), K('.')}},
       {"\x1b[57421;5u\x1b[57417u", {K(kCtrlPgUp), K(kLeft)}},
-      {"\x1b[57441;2u", {}},        // a modifier key alone
-      {"\x1b[97;5:3u", {}},         // a release
+      {"\x1b[57441;2u", {}},  // a modifier key alone
+      {"\x1b[97;5:3u", {}},   // a release
       {"\x1b[97;5:1u", {K(Ctrl('A'))}},
       {"\x1b[97:65;6u", {K(Ctrl('A'))}},  // with the shifted key
-      {"\x1b[233;3u", {K(0x82)}},  // Alt-é
-      {"\x1b[8364;1u", {kBeep}},   // €: not in the code page
+      {"\x1b[233;3u", {K(0x82)}},         // Alt-é
+      {"\x1b[8364;1u", {kBeep}},          // €: not in the code page
   });
 }
 
@@ -158,7 +165,8 @@ TEST(KeyDecoder, LinuxConsole) {
       {
           {"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", {K(F(1)), K(F(2)), K(F(3)), K(F(4)), K(F(5))}},
           {"\x1b[17~\x1b[1~\x1b[4~", {K(F(6)), K(kHome), K(kEnd)}},
-          {"\x1bOR\x1bOS\x1bOl\x1bOM\x1bOQ", {K(kKeypadStar), K(kKeypadMinus), K(kKeypadPlus), K(kEnter), K('/')}},
+          {"\x1bOR\x1bOS\x1bOl\x1bOM\x1bOQ",
+           {K(kKeypadStar), K(kKeypadMinus), K(kKeypadPlus), K(kEnter), K('/')}},
           {"\x1b\t", {K(kShiftTab)}},
           {"\x1b[25~\x1b[28~\x1b[34~", {K(ShiftF(1)), K(ShiftF(3)), K(ShiftF(8))}},
       },
@@ -168,13 +176,15 @@ TEST(KeyDecoder, LinuxConsole) {
 
 TEST(KeyDecoder, Utf8TextMapsBackToTheCodePage) {
   ExpectDecodes({
-      {"\xc3\xa9", {K(0x82)}},        // é
-      {"\xe2\x95\x90", {K(0xCD)}},    // ═
+      {"\xc3\xa9", {K(0x82)}},                   // é
+      {"\xe2\x95\x90", {K(0xCD)}},               // ═
       {"\xce\xb2\xce\xbc", {K(0xE1), K(0xE6)}},  // β μ
-      {"\xe2\x82\xac", {kBeep}},      // €
+      {"\xe2\x82\xac", {kBeep}},                 // €
       {"\xff", {kBeep}},
-      {"a\xe2" "b", {K('a'), kBeep, K('b')}},
-      {"\xe2\x95", {kBeep}},          // cut short, then nothing more came
+      {"a\xe2"
+       "b",
+       {K('a'), kBeep, K('b')}},
+      {"\xe2\x95", {kBeep}},  // cut short, then nothing more came
       {"\xe2\x1b[A", {kBeep, K(kUp)}},
   });
 }
@@ -183,7 +193,8 @@ TEST(KeyDecoder, BracketedPasteComesAsTypedCharacters) {
   ExpectDecodes({
       {"\x1b[200~Ab\r\nc\td\x1b[201~", {K('A'), K('b'), K(kEnter), K('c'), K(kTab), K('d')}},
       {"\x1b[200~x\ny\x1b[201~z", {K('x'), K(kEnter), K('y'), K('z')}},
-      {"\x1b[200~\x1b[Aq\x03\xc3\xa9\x1b[201~", {K('['), K('A'), K('q'), K(0x82)}},  // nothing inside is a key
+      {"\x1b[200~\x1b[Aq\x03\xc3\xa9\x1b[201~",
+       {K('['), K('A'), K('q'), K(0x82)}},                      // nothing inside is a key
       {"\x1b[200~\x1b[201", {K('['), K('2'), K('0'), K('1')}},  // end marker cut short
   });
 }
@@ -194,10 +205,10 @@ TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
       {"\x1b[?1;2$yx", {K('x')}},
       {"\x1b[>0;1mx", {K('x')}},
       {"\x1b[1;5Ex", {K('x')}},
-      {"\x1b[1;5", {}},                  // half a sequence, timed out
+      {"\x1b[1;5", {}},  // half a sequence, timed out
       {"\x1b[" + std::string(200, '1') + "Ax", {K('x')}},
       {"\x1b[" + std::string(300, ';') + "~x", {K('x')}},
-      {"\x1b[1\x1b[A", {K(kUp)}},          // a new ESC drops the old sequence
+      {"\x1b[1\x1b[A", {K(kUp)}},  // a new ESC drops the old sequence
       {"\x1b[1\r", {K(kEnter)}},
       {"\x1bO\x1bOP", {K(F(1))}},
       {"\x1b[[1x", {K('x')}},

@@ -49,7 +49,9 @@ class Vterm {
   VTermScreen* screen_;
 };
 
-char32_t Shown(const VTermScreenCell& cell) { return cell.chars[0] == 0 ? U' ' : char32_t(cell.chars[0]); }
+char32_t Shown(const VTermScreenCell& cell) {
+  return cell.chars[0] == 0 ? U' ' : char32_t(cell.chars[0]);
+}
 
 // Every cell of the terminal equals the video memory, in character and
 // colour, for the renderer's colour mode.
@@ -94,8 +96,9 @@ void ExpectCursor(const Vterm& term, const Cursor& cursor) {
   if (!cursor.visible) return;
   EXPECT_EQ(term.CursorPos().row, cursor.row - 1);
   EXPECT_EQ(term.CursorPos().col, cursor.col - 1);
-  EXPECT_EQ(term.cursor_shape,
-            cursor.shape == CursorShape::kHalfBlock ? VTERM_PROP_CURSORSHAPE_BLOCK : VTERM_PROP_CURSORSHAPE_UNDERLINE);
+  EXPECT_EQ(term.cursor_shape, cursor.shape == CursorShape::kHalfBlock
+                                   ? VTERM_PROP_CURSORSHAPE_BLOCK
+                                   : VTERM_PROP_CURSORSHAPE_UNDERLINE);
 }
 
 void ExpectOnlyEscapeAmongControls(const std::string& bytes) {
@@ -116,7 +119,8 @@ TEST_P(RendererTest, RandomFramesComeOutExactlyOnTheTerminal) {
     // From one changed cell up to a whole new screen.
     const int changes = frame % 4 == 0 ? kRows * kCols : 1 + int(random() % 60);
     for (int i = 0; i < changes; ++i) {
-      video.at(1 + int(random() % kRows), 1 + int(random() % kCols)) = {uint8_t(random()), uint8_t(random())};
+      video.at(1 + int(random() % kRows), 1 + int(random() % kCols)) = {uint8_t(random()),
+                                                                        uint8_t(random())};
     }
     Cursor& cursor = video.cursor();
     cursor.row = 1 + int(random() % kRows);
@@ -133,7 +137,8 @@ TEST_P(RendererTest, RandomFramesComeOutExactlyOnTheTerminal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Colours, RendererTest,
-                         ::testing::Values(ColourMode::kAnsi16, ColourMode::kTrueColour, ColourMode::kMonochrome));
+                         ::testing::Values(ColourMode::kAnsi16, ColourMode::kTrueColour,
+                                           ColourMode::kMonochrome));
 
 TEST(Renderer, OneChangedCellIsOneShortRun) {
   Renderer renderer;
@@ -143,7 +148,8 @@ TEST(Renderer, OneChangedCellIsOneShortRun) {
   video.at(12, 40) = {'X', 0x1E};
   EXPECT_EQ(renderer.Frame(video), "\x1b[?2026h\x1b[12;40H\x1b[0;93;44mX\x1b[?2026l");
   video.at(12, 41) = {'Y', 0x1E};
-  EXPECT_EQ(renderer.Frame(video), "\x1b[?2026h\x1b[12;41HY\x1b[?2026l");  // the colour is still set
+  EXPECT_EQ(renderer.Frame(video),
+            "\x1b[?2026h\x1b[12;41HY\x1b[?2026l");  // the colour is still set
 }
 
 TEST(Renderer, TypingACharacterCostsOneRunAndNoCursorMove) {
@@ -217,7 +223,8 @@ TEST(Renderer, ChoosesColoursAndCharactersFromTheEnvironment) {
       {"tmux-256color", nullptr, nullptr, true, true, {ColourMode::kAnsi16, true}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ChooseRendererOptions(c.term, c.colorterm, c.no_color, c.utf8, c.ascii_asked), c.want) << c.term;
+    EXPECT_EQ(ChooseRendererOptions(c.term, c.colorterm, c.no_color, c.utf8, c.ascii_asked), c.want)
+        << c.term;
   }
 }
 

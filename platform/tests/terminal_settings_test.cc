@@ -25,28 +25,33 @@ TEST(TerminalSettings, FromTheEnvironment) {
   EXPECT_FALSE(xterm.linux_console);
   EXPECT_EQ(xterm.keys.esc_timeout_ms, 50);
 
-  const TerminalSettings console = With({{"TERM", "linux"}, {"LC_ALL", "C"}, {"LANG", "en_US.utf8"}});
+  const TerminalSettings console =
+      With({{"TERM", "linux"}, {"LC_ALL", "C"}, {"LANG", "en_US.utf8"}});
   EXPECT_TRUE(console.linux_console && console.keys.linux_console);
   EXPECT_TRUE(console.renderer.ascii);  // LC_ALL comes first
 
   EXPECT_FALSE(With({{"LC_CTYPE", "de_DE.utf8"}}).renderer.ascii);
   EXPECT_TRUE(With({}).renderer.ascii);
   EXPECT_TRUE(With({{"LANG", "C.UTF-8"}}, true).renderer.ascii);
-  EXPECT_EQ(With({{"NO_COLOR", "1"}, {"COLORTERM", "truecolor"}}).renderer.colours, ColourMode::kMonochrome);
+  EXPECT_EQ(With({{"NO_COLOR", "1"}, {"COLORTERM", "truecolor"}}).renderer.colours,
+            ColourMode::kMonochrome);
 
   struct Delay {
     const char* value;
     int ms;
   };
-  for (const Delay& d : {Delay{"25", 25}, Delay{"0", 0}, Delay{"5000", 1000}, Delay{"-3", 50}, Delay{"x", 50}}) {
+  for (const Delay& d :
+       {Delay{"25", 25}, Delay{"0", 0}, Delay{"5000", 1000}, Delay{"-3", 50}, Delay{"x", 50}}) {
     EXPECT_EQ(With({{"ESCDELAY", d.value}}).keys.esc_timeout_ms, d.ms) << d.value;
   }
 }
 
 TEST(TerminalSettings, EnterBytesEndWithTheKeyboardProtocol) {
   EXPECT_EQ(TerminalEnterBytes(KeyboardProtocol::kLegacy), "\x1b[?1049h\x1b[?7l\x1b=\x1b[?2004h");
-  EXPECT_EQ(TerminalEnterBytes(KeyboardProtocol::kKitty), "\x1b[?1049h\x1b[?7l\x1b=\x1b[?2004h\x1b[>1u");
-  EXPECT_EQ(TerminalEnterBytes(KeyboardProtocol::kModifyOtherKeys), "\x1b[?1049h\x1b[?7l\x1b=\x1b[?2004h\x1b[>4;2m");
+  EXPECT_EQ(TerminalEnterBytes(KeyboardProtocol::kKitty),
+            "\x1b[?1049h\x1b[?7l\x1b=\x1b[?2004h\x1b[>1u");
+  EXPECT_EQ(TerminalEnterBytes(KeyboardProtocol::kModifyOtherKeys),
+            "\x1b[?1049h\x1b[?7l\x1b=\x1b[?2004h\x1b[>4;2m");
   EXPECT_EQ(TooSmallNotice(60, 20), "Lenslog needs 80 x 25, this terminal is 60 x 20");
 }
 
@@ -56,10 +61,19 @@ TEST(KeyNames, NameEveryKindOfCode) {
     const char* name;
   };
   const Case cases[] = {
-      {'a', "a"},           {0x82, "é"},           {keys::kEsc, "Esc"},         {keys::kCtrlSpace, "Ctrl-Space"},
-      {keys::kCtrlPgUp, "Ctrl-PgUp"}, {keys::Ctrl('Q'), "Ctrl-Q"}, {keys::Ctrl('\\'), "Ctrl-\\"},
-      {keys::Alt('0'), "Alt-0"},      {keys::F(1), "F1"},           {keys::ShiftF(12), "Shift-F12"},
-      {keys::CtrlF(3), "Ctrl-F3"},    {keys::AltF(10), "Alt-F10"},  {0x7777, "key 30583"},
+      {'a', "a"},
+      {0x82, "é"},
+      {keys::kEsc, "Esc"},
+      {keys::kCtrlSpace, "Ctrl-Space"},
+      {keys::kCtrlPgUp, "Ctrl-PgUp"},
+      {keys::Ctrl('Q'), "Ctrl-Q"},
+      {keys::Ctrl('\\'), "Ctrl-\\"},
+      {keys::Alt('0'), "Alt-0"},
+      {keys::F(1), "F1"},
+      {keys::ShiftF(12), "Shift-F12"},
+      {keys::CtrlF(3), "Ctrl-F3"},
+      {keys::AltF(10), "Alt-F10"},
+      {0x7777, "key 30583"},
   };
   for (const Case& c : cases) EXPECT_EQ(KeyName(c.key), c.name) << c.key;
 }

@@ -39,7 +39,9 @@ class TerminalTest : public ::testing::Test {
     ::ioctl(master_, TIOCSWINSZ, &size);
   }
   // The terminal answers or types.
-  void Send(const std::string& bytes) { ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  void Send(const std::string& bytes) {
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
   // What the session has written so far.
   std::string Drain() {
     std::string out;
@@ -63,7 +65,9 @@ class TerminalTest : public ::testing::Test {
   termios before_{};
 };
 
-bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+bool Contains(const std::string& s, const std::string& part) {
+  return s.find(part) != std::string::npos;
+}
 
 TEST_F(TerminalTest, AsksForKittyKeysWhenTheTerminalAnswersForThem) {
   Send("\x1b[?0u\x1b[?62;22c");  // waiting before the question is asked

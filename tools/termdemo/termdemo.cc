@@ -57,14 +57,17 @@ void DrawFrame() {
 }
 
 void ShowKey(KeyCode key, std::string& history) {
-  PutLine(3, " Key: " + std::to_string(key) + " " + Utf8ToCp437(KeyName(key)) + "  #" + std::to_string(++keys_read),
+  PutLine(3,
+          " Key: " + std::to_string(key) + " " + Utf8ToCp437(KeyName(key)) + "  #" +
+              std::to_string(++keys_read),
           0x0E);
   history = (std::to_string(key) + " " + history).substr(0, kCols);
   PutLine(20, " Codes: " + history, 0x07);
 }
 
 int Run(bool ascii) {
-  Result<std::unique_ptr<Terminal>> terminal = Terminal::Open(TerminalSettingsFromEnvironment(ascii));
+  Result<std::unique_ptr<Terminal>> terminal =
+      Terminal::Open(TerminalSettingsFromEnvironment(ascii));
   if (!terminal.ok()) {
     std::fprintf(stderr, "termdemo: standard input and output must be a terminal\n");
     return 1;
