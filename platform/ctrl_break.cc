@@ -9,7 +9,7 @@ namespace {
 // Lock-free, so a signal handler may set it.
 std::atomic<bool> break_flag{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
-void (*break_hook)() = nullptr;
+BreakHook break_hook = nullptr;
 
 }  // namespace
 
@@ -30,8 +30,10 @@ bool TakeBreak() {
   return break_flag.exchange(false);
 }
 
-void SetBreakHook(void (*hook)()) {
+BreakHook SetBreakHook(BreakHook hook) {
+  const BreakHook previous = break_hook;
   break_hook = hook;
+  return previous;
 }
 
 }  // namespace lenslog

@@ -14,7 +14,9 @@ bool BreakPending();
 // Clears the flag; returns whether it was set.
 bool TakeBreak();
 
-// The hook RaiseBreak runs; nullptr for none.
-void SetBreakHook(void (*hook)());
+// The hook RaiseBreak runs; nullptr for none. Returns the hook it replaces,
+// so a prompt that sets its own can put the earlier one back.
+using BreakHook = void (*)();
+BreakHook SetBreakHook(BreakHook hook);
 
 }  // namespace lenslog

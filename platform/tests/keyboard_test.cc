@@ -61,8 +61,11 @@ void CountBreak() {
   EXPECT_TRUE(BreakPending()) << calls;
 }
 
+void OtherHook() {}
+
 TEST_F(ScriptedKeyboardTest, CtrlBreakRaisesTheFlagAndTheReadGoesOn) {
-  SetBreakHook(&CountBreak);
+  SetBreakHook(&OtherHook);
+  EXPECT_EQ(SetBreakHook(&CountBreak), &OtherHook);
   kb_.Key('a').Break(100).Key('b');
   EXPECT_EQ(kb_.ReadKey(), 'a');
   EXPECT_FALSE(BreakPending());
