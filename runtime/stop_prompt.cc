@@ -53,9 +53,9 @@ void DrawAndWait(std::string_view text) {
 void ShowPrompt(std::string_view text) {
   if (in_prompt) return;
   in_prompt = true;
-  SetBreakHook(EndOnBreak);
+  const BreakHook earlier = SetBreakHook(EndOnBreak);
   DrawAndWait(text);
-  SetBreakHook(nullptr);
+  SetBreakHook(earlier);
   in_prompt = false;
 }
 
