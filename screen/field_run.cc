@@ -30,10 +30,28 @@ void StoreFieldText(FieldRun& f, std::string_view text) {
   }
 }
 
-double FieldNumber(const FieldRun& f) { return f.var ? f.var->GetNumber() : f.entry.own_value; }
+namespace {
+
+// A date or time held in a text variable is held as the text of the
+// field's picture (as ITM:PURCHASED holds its "@D1" text).
+const Picture* TextPicture(const FieldRun& f) {
+  const Picture* pic = f.picture();
+  if (pic == nullptr || f.var == nullptr || f.var->numeric()) return nullptr;
+  const PictureKind kind = pic->picture_kind();
+  return (kind == PictureKind::kDate || kind == PictureKind::kTime) ? pic : nullptr;
+}
+
+}  // namespace
+
+double FieldNumber(const FieldRun& f) {
+  if (const Picture* pic = TextPicture(f)) return Read(*pic, f.var->GetText());
+  return f.var ? f.var->GetNumber() : f.entry.own_value;
+}
 
 void StoreFieldNumber(FieldRun& f, double value) {
-  if (f.var) {
+  if (const Picture* pic = TextPicture(f)) {
+    f.var->SetText(Format(*pic, value));
+  } else if (f.var) {
     f.var->SetNumber(value);
   } else {
     f.entry.own_value = value;

@@ -1,5 +1,7 @@
 #include "screen/operand.h"
 
+#include "engine/decimal.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -65,6 +67,9 @@ double Var::GetNumber() const {
     case Type::kShort: return *static_cast<const int16_t*>(target_);
     case Type::kUshort: return *static_cast<const uint16_t*>(target_);
     case Type::kByte: return *static_cast<const uint8_t*>(target_);
+    case Type::kPacked:
+      return UnpackDecimal(std::span<const uint8_t>(static_cast<const uint8_t*>(target_), length_), places_)
+          .ToDouble();
   }
   return 0;
 }
@@ -79,6 +84,11 @@ void Var::SetNumber(double value) const {
     case Type::kShort: *static_cast<int16_t*>(target_) = ClampRound<int16_t>(value); break;
     case Type::kUshort: *static_cast<uint16_t*>(target_) = ClampRound<uint16_t>(value); break;
     case Type::kByte: *static_cast<uint8_t*>(target_) = ClampRound<uint8_t>(value); break;
+    case Type::kPacked:
+      // A value too large for the field leaves it as it was.
+      (void)PackDecimal(Decimal::FromDouble(value, places_),
+                        std::span<uint8_t>(static_cast<uint8_t*>(target_), length_));
+      break;
   }
 }
 

@@ -23,7 +23,7 @@ struct Picture;
 // screens that use it.
 class Var {
  public:
-  enum class Type : uint8_t { kText, kReal, kLong, kUlong, kShort, kUshort, kByte };
+  enum class Type : uint8_t { kText, kReal, kLong, kUlong, kShort, kUshort, kByte, kPacked };
 
   Var() = default;
   static Var Text(std::span<char> chars) { return Var(Type::kText, chars.data(), chars.size()); }
@@ -42,12 +42,19 @@ class Var {
   static Var Short(int16_t* p) { return Var(Type::kShort, p, 0); }
   static Var Ushort(uint16_t* p) { return Var(Type::kUshort, p, 0); }
   static Var Byte(uint8_t* p) { return Var(Type::kByte, p, 0); }
+  // A packed decimal field of a record buffer (engine/decimal.h) with
+  // `places` digits after the point. REQUIRES: 1 <= field.size() <= 9.
+  static Var Packed(std::span<uint8_t> field, int places) {
+    Var v(Type::kPacked, field.data(), field.size());
+    v.places_ = places;
+    return v;
+  }
 
   bool bound() const { return target_ != nullptr; }
   bool numeric() const { return type_ != Type::kText; }
   Type type() const { return type_; }
   // The length of a text; 0 for a number.
-  std::size_t length() const { return length_; }
+  std::size_t length() const { return type_ == Type::kText ? length_ : 0; }
 
   // A text's characters; a number's plain decimal form.
   std::string GetText() const;
@@ -57,7 +64,9 @@ class Var {
   // A text reads as its leading number.
   double GetNumber() const;
   // Integer types take the value rounded to the nearest, clamped to their
-  // range; a text takes the number's plain decimal form.
+  // range; a packed decimal rounds to its places and keeps its old value
+  // when the number has more digits than it holds; a text takes the
+  // number's plain decimal form.
   void SetNumber(double value) const;
   // Blanks for a text, 0 for a number.
   void Clear() const;
@@ -71,6 +80,7 @@ class Var {
   void* target_ = nullptr;
   std::size_t length_ = 0;
   uint16_t* line_width_ = nullptr;
+  int places_ = 0;
 };
 
 // The plain decimal form of a number (no exponent for the magnitudes the

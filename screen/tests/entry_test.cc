@@ -1,6 +1,7 @@
 #include "screen/entry.h"
 
 #include <array>
+#include <cstring>
 #include <stdexcept>
 
 #include "runtime/halt.h"
@@ -366,6 +367,48 @@ TEST_F(EntryTest, AlertKeysLeaveFieldsThatEnterCannot) {
   keys_.Press({'x', kCtrlEsc});  // in a text box Enter moves to the next line
   EXPECT_EQ(Accept(), 2);
   EXPECT_EQ(LastKey(), kCtrlEsc);
+}
+
+}  // namespace
+}  // namespace lenslog
+
+#include "engine/decimal.h"
+
+namespace lenslog {
+namespace {
+
+using namespace decl;
+using namespace keys;
+
+TEST_F(EntryTest, RecordBufferFields) {
+  struct {
+    char PURCHASED[8];
+    uint8_t COST[6];
+  } itm;
+  std::memcpy(itm.PURCHASED, "12/25/99", 8);
+  ASSERT_TRUE(PackDecimal(Decimal::FromCents(500), itm.COST).ok());
+  Picture d1 = CompilePicture("@D1").value();
+  Picture cost = CompilePicture("@N$13.2").value();
+  Operand data[] = {Var::Text(itm.PURCHASED), &d1, Var::Packed(itm.COST, 2), &cost};
+  static constexpr Element kFields[] = {
+      Entry(2, 2, 0x31, 0x13, Slot(1), Slot(0), kUpperCase | kLeftJustify | kNumLock | kOverwrite),
+      Entry(3, 2, 0x31, 0x13, Slot(3), Slot(2), kNumLock),
+  };
+  static constexpr ScreenDecl kScreen{.colour = 0x10, .rows = 6, .cols = 20, .top = Num(1), .left = Num(1),
+                                      .elements = kFields};
+  Screen s = Screen::Open(kScreen, data);
+  DisplayFields();
+  EXPECT_EQ(Text(2, 2, 8), "12/25/99");
+  EXPECT_EQ(Text(3, 2, 13), "        $5.00");
+  SetInsertMode(true);
+  keys_.Press({'0', '1', kEnter});
+  keys_.Type("1234.5").Key(kEnter);
+  EXPECT_EQ(Accept(), 1);
+  EXPECT_EQ(std::string(itm.PURCHASED, 8), " 1/25/99");  // as "@D1" shows it
+  EXPECT_TRUE(InsertMode());  // the overwrite the date field forced is over
+  EXPECT_EQ(Accept(), 2);
+  EXPECT_EQ(UnpackDecimal(itm.COST, 2), Decimal::FromCents(123450));
+  EXPECT_EQ(Text(3, 2, 13), "    $1,234.50");
 }
 
 }  // namespace
