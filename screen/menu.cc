@@ -43,6 +43,7 @@ class MenuRun {
   Leave Choose(int i);
   Leave Back(int entered);
   Leave ForwardWithoutChoice();
+  void SetHelpTopic(int i);
 
   FieldRun& f_;
   const std::vector<MenuItemPlace>& items_;
@@ -142,6 +143,18 @@ Leave MenuRun::Back(int entered) {
   return Leave::kBackward;
 }
 
+// The item's own topic, else the menu's, else the screen's.
+void MenuRun::SetHelpTopic(int i) {
+  for (const Ref* topic : {&item(i).help, &f_.element.help}) {
+    const std::string text = RefText(*topic, f_.screen.data);
+    if (text.find_first_not_of(' ') != std::string::npos) {
+      f_.screen.current_help = text;
+      return;
+    }
+  }
+  f_.screen.current_help = f_.screen.screen_help;
+}
+
 Leave MenuRun::ForwardWithoutChoice() {
   KeyReading().choice = 0;
   return Leave::kForward;
@@ -156,10 +169,7 @@ Leave MenuRun::Run() {
   const int entered = bar;
   for (;;) {
     KeyReading().choice = bar + 1;
-    const std::string topic = RefText(item(bar).help, f_.screen.data);
-    f_.screen.current_help = topic.find_first_not_of(' ') == std::string::npos ? RefText(f_.element.help, f_.screen.data)
-                                                                               : topic;
-    if (f_.screen.current_help.find_first_not_of(' ') == std::string::npos) f_.screen.current_help = f_.screen.screen_help;
+    SetHelpTopic(bar);
     const MenuItemPlace& place = items_[std::size_t(bar)];
     Video().cursor().row = place.row;  // placed, shown or hidden as it was
     Video().cursor().col = place.col;

@@ -7,6 +7,35 @@
 // returns, restoring exactly what lay beneath; screens nest like the calls.
 //
 // All drawing goes into the video memory (platform/video.h).
+//
+// A procedure and its screen, in outline:
+//
+//   using namespace decl;
+//   constexpr Element kMenuElements[] = {
+//       CodedText(1, 1, 0x09, "\xC9\xFF\xCD\x4E\xBB"sv),  // element 0
+//       Display(2, 22, 0x03, Slot(1)),                       // element 1
+//       Pseudo(4, 78),                                       // field 1
+//       Menu(4, 78, Slot(0), 2, kWrap),                      // field 2
+//       MenuItem(9, 27, 0x30, 0x03, "Records Listed By Make  ", kSelectedReverse),
+//       MenuItem(18, 27, 0x30, 0x03, "Quit Equipment Program ", kSelectedReverse),
+//   };
+//   constexpr ScreenDecl kMenu{.colour = 0x09, .rows = 25, .cols = 80, .top = Num(1),
+//                              .left = Num(1), .help = Txt("LENSLG"), .elements = kMenuElements};
+//
+//   void MAIN() {
+//     std::string choice(32, ' ');
+//     const Operand data[] = {Var::Text(choice), &pictures::Path()};
+//     Screen screen = Screen::Open(kMenu, data);
+//     for (;;) {
+//       SetDisplayText(1, "owner");
+//       Alert();
+//       Alert(keys::kCtrlEsc);
+//       Alert(keys::kCtrlEnter);
+//       const int field = Accept();
+//       if (LastKey() == keys::kCtrlEsc) return;
+//       ... act on field, LastKey() and Choice() ...
+//     }
+//   }  // the screen closes here and what lay beneath comes back
 #pragma once
 
 #include <cstdint>
