@@ -215,6 +215,18 @@ TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
   });
 }
 
+TEST(KeyDecoder, HalfASequenceNeverComesOutAsCharacters) {
+  const std::string sequences[] = {
+      "\x1b[1;5D", "\x1b[15;2~", "\x1b[27;5;13~", "\x1b[57414;5u",
+      "\x1bO2P",   "\x1b[[A",    "\x1b[?62;22c",
+  };
+  for (const std::string& s : sequences) {
+    for (std::size_t n = 3; n < s.size(); ++n) {
+      EXPECT_EQ(Decode(s.substr(0, n)), Events{}) << ::testing::PrintToString(s.substr(0, n));
+    }
+  }
+}
+
 TEST(KeyDecoder, TerminalReplies) {
   ExpectDecodes({
       {"\x1b[?1u\x1b[?62;22c", {{KeyEvent::kKittyReply, 0}, {KeyEvent::kDeviceReply, 0}}},
