@@ -318,6 +318,25 @@ uint16_t DataFile::OpenKeyFiles(OpenParts& parts, const std::string& path, const
   return 0;
 }
 
+uint16_t DataFile::OpenMemoFile(OpenParts& parts, const std::string& path, const FileDecl& decl,
+                                const DataHeader& h, uint16_t owner_key) {
+  const std::string memo_path = CompanionPath(path, ".MEM");
+  if (h.memo_length != decl.memo_length) Halt(memo_path, kInvalidRecordDecl);
+  const OpenMode mode = parts.read_only ? OpenMode::kReadOnly : OpenMode::kReadWrite;
+  auto file = Files().Open(memo_path, mode);
+  if (!file.ok()) {
+    if (file.status().code() == kFileNotFound) return Fail(kMemoFileNotFound);
+    return Fail(file.status());
+  }
+  auto listed = List(memo_path, FileKind::kMemo, parts.read_only);
+  if (!listed.ok()) return Fail(listed.status());
+  parts.memo_entry = std::move(*listed);
+  auto memo = MemoFile::Open(std::move(*file), MemoOptionsOf(decl, owner_key));
+  if (!memo.ok()) return Fail(memo.status());
+  parts.memo = std::move(*memo);
+  return 0;
+}
+
 void DataFile::CloseKeys() {
   open_->keys.clear();
   open_->key_entries.clear();
@@ -350,7 +369,6 @@ uint16_t OpenFile(DataFile& df, bool with_keys) {
     parts->read_only = true;
   }
   parts->file = std::move(*file);
-  const OpenMode mode = parts->read_only ? OpenMode::kReadOnly : OpenMode::kReadWrite;
   auto listed = List(*path, FileKind::kFile, parts->read_only);
   if (!listed.ok()) return Fail(listed.status());
   parts->entry = std::move(*listed);
@@ -369,19 +387,9 @@ uint16_t OpenFile(DataFile& df, bool with_keys) {
   }
 
   if (HasMemo(decl)) {
-    const std::string memo_path = CompanionPath(*path, ".MEM");
-    if (h.memo_length != decl.memo_length) Halt(memo_path, kInvalidRecordDecl);
-    auto memo_file = Files().Open(memo_path, mode);
-    if (!memo_file.ok()) {
-      if (memo_file.status().code() == kFileNotFound) return Fail(kMemoFileNotFound);
-      return Fail(memo_file.status());
+    if (uint16_t code = DataFile::OpenMemoFile(*parts, *path, decl, h, df.owner_key_); code != 0) {
+      return code;
     }
-    auto memo_listed = List(memo_path, FileKind::kMemo, parts->read_only);
-    if (!memo_listed.ok()) return Fail(memo_listed.status());
-    parts->memo_entry = std::move(*memo_listed);
-    auto memo = MemoFile::Open(std::move(*memo_file), MemoOptionsOf(decl, df.owner_key_));
-    if (!memo.ok()) return Fail(memo.status());
-    parts->memo = std::move(*memo);
   }
 
   // Records never start inside the descriptors: a damaged record 1 offset

@@ -155,6 +155,8 @@ class DataFile {
  private:
   struct OpenParts;
   static uint16_t OpenKeyFiles(OpenParts& parts, const std::string& path, const FileDecl& decl);
+  static uint16_t OpenMemoFile(OpenParts& parts, const std::string& path, const FileDecl& decl,
+                               const DataHeader& header, uint16_t owner_key);
   friend uint16_t OpenFile(DataFile& file, bool with_keys);
   // Reads size bytes at offset within record n, from a memory aid that holds
   // it or from the file; returns how many were read.
