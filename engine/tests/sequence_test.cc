@@ -191,5 +191,74 @@ TEST_F(SequenceTest, SetThroughAKeyWalksOnInFileOrder) {
   EXPECT_HALT(SetKey(itm_, 5), 47);
 }
 
+// Writes on the key of a walk, across several leaves: every record is read
+// once, in order, whatever is deleted, changed or added behind the walk, and
+// records added ahead of it are read when reached.
+TEST_F(SequenceTest, WritesDuringAKeyWalkKeepItInOrder) {
+  std::vector<std::string> depts;
+  for (int i = 0; i < 60; ++i) depts.push_back("D" + std::to_string(100 + 2 * i));
+  AddDepts(depts);
+
+  ASSERT_EQ(SetKey(itm_, kByDept), 0);
+  std::vector<std::string> backward;
+  while (Previous(itm_) == 0) {
+    backward.push_back(Trimmed(ITM.DEPT));
+    const uint32_t n = Pointer(itm_);
+    if (n % 4 == 0) {
+      ASSERT_EQ(Delete(itm_), 0);
+    } else if (n % 4 == 1) {
+      SetText(ITM.MAKE, "N");  // a greater value with the same neighbours
+      ASSERT_EQ(Put(itm_), 0);
+    }
+  }
+  std::vector<std::string> expected(depts.rbegin(), depts.rend());
+  EXPECT_EQ(backward, expected);
+
+  ASSERT_EQ(SetKey(itm_, kByDept), 0);
+  std::vector<std::string> forward;
+  while (Next(itm_) == 0) {
+    const std::string dept = Trimmed(ITM.DEPT);
+    forward.push_back(dept);
+    if (dept == "D150") {
+      AddItem({"D151", "M"});  // ahead of the walk: read when reached
+      AddItem({"D149", "M"});  // behind it: not read
+      Fill({"D150", "N"});
+    }
+  }
+  std::vector<std::string> kept;
+  for (int i = 0; i < 60; ++i) {
+    if ((i + 1) % 4 != 0) kept.push_back(depts[size_t(i)]);
+    if (depts[size_t(i)] == "D150") kept.push_back("D151");
+  }
+  EXPECT_EQ(forward, kept);
+}
+
+TEST_F(SequenceTest, SetByNumberAndByPositionAtTheEdges) {
+  AddDepts({"C", "A", "B"});
+  struct Case {
+    bool key_order;
+    uint32_t n;
+    bool bof, eof;
+    uint32_t next, previous;  // records read; 0: 33
+  } cases[] = {
+      {false, 0, true, false, 1, 1},  {false, 2, false, false, 2, 2},
+      {false, 9, false, true, 3, 3},  {true, 0, true, false, 2, 0},
+      {true, 2, false, false, 3, 3},  {true, 4, false, true, 1, 3},
+  };
+  for (const auto& c : cases) {
+    for (bool forward : {true, false}) {
+      ASSERT_EQ(c.key_order ? SetKeyPosition(itm_, kByDept, c.n) : SetAt(itm_, c.n), 0);
+      EXPECT_EQ(Bof(itm_), c.bof) << c.key_order << c.n;
+      EXPECT_EQ(Eof(itm_), c.eof) << c.key_order << c.n;
+      const uint32_t expected = forward ? c.next : c.previous;
+      EXPECT_EQ(forward ? Next(itm_) : Previous(itm_), expected == 0 ? 33 : 0)
+          << c.key_order << c.n << forward;
+      if (expected != 0) {
+        EXPECT_EQ(Pointer(itm_), expected) << c.key_order << c.n << forward;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lenslog
