@@ -70,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetInsertMode(false);
   {
     Screen screen = Screen::Open(kForm, area);
-    SetDisplayText(12, "one", 1);
-    SetDisplayText(12, "two", 2);
+    AssignDisplayText(12, "one", 1);
+    AssignDisplayText(12, "two", 2);
     for (size_t calls = 0; calls < 4 * size + 100; ++calls) {
       const int field = Accept();
       if (keys.Remaining() == 0 && LastKey() == keys::kCtrlEsc) break;

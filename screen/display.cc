@@ -39,7 +39,7 @@ const Element* FieldOf(const ScreenRecord* s, int field) {
 
 }  // namespace
 
-void SetDisplayText(uint16_t element, std::string_view text, int cell) {
+void AssignDisplayText(uint16_t element, std::string_view text, int cell) {
   ScreenRecord* s = CurrentScreen();
   if (s == nullptr) return;
   const Element* e = ElementOf(*s, element, ElementKind::kDisplay);
@@ -58,12 +58,12 @@ void SetDisplayText(uint16_t element, std::string_view text, int cell) {
   PutText(p.row, p.col, shown, s->attr[element], false);
 }
 
-void SetDisplay(uint16_t element, double value, int cell) {
+void AssignDisplay(uint16_t element, double value, int cell) {
   ScreenRecord* s = CurrentScreen();
   if (s == nullptr) return;
   const Element* e = ElementOf(*s, element, ElementKind::kDisplay);
   if (e == nullptr) {
-    SetDisplayText(element, NumberText(value), cell);
+    AssignDisplayText(element, NumberText(value), cell);
     return;
   }
   const Picture* pic = RefPicture(e->picture, s->data);

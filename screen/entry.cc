@@ -165,7 +165,6 @@ int Accept() {
     s->current_help = IsBlank(topic) ? s->screen_help : topic;
     SetLastArea({f.row, f.col, f.width});
     s->last_completed = n;
-    s->current_field = n;
     if (RunField(f) == Leave::kForward) {
       AdvancePast(*s, n);
       return n;

@@ -52,7 +52,6 @@ class Var {
 
   bool bound() const { return target_ != nullptr; }
   bool numeric() const { return type_ != Type::kText; }
-  Type type() const { return type_; }
   // The length of a text; 0 for a number.
   std::size_t length() const { return type_ == Type::kText ? length_ : 0; }
 

@@ -275,7 +275,6 @@ Screen Screen::Open(const ScreenDecl& decl, DataArea data) {
   s.cols = std::min(s.cols, kCols - s.left + 1);
   SaveBeneath(s);
   s.window_colour = WindowColour(decl);
-  s.border = decl.border;
   ClearWindow(s);
   if (decl.border != 0xFF) SetBorderColour(decl.border);
   s.screen_help = RefText(decl.help, data);
@@ -293,12 +292,6 @@ Screen Screen::Open(const ScreenDecl& decl, DataArea data) {
   s.complete = false;
   KeyReading().last_key = 0;
   return Screen(s.id);
-}
-
-bool Screen::is_open() const {
-  for (const auto& rec : Stack().screens)
-    if (rec->id == id_) return true;
-  return false;
 }
 
 Screen::~Screen() {

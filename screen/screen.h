@@ -27,7 +27,7 @@
 //     const Operand data[] = {Var::Text(choice), &pictures::Path()};
 //     Screen screen = Screen::Open(kMenu, data);
 //     for (;;) {
-//       SetDisplayText(1, "owner");
+//       AssignDisplayText(1, "owner");
 //       Alert();
 //       Alert(keys::kCtrlEsc);
 //       Alert(keys::kCtrlEnter);
@@ -61,8 +61,6 @@ class Screen {
   // already closed (by a whole-display screen opened later) is left alone.
   ~Screen();
 
-  bool is_open() const;
-
  private:
   explicit Screen(uint64_t id) : id_(id) {}
   uint64_t id_;
@@ -77,8 +75,8 @@ int OpenScreenCount();
 // element's colour. `cell` picks the repeat cell of a repeated element;
 // 0 means the cell in the repeat's index variable. Does nothing when no
 // screen is open or the element is not of that kind.
-void SetDisplay(uint16_t element, double value, int cell = 0);
-void SetDisplayText(uint16_t element, std::string_view text, int cell = 0);
+void AssignDisplay(uint16_t element, double value, int cell = 0);
+void AssignDisplayText(uint16_t element, std::string_view text, int cell = 0);
 
 // Show(row, column, text): writes the text at the absolute position; the
 // cells keep their colours unless a colour override is set.

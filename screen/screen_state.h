@@ -59,7 +59,6 @@ struct ScreenRecord {
   int rows = 25;
   int cols = 80;
   uint8_t window_colour = 0x07;
-  uint8_t border = 0xFF;
 
   // What lay beneath the window.
   std::vector<Cell> saved{};
@@ -75,7 +74,6 @@ struct ScreenRecord {
   // The entry loop's position: index of the next field, fields.size() for
   // the end marker.
   std::size_t next = 0;
-  int current_field = 0;
   int last_completed = 0;
   bool complete = false;  // the run-through
   std::string screen_help{};

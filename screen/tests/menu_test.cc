@@ -143,7 +143,7 @@ constexpr ScreenDecl kListScreen{.colour = 0x30, .rows = 12, .cols = 30, .top = 
 class ListTest : public ScreenFixture {
  protected:
   void Fill(int rows) {
-    for (int cell = 1; cell <= 10; ++cell) SetDisplayText(1, cell <= rows ? "row " + std::to_string(cell) : "", cell);
+    for (int cell = 1; cell <= 10; ++cell) AssignDisplayText(1, cell <= rows ? "row " + std::to_string(cell) : "", cell);
   }
   int16_t index_ = 0;
   int16_t chosen_ = 0;
@@ -209,7 +209,7 @@ TEST_F(ListTest, ColumnsAcross) {
   static constexpr ScreenDecl kScreen{.colour = 0x30, .rows = 3, .cols = 20, .top = Num(1), .left = Num(1),
                                       .elements = kGrid};
   Screen s = Screen::Open(kScreen, data_);
-  for (int cell = 1; cell <= 6; ++cell) SetDisplayText(1, "c" + std::to_string(cell), cell);
+  for (int cell = 1; cell <= 6; ++cell) AssignDisplayText(1, "c" + std::to_string(cell), cell);
   EXPECT_EQ(Text(3, 11, 2), "c6");
   keys_.Press({kRight, kEnter});
   EXPECT_EQ(Accept(), 1);

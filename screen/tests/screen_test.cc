@@ -177,3 +177,36 @@ TEST_F(ScreenTest, BlankAndScrollStayWithinTheDisplay) {
 
 }  // namespace
 }  // namespace lenslog
+
+namespace lenslog {
+namespace {
+
+using namespace decl;
+
+TEST_F(ScreenTest, PositionQueries) {
+  static constexpr Element kElements[] = {
+      Repeat(4, 1, 1, 1, kNoRef),
+      Entry(2, 3, 0x31, 0x13, kNoRef, kNoRef, 0, 0),
+      TextBox(6, 3, 0x31, 0x13, 3, 12, kNoRef),
+  };
+  static constexpr ScreenDecl kScreen{.colour = 0x30, .rows = 10, .cols = 20, .top = Num(5), .left = Num(7),
+                                      .elements = kElements};
+  EXPECT_EQ(FieldRow(1), 0);
+  EXPECT_EQ(ScreenRows(), 25);
+  Screen s = Screen::Open(kScreen);
+  EXPECT_EQ(ScreenRow(), 5);
+  EXPECT_EQ(ScreenCol(), 7);
+  EXPECT_EQ(ScreenRows(), 10);
+  EXPECT_EQ(ScreenCols(), 20);
+  EXPECT_EQ(FieldRow(1), 6);
+  EXPECT_EQ(FieldCol(1), 9);
+  EXPECT_EQ(FieldRows(1), 4);  // the repeat's cells
+  EXPECT_EQ(FieldRows(2), 3);
+  EXPECT_EQ(FieldCols(2), 12);
+  EXPECT_EQ(FieldRow(3), 0);
+  EXPECT_EQ(BackgroundAt(5, 7), 3);
+  EXPECT_EQ(BackgroundAt(1, 1), 0);
+}
+
+}  // namespace
+}  // namespace lenslog
