@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -191,10 +192,9 @@ TEST_F(ReportTest, OutputIsListedAsReportWhileOpenAndRefusedTwice) {
   ASSERT_TRUE(IsFileListed(path));
   EXPECT_EQ(OpenFilesList().back().kind, FileKind::kReport);
 
-  auto printer = std::filesystem::temp_directory_path() / "lenslog_report_stream.prn";
-  std::filesystem::remove(printer);
-  std::ofstream(printer).put('\0').flush();
-  std::filesystem::resize_file(printer, 0);
+  auto printer = std::filesystem::temp_directory_path() /
+                 ("lenslog_stream_" + std::to_string(::getpid()) + ".prn");
+  std::ofstream(printer).flush();  // the standard printer stream, as an empty device file
   setenv("LENSLOG_LPT1", ("raw:" + printer.string()).c_str(), 1);
   Report second(decl);
   second.Open();
