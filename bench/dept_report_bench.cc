@@ -2,8 +2,10 @@
 // against a plain sequential write of a file of the same size, in the same
 // run. The equipment file is made in memory, so that only the listing is
 // measured: the walk in key order, the sections and their writes, and the
-// sync of the file on close. BM_SyncEverySection shows what a sync after
-// every section would cost instead.
+// sync of the file on close (bench_report's BM_SyncAfterEverySection shows
+// what a sync after every section would cost instead). The sizes stop at
+// 100,000 records: adding a million records one by one to make the file
+// takes far longer than the listing.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -103,8 +105,8 @@ void BM_PlainWriteOfTheSameSize(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations() * size));
 }
 
-BENCHMARK(BM_DeptReportToTextFile)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainWriteOfTheSameSize)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeptReportToTextFile)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainWriteOfTheSameSize)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lenslog
