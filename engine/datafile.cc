@@ -196,7 +196,6 @@ void DataFile::Close() {
   open_.reset();
   read_ahead.reset();
   record_cache.reset();
-  node_cache_room.clear();
   current = 0;
   current_valid = false;
   sequence = SequenceState();

@@ -111,8 +111,6 @@ class DataFile {
   // The memory aids (engine/memory_aids.h); null when not made.
   std::unique_ptr<RecordBlock> read_ahead;
   std::unique_ptr<RecordBlock> record_cache;
-  // Per key: the room of its node cache, 0 when none.
-  std::vector<uint32_t> node_cache_room;
 
   // Record n's position in the file.
   uint64_t RecordPosition(uint32_t n) const;

@@ -70,13 +70,11 @@ void Cache(DataFile& f, double x) {
 void CacheKey(DataFile& f, size_t key, double x) {
   OpenOrHalt(f, "ERROR IN CACHE");
   if (key >= f.key_count()) Halt("ERROR IN CACHE", kInvalidRecordDecl);
-  f.node_cache_room.resize(f.key_count(), 0);
-  f.node_cache_room[key] = 0;
-  f.key(key).ReleaseCache();
-  const KeyHeader& h = f.key(key).header();
+  KeyFile& k = f.key(key);
+  k.ReleaseCache();
+  const KeyHeader& h = k.header();
   if (h.nodes < 2 || h.depth < 2) return;
-  f.node_cache_room[key] = NodeAidCount(x, f.key(key).max_entries());
-  Must(f.key(key).Cache(f.node_cache_room[key]), "ERROR IN CACHE");
+  Must(k.Cache(NodeAidCount(x, k.max_entries())), "ERROR IN CACHE");
 }
 
 void Release(DataFile& f) {
@@ -88,7 +86,6 @@ void Release(DataFile& f) {
 }
 
 void ReleaseKey(DataFile& f, size_t key) {
-  if (key < f.node_cache_room.size()) f.node_cache_room[key] = 0;
   if (key < f.key_count()) f.key(key).ReleaseCache();
 }
 

@@ -30,9 +30,8 @@ uint32_t NodeAidCount(double x, unsigned max_entries);
 void Buffer(DataFile& file, double x);
 // CACHE(file, x): the record cache, filled at once with records 1 to count.
 void Cache(DataFile& file, double x);
-// CACHE(key, x): room for the key's node cache. Nothing happens for a key of
-// fewer than 2 nodes or depth below 2. The nodes themselves are read
-// through the key file, which keeps its root in memory.
+// CACHE(key, x): the key's node cache, filled at once level by level below
+// the root. Nothing is cached for a key of fewer than 2 nodes or depth below 2.
 void CacheKey(DataFile& file, size_t key, double x);
 // Frees the read-ahead buffer, or the record cache when there is none.
 void Release(DataFile& file);

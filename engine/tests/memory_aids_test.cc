@@ -65,6 +65,8 @@ TEST_F(MemoryAidsTest, BufferAndCacheNeverChangeWhatIsRead) {
   for (int i = 1; i <= 40; ++i) AddItem({"D" + std::to_string(i), "M"});
   Cache(itm_, 0.25);  // all 40 records
   Buffer(itm_, 7);
+  CacheKey(itm_, 0, 2);  // the leaves under the root
+  EXPECT_GT(itm_.key(0).cached_nodes(), 0u);
   ASSERT_NE(itm_.record_cache, nullptr);
   ASSERT_NE(itm_.read_ahead, nullptr);
   ChangeWhileWalking();
@@ -74,6 +76,8 @@ TEST_F(MemoryAidsTest, BufferAndCacheNeverChangeWhatIsRead) {
   EXPECT_NE(itm_.record_cache, nullptr);
   Release(itm_);
   EXPECT_EQ(itm_.record_cache, nullptr);
+  ReleaseKey(itm_, 0);
+  EXPECT_EQ(itm_.key(0).cached_nodes(), 0u);
   EXPECT_EQ(WalkBothWays(), plain);
 }
 
@@ -92,7 +96,7 @@ TEST_F(MemoryAidsTest, NothingIsMadeForAnEmptyFileOrAShallowKey) {
   EXPECT_EQ(itm_.record_cache, nullptr);
   AddItem({"A", "M"});
   CacheKey(itm_, 0, 0.25);
-  EXPECT_EQ(itm_.node_cache_room[0], 0u);  // one node only
+  EXPECT_EQ(itm_.key(0).cached_nodes(), 0u);  // one node only
   EXPECT_HALT(CacheKey(itm_, 3, 0.25), 47);
 }
 
