@@ -79,7 +79,8 @@ class MemoFile {
                                                 const MemoOptions& options);
 
   // Fills memo with the memo that starts at first_block (blanks for 0) and
-  // takes its checksum. Only the blocks the declared length needs are read,
+  // takes its checksum; the zero bytes that end a block's text read as
+  // blanks. Only the blocks the declared length needs are read,
   // so a damaged chain cannot make it loop. memo is left as it was on
   // failure. Pass 0 for a deleted record.
   // REQUIRES: memo.size() == memo_length().
@@ -123,7 +124,6 @@ class MemoFile {
   void set_commit_after_write(bool on) { commit_after_write_ = on; }
 
   uint32_t free_head() const { return free_head_; }
-  uint16_t checksum() const { return checksum_; }
   uint16_t memo_length() const { return options_.memo_length; }
   const std::string& path() const { return file_->path(); }
   File& file() { return *file_; }

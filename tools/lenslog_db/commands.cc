@@ -131,15 +131,16 @@ class Session {
     return Fail(kExitUnusable, DataPath() + " cannot be used: " + Code(code));
   }
 
-  int Print(const std::vector<std::vector<std::string>>& rows, size_t cost_column) {
+  // Rows of the record number and the fields: CSV, or a table with the
+  // numbers aligned to the right.
+  int Print(const std::vector<std::vector<std::string>>& rows, std::span<const EquipmentField* const> fields) {
     if (line_.csv) {
       for (const auto& row : rows) out_ << CsvRecord(row);
-    } else {
-      std::vector<bool> right(rows.empty() ? 0 : rows[0].size(), false);
-      if (!right.empty()) right[0] = true;
-      if (cost_column < right.size()) right[cost_column] = true;
-      out_ << AlignedTable(rows, right);
+      return kExitOk;
     }
+    std::vector<bool> right = {true};
+    for (const EquipmentField* field : fields) right.push_back(field->kind == FieldKind::kCost);
+    out_ << AlignedTable(rows, right);
     return kExitOk;
   }
 
@@ -166,7 +167,7 @@ class Session {
     for (uint32_t n : RecordsInOrder()) {
       if (Get(file_, n) == 0) rows.push_back(RecordRow(n, fields));
     }
-    return Print(rows, 1 + size_t(std::find(fields.begin(), fields.end(), FindEquipmentField("COST")) - fields.begin()));
+    return Print(rows, fields);
   }
 
   int List() { return Rows(ListFields()); }
@@ -182,7 +183,7 @@ class Session {
   int GetOne() {
     if (int status = GetRecord(); status != kExitOk) return status;
     std::vector<const EquipmentField*> fields = AllFields();
-    if (line_.csv) return Print({HeaderRow(fields), RecordRow(line_.record, fields)}, 0);
+    if (line_.csv) return Print({HeaderRow(fields), RecordRow(line_.record, fields)}, fields);
     std::vector<std::vector<std::string>> rows = {{"RECORD", std::to_string(line_.record)}};
     for (const EquipmentField* field : fields) rows.push_back({std::string(field->name), GetField(*field, Buffers())});
     out_ << AlignedTable(rows);
