@@ -69,7 +69,9 @@ void DisplayFields(std::optional<int> first = {}, std::optional<int> last = {});
 void UpdateFields(std::optional<int> first = {}, std::optional<int> last = {});
 
 // The insert mode: one program-wide switch, toggled by Ins in any entry
-// field or text box and shown by the cursor's shape.
+// field or text box and shown by the cursor's shape. The program starts in
+// insert mode (number fields then start in calculator entry; the fields
+// that want typing over force overwrite).
 bool InsertMode();
 void SetInsertMode(bool on);
 

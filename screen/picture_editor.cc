@@ -198,11 +198,16 @@ void PictureEditor::Point() {
   cursor_ = decimals_from_;
 }
 
+// Moves past the next fixed character `c`, searching from just after the
+// digit last passed: a separator the cursor has just stepped over by itself
+// is the one typed ("12/25/99" typed in full lands where "122599" does).
 void PictureEditor::FixedCharacter(char c) {
-  const std::size_t from = CursorCell();
-  for (int pos = int(from) + 2; pos <= picture_.width; ++pos) {
-    const PictureCell& cell = picture_.cell(pos);
-    if (cell.role() == kCellDigit || char(cell.ch) != c) continue;
+  const std::size_t cell = CursorCell();
+  const auto at = std::find(digits_.begin(), digits_.end(), cell);
+  const std::size_t from = (at != digits_.end() && at != digits_.begin()) ? *(at - 1) + 1 : cell;
+  for (int pos = int(from) + 1; pos <= picture_.width; ++pos) {
+    const PictureCell& fixed = picture_.cell(pos);
+    if (fixed.role() == kCellDigit || char(fixed.ch) != c) continue;
     EnterInPlace();
     const auto next = std::find_if(digits_.begin(), digits_.end(), [&](std::size_t d) { return int(d) >= pos; });
     if (next != digits_.end()) cursor_ = std::size_t(next - digits_.begin());

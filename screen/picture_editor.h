@@ -7,6 +7,11 @@
 // editing in place (overwrite mode, also entered by Left, Right, End, Home,
 // Tab and Shift-Tab), where a digit replaces the one under the cursor.
 //
+// A fixed character of the picture (the "/" of a date) moves the cursor
+// past the next one of its kind, counted from just after the digit last
+// passed, so that a separator the cursor has just stepped over by itself is
+// taken as the one typed.
+//
 // Groups are the runs of digit positions between the picture's fixed
 // characters and its decimal point (month, day and year of a date; the
 // integer part and the decimals of a number). Home goes to the first digit

@@ -91,7 +91,7 @@ struct KeyState {
   uint16_t last_key = 0;
   int choice = 0;
   bool alert = false;
-  bool insert_mode = false;
+  bool insert_mode = true;  // the program starts in insert mode
 };
 KeyState& KeyReading();
 
