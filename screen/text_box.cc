@@ -39,6 +39,8 @@ void DrawTextBox(const TextBoxPlace& place, const std::string& text, std::size_t
 
 TextBoxEditor::TextBoxEditor(std::string text, const TextBoxPlace& place)
     : text_(std::move(text)), original_(text_), place_(place) {
+  place_.rows = std::max(place_.rows, 1);
+  place_.cols = std::max(place_.cols, 1);
   std::replace(text_.begin(), text_.end(), '\0', ' ');
   original_ = text_;
 }
