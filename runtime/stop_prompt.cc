@@ -19,6 +19,7 @@ constexpr WindowRect kStopRect{10, 16, 7, 50};
 constexpr int kTextCol = 18;
 constexpr int kTextWidth = 46;
 constexpr int kMessageRow = 13;
+constexpr int kMoreRow = 14;
 constexpr int kChoiceRow = 15;
 
 bool in_prompt = false;
@@ -29,13 +30,30 @@ void EndOnBreak() {
   std::exit(0);
 }
 
+// A message longer than its line goes on in the blank line below it, broken
+// after the last blank that fits, so that an error text is read whole.
+struct MessageLines {
+  std::string_view first;
+  std::string_view more;
+};
+
+MessageLines SplitMessage(std::string_view text) {
+  const size_t width = size_t(kTextWidth);
+  if (text.size() <= width) return {text, {}};
+  size_t cut = text.rfind(' ', width);
+  if (cut == std::string_view::npos || cut == 0) cut = width;
+  return {text.substr(0, cut), text.substr(cut)};
+}
+
 void DrawAndWait(std::string_view text) {
   VideoMemory& video = Video();
   SavedArea saved(video, kStopRect);
   video.cursor().visible = false;
   DrawWindow(video, kStopRect, kRuntimeWindowAttr, !CurrentDisplay().Monochrome(),
              "Program Stop  " + std::string(kRuntimeVersion));
-  PutText(video, kMessageRow, kTextCol, Centre(text, kTextWidth), kRuntimeWindowAttr);
+  const MessageLines lines = SplitMessage(text);
+  PutText(video, kMessageRow, kTextCol, Centre(lines.first, kTextWidth), kRuntimeWindowAttr);
+  if (!lines.more.empty()) PutText(video, kMoreRow, kTextCol, Centre(lines.more, kTextWidth), kRuntimeWindowAttr);
   PutText(video, kChoiceRow, kTextCol,
           Centre("Press Esc to quit program, Enter to continue", kTextWidth), kRuntimeWindowAttr);
   for (;;) {

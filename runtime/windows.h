@@ -20,7 +20,8 @@ namespace lenslog {
 void ShowHaltWindow(const std::vector<std::string>& report_lines);
 
 // The stop prompt: the message between single quotes ("NO REASON GIVEN"
-// without one), cut to 46 characters. Esc ends the program with exit code 0;
+// without one) in a line of 46 characters; a longer one is broken after the
+// last blank that fits and goes on, cut to 46, in the line below. Esc ends the program with exit code 0;
 // Enter puts the screen back and returns; a Ctrl-Break while it is shown ends
 // the program with exit code 0. A stop from inside the prompt returns at once.
 void Stop(std::string_view message);

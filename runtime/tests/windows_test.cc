@@ -110,7 +110,8 @@ TEST_F(RuntimeWindowTest, StopPromptShowsTheMessageAndEnterContinues) {
   ASSERT_FALSE(seen_.empty());
   EXPECT_EQ(Seen(0, 10, 16, 50), Frame(50, 201, 205, 187));
   EXPECT_EQ(Seen(0, 11, 16, 50), char(186) + Centre("Program Stop  1.00 Linux", 48) + char(186));
-  EXPECT_EQ(Seen(0, 13, 18, 46), Centre("'Cannot Open LENSLG.DAT - Error: ACCESS DENIED'", 46));
+  EXPECT_EQ(Seen(0, 13, 18, 46), Centre("'Cannot Open LENSLG.DAT - Error: ACCESS", 46));
+  EXPECT_EQ(Seen(0, 14, 18, 46), Centre("DENIED'", 46));
   EXPECT_EQ(Seen(0, 15, 18, 46), Centre("Press Esc to quit program, Enter to continue", 46));
   EXPECT_EQ(Seen(0, 16, 16, 50), Frame(50, 200, 205, 188));
   ExpectScreenRestored();
@@ -143,6 +144,17 @@ TEST_F(RuntimeWindowTest, StopPromptWithoutMessageAndWithALongOne) {
   Keys({keys::kEnter});
   Stop("Cannot Open Memo File for LENSLG.DATMEMO FILE NOT FOUND");
   EXPECT_EQ(Seen(0, 13, 18, 46), "'Cannot Open Memo File for LENSLG.DATMEMO FILE");
+  EXPECT_EQ(Seen(0, 14, 18, 46), Centre("NOT FOUND'", 46));
+  seen_.clear();
+  Keys({keys::kEnter});
+  Stop("Cannot Open LENSLG.DAT - Error: FILE OPENED READ-ONLY");
+  EXPECT_EQ(Seen(0, 13, 18, 46), Centre("'Cannot Open LENSLG.DAT - Error: FILE OPENED", 46));
+  EXPECT_EQ(Seen(0, 14, 18, 46), Centre("READ-ONLY'", 46));
+  seen_.clear();
+  Keys({keys::kEnter});
+  Stop(std::string(60, 'x'));  // no blank: broken at the width
+  EXPECT_EQ(Seen(0, 13, 18, 46), "'" + std::string(45, 'x'));
+  EXPECT_EQ(Seen(0, 14, 18, 46), Centre(std::string(15, 'x') + "'", 46));
 }
 
 TEST_F(RuntimeWindowTest, MonochromeDisplayHasNoShadow) {
