@@ -184,6 +184,7 @@ int NextField() {
 }
 
 KeyCode LastKey() { return KeyReading().last_key; }
+void ClearLastKey() { KeyReading().last_key = 0; }
 int Choice() { return KeyReading().choice; }
 KeyCode KeyWaitingCode() { return Keys().KeyWaiting(); }
 

@@ -33,6 +33,10 @@ int NextField();
 // The code of the last key read, before alert translation; 0 after a
 // screen is opened, after SelectRunThrough() and at start.
 KeyCode LastKey();
+// Sets the last key code to 0, as opening a screen does: a screen whose
+// procedure has called another before its loop starts then begins as if
+// just opened, whichever key ended the other.
+void ClearLastKey();
 // The item or cell chosen in the last menu or list field; 0 otherwise.
 int Choice();
 // The key waiting, without reading it; 0 when none.

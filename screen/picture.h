@@ -161,6 +161,7 @@ const Picture& Date1();           // "@D1"
 const Picture& Date4();           // "@D4"
 const Picture& Time();            // "@T3"
 const Picture& Path();            // "@S30"
+const Picture& Text40();          // "@S40": the owner's name and company
 }  // namespace pictures
 
 }  // namespace lenslog

@@ -295,6 +295,7 @@ LENSLOG_PICTURE(Date1, "@D1")
 LENSLOG_PICTURE(Date4, "@D4")
 LENSLOG_PICTURE(Time, "@T3")
 LENSLOG_PICTURE(Path, "@S30")
+LENSLOG_PICTURE(Text40, "@S40")
 #undef LENSLOG_PICTURE
 }  // namespace pictures
 

@@ -1,0 +1,94 @@
+// UPD_CONTROL: the owner's name and company, record 1 of the control file.
+// The names are kept as typed, in lower case too.
+#include <string>
+
+#include "app/declarations.h"
+#include "app/form_message.h"
+#include "app/procedures.h"
+#include "engine/records.h"
+#include "platform/keys.h"
+#include "runtime/errors.h"
+#include "runtime/windows.h"
+#include "screen/entry.h"
+#include "screen/picture.h"
+#include "screen/screen.h"
+
+namespace lenslog {
+namespace {
+
+using namespace decl;
+
+enum DataSlot : uint16_t { kPictureSlot, kNameSlot, kCompanySlot };
+
+constexpr Element kOwnerElements[] = {
+    ColourArea(2, 2, 4, 58, 0x30),
+    CodedText(1, 1, 0x09, "\xDA\xFF\xC4\x3A\xBF"),
+    Repeat(4, 2, 1, 59, kNoRef),
+    Text(2, 1, 0x09, "\xB3", 0, 2),
+    CodedText(6, 1, 0x09, "\xC0\xFF\xC4\x3A\xD9"),
+    Text(3, 2, 0x30, "  Your Name   :"),
+    Text(4, 2, 0x30, "  Your Company:"),
+    Pseudo(5, 5),
+    Entry(3, 17, 0x30, 0x30, Slot(kPictureSlot), Slot(kNameSlot), kLeftJustify | kSelectedReverse),
+    Entry(4, 17, 0x30, 0x30, Slot(kPictureSlot), Slot(kCompanySlot), kLeftJustify | kSelectedReverse),
+    Pseudo(4, 57),
+};
+
+constexpr ScreenDecl kOwnerScreen{.colour = 0x09, .rows = 6, .cols = 60, .help = Txt("CONTROL"),
+                                  .elements = kOwnerElements};
+
+enum Field { kStartField = 1, kNameField = 2, kWriteField = 4 };
+
+constexpr int16_t kAdd = 1;
+constexpr uint16_t kDuplicateKey = 40;
+
+// Adds or changes the record; a failure other than a duplicate key stops
+// the program, and going on from the stop counts as written. Returns false
+// when the name must be entered again.
+bool WriteOwner() {
+  const bool adding = ACTION == kAdd;
+  if (adding) Add(CON_FILE);
+  else Put(CON_FILE);
+  if (ErrorCode() == kDuplicateKey) {
+    SetMessage(ErrorText());
+    Select(kNameField);
+    return false;
+  }
+  if (!ErrorText().empty()) {
+    Stop("Error: " + std::string(ErrorText()) + " " + (adding ? "Adding to CONTROL" : "Changing CONTROL"));
+  }
+  ACTION = 0;
+  return true;
+}
+
+}  // namespace
+
+void UPD_CONTROL() {
+  const Operand data[] = {&pictures::Text40(), Var::Text(CON.NAME), Var::Text(CON.COMPANY)};
+  Screen screen = Screen::Open(kOwnerScreen, data);
+  HideCursor();
+  Get(CON_FILE, 1);
+  ACTION = ErrorText().empty() ? 2 : kAdd;
+  DisplayFields();
+  for (;;) {
+    BreakCheck();
+    CentreMessage();
+    Alert();
+    Alert(keys::kCtrlEnter);
+    Alert(keys::kCtrlEsc);
+    const int field = Accept();
+    BreakCheck();
+    if (LastKey() == keys::kCtrlEsc) return;
+    SetModeMessage();
+    if (LastKey() == keys::kCtrlEnter) {
+      UpdateFields();
+      Select(0);
+      SelectRunThrough();
+      continue;
+    }
+    if (field == kStartField && LastKey() == keys::kEsc) return;
+    if (field == kWriteField && WriteOwner()) return;
+  }
+}
+
+}  // namespace lenslog
