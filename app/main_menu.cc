@@ -111,10 +111,10 @@ std::string_view FieldText(const char (&field)[N]) {
 // The heading as it is at this pass of the loop: it is not kept up to date
 // while the menu waits.
 void ShowHeading() {
-  SetDisplayText(kNameElement, Centre(FieldText(CON.NAME), 40));
-  SetDisplayText(kCompanyElement, Centre(FieldText(CON.COMPANY), 40));
-  SetDisplay(kTimeElement, NowTimeValue());
-  SetDisplay(kDateElement, TodayDayNumber());
+  AssignDisplayText(kNameElement, Centre(FieldText(CON.NAME), 40));
+  AssignDisplayText(kCompanyElement, Centre(FieldText(CON.COMPANY), 40));
+  AssignDisplay(kTimeElement, NowTimeValue());
+  AssignDisplay(kDateElement, TodayDayNumber());
 }
 
 // Runs the procedure of a menu item; false for the item that quits.
