@@ -63,6 +63,7 @@ TEST_F(OwnerFormTest, AddModeKeepsLowerCaseAndWritesRecordOne) {
 
 TEST_F(OwnerFormTest, CtrlEnterOnTheNameWritesBothFields) {
   AddOwner("Old Name", "Old Company");
+  SetInsertMode(false);  // typed over the old name
   Type("New Name");
   Keys({kCtrlEnter});
   UPD_CONTROL();
