@@ -127,9 +127,13 @@ void RunDestinationMenu(const ScreenDecl& screen, const Destinations& to) {
   Operand data[] = {Var::Text(choice)};
   Screen open = Screen::Open(screen, data);
   HideCursor();
+  bool run_through = false;
   for (;;) {
     BreakCheck();
-    std::fill(choice.begin(), choice.end(), ' ');
+    // After Ctrl-Enter the variable keeps the item under the bar, where the
+    // run-through starts: Ctrl-Enter acts as Enter.
+    if (!run_through) std::fill(choice.begin(), choice.end(), ' ');
+    run_through = false;
     Alert();
     Alert(keys::kCtrlEsc);
     Alert(keys::kCtrlEnter);
@@ -139,6 +143,7 @@ void RunDestinationMenu(const ScreenDecl& screen, const Destinations& to) {
       UpdateFields();
       Select(0);
       SelectRunThrough();
+      run_through = true;
       continue;
     }
     if (field == kEscCatcher) {

@@ -133,6 +133,14 @@ TEST_F(ReportMenusTest, TextFileItemPrintsUnderTheNoticeAndTheMenuComesBack) {
   }
 }
 
+TEST_F(ReportMenusTest, CtrlEnterRunsTheHighlightedItem) {
+  MenuKeys keys({kDown, kDown, kCtrlEnter});  // then Esc
+  Drive(keys, DEPT_RPT);
+  EXPECT_FALSE(keys.notice_rows.empty());
+  EXPECT_EQ(MemFile("DEPT.TXT"),
+            Slurp(std::filesystem::path(LENSLOG_GOLDEN_DIR) / "dept_empty.txt"));
+}
+
 TEST_F(ReportMenusTest, MenuShowsItsItemsLabelsAndTitle) {
   for (const MenuCase& c : kMenus) {
     SCOPED_TRACE(c.title);
