@@ -19,6 +19,7 @@ namespace lenslog {
 namespace {
 
 constexpr uint16_t kInvalidDataFile = 36;         // "INVALID DATA FILE"
+constexpr uint16_t kInvalidRecordDecl = 47;       // "INVALID RECORD DECLARATION"
 constexpr uint16_t kLogoutActive = 59;            // "LOGOUT ALREADY ACTIVE"
 constexpr uint16_t kExclusiveAccessRequired = 63; // "EXCLUSIVE ACCESS REQUIRED"
 constexpr char kPackOperation[] = "ERROR IN PACK";
@@ -88,6 +89,13 @@ class PackJob {
     if (got < kHeaderSize || raw[0] != 'V' || raw[1] != '3' || !DataHeader::Decode(raw, owner_key_, header_)) {
       Halt(path_, kInvalidDataFile);
     }
+    if (header_.record_length != decl_.record_length + kRecordPrefixSize || header_.keys != decl_.keys.size() ||
+        ((header_.attributes ^ decl_.attributes) & (kAttrMemo | kAttrEncrypt)) != 0) {
+      Halt(path_, kInvalidRecordDecl);
+    }
+    // A damaged header must not make the copy read (or allocate) past the file.
+    uint64_t size = OrHaltOnIo(data_->Size(), path_);
+    if (header_.record1_offset < kHeaderSize || header_.record1_offset > size) Halt(path_, kInvalidDataFile);
     if ((decl_.attributes & kAttrMemo) == 0) return;
     auto memo_file = Files().Open(memo_path_, OpenMode::kReadWrite);
     if (!memo_file.ok()) Halt(kPackOperation, memo_file.status().code());
@@ -137,7 +145,7 @@ class PackJob {
   }
 
   void CopyDescriptorArea() {
-    std::vector<uint8_t> area(header_.record1_offset - std::min<size_t>(header_.record1_offset, kHeaderSize));
+    std::vector<uint8_t> area(header_.record1_offset - kHeaderSize);
     size_t got = OrHaltOnIo(data_->Read(kHeaderSize, area.data(), area.size()), path_);
     if (got < area.size()) Halt(path_, kInvalidDataFile);
     OrHaltOnIo(packed_->Write(kHeaderSize, area.data(), area.size()), packed_path_);

@@ -1,6 +1,6 @@
 // Damaged equipment files: OPEN, reading the records by number, in file order
-// and in key order, and an ADD and DELETE must halt or succeed, never crash,
-// read out of bounds or loop. Halts throw out of the engine here (the
+// and in key order, an ADD and DELETE, the integrity check and PACK must halt
+// or succeed, never crash, read out of bounds or loop. Halts throw out of the engine here (the
 // program's halt would end the process).
 //
 // The first byte picks the form of the rest:
@@ -20,7 +20,9 @@
 #include "engine/datafile.h"
 #include "engine/decimal.h"
 #include "engine/file_names.h"
+#include "engine/integrity.h"
 #include "engine/owner_key.h"
+#include "engine/pack.h"
 #include "engine/records.h"
 #include "engine/sequence.h"
 #include "platform/endian.h"
@@ -134,6 +136,18 @@ void Exercise(const uint8_t* data, size_t size) {
     DataFile itm(kEquipmentDecl);
     if (Open(itm) == 0) ReadAndWrite(itm);
   } catch (const Halted&) {
+  }
+  // The integrity check reports what it finds; PACK halts or packs.
+  for (bool pack : {false, true}) {
+    try {
+      DataFile itm(kEquipmentDecl);
+      if (pack) {
+        (void)Pack(itm);
+      } else {
+        (void)CheckIntegrity(itm);
+      }
+    } catch (const Halted&) {
+    }
   }
   SetFiles(nullptr);
 }

@@ -119,6 +119,21 @@ TEST_F(PackTest, ClearsTheHeldBit) {
   EXPECT_EQ(ReadAll(kData)[kRecord1], kStatusAdded);
 }
 
+TEST_F(PackTest, AHeaderThatPointsPastTheFileHaltsBeforeAnythingIsWritten) {
+  AddNumbered(2);
+  DeleteRecords({1});
+  itm_.header().record1_offset = 1u << 30;
+  itm_.WriteHeader();
+  itm_.Close();
+  try {
+    (void)Pack(itm_);
+    ADD_FAILURE() << "PACK did not halt";
+  } catch (const HaltedForTest& halt) {
+    EXPECT_EQ(halt.code, 36);
+  }
+  EXPECT_FALSE(Files().Exists(kPacked));
+}
+
 // An interrupted swap, by the point it reached: the next OPEN completes a
 // finished pack (and has its keys rebuilt), and leaves an unfinished one.
 TEST_F(PackTest, OpenCompletesAnInterruptedSwapAndIgnoresAnUnfinishedPack) {
