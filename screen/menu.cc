@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/collate.h"
 #include "platform/bell.h"
 #include "screen/entry.h"
 #include "screen/field_run.h"
@@ -63,10 +64,10 @@ KeyCode MenuRun::HotKey(int i) const {
     const int32_t n = RefNumber(e.hot_key, f_.screen.data, 0);
     const std::string t = RefText(e.hot_key, f_.screen.data);
     const KeyCode k = n != 0 ? KeyCode(n) : (t.empty() ? 0 : KeyCode(uint8_t(t[0])));
-    return k < 256 ? KeyCode(std::toupper(k)) : k;
+    return k < 256 ? KeyCode(UpperCase(uint8_t(k))) : k;
   }
   const std::size_t p = e.text.find_first_not_of(' ');
-  return p == std::string_view::npos ? 0 : KeyCode(std::toupper(uint8_t(e.text[p])));
+  return p == std::string_view::npos ? 0 : KeyCode(UpperCase(uint8_t(e.text[p])));
 }
 
 int MenuRun::StartItem() const {
@@ -101,7 +102,7 @@ int MenuRun::Follow(int from, int MenuItemPlace::*link) const {
 }
 
 int MenuRun::Search(KeyCode key, int from) const {
-  const KeyCode wanted = key < 256 ? KeyCode(std::toupper(key)) : key;
+  const KeyCode wanted = key < 256 ? KeyCode(UpperCase(uint8_t(key))) : key;
   for (int k = 1; k < count(); ++k) {
     const int j = (from + k) % count();
     if (!Empty(j) && HotKey(j) == wanted) return j;

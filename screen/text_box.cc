@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/collate.h"
 #include "platform/bell.h"
 #include "screen/entry.h"
 #include "screen/field_modes.h"
@@ -13,7 +14,6 @@ namespace {
 
 inline constexpr char kBeyondText = '\xB1';
 
-uint8_t Upper(uint8_t c) { return c < 128 ? uint8_t(std::toupper(c)) : c; }
 
 bool AllBlank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
@@ -103,7 +103,7 @@ void TextBoxEditor::WrapWords() {
 }
 
 std::optional<Leave> TextBoxEditor::Type(uint8_t ch) {
-  if (place_.options & kUpperCase) ch = Upper(ch);
+  if (place_.options & kUpperCase) ch = UpperCase(ch);  // the program's letters, as keys upper-case them
   if (cursor_ >= text_.size()) {
     if (place_.options & kAutoAdvance) return Leave::kForward;
     Beep();

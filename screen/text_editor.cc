@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/collate.h"
 #include "platform/bell.h"
 #include "screen/entry.h"
 #include "screen/screen_state.h"
@@ -11,7 +12,6 @@ namespace lenslog {
 namespace {
 
 bool IsLetter(uint8_t c) { return std::isalpha(c) != 0; }
-uint8_t Upper(uint8_t c) { return c < 128 ? uint8_t(std::toupper(c)) : c; }
 
 }  // namespace
 
@@ -63,7 +63,7 @@ std::optional<Leave> TextEditor::Right() {
 }
 
 bool TextEditor::Type(uint8_t ch) {
-  if (place_.options & kUpperCase) ch = Upper(ch);
+  if (place_.options & kUpperCase) ch = UpperCase(ch);  // the program's letters, as keys upper-case them
   const bool refused = (place_.numeric && !(std::isdigit(ch) || ch == '.' || ch == '-' || ch == 'e' || ch == 'E')) ||
                        cursor_ >= text_.size() || (InsertMode() && text_.back() != ' ');
   if (refused) {
