@@ -16,27 +16,26 @@ class ChainChecker {
  public:
   explicit ChainChecker(MemoFile& memo) : memo_(memo) {}
 
-  // Walks one chain, claiming its blocks for `record`; returns its length.
+  // Walks one chain up to its first fault, claiming its blocks for
+  // `record`; returns the number of blocks walked.
   size_t Walk(uint32_t record, uint32_t first_block) {
     std::unordered_set<uint32_t> passed;
     size_t length = 0;
     for (uint32_t block = first_block; block != 0; ++length) {
-      if (!passed.insert(block).second) {
-        return Report(record, "memo chain comes back to block " + std::to_string(block), length);
+      std::string fault = Claim(record, block, passed);
+      if (fault.empty()) {
+        auto link = memo_.ReadLink(block);
+        if (link.ok()) {
+          block = *link;
+          continue;
+        }
+        fault = link.status().code() == kInvalidMemoFile
+                    ? "memo block " + std::to_string(block) + " lies outside the file"
+                    : "memo block " + std::to_string(block) + " cannot be read (error " +
+                          std::to_string(link.status().code()) + ")";
       }
-      auto [it, fresh] = owners_.emplace(block, record);
-      if (!fresh) {
-        return Report(record, "memo block " + std::to_string(block) + " is also used by " +
-                                  Owner(it->second), length);
-      }
-      auto link = memo_.ReadLink(block);
-      if (!link.ok()) {
-        std::string why = link.status().code() == kInvalidMemoFile
-                              ? " lies outside the file"
-                              : " cannot be read (error " + std::to_string(link.status().code()) + ")";
-        return Report(record, "memo block " + std::to_string(block) + why, length);
-      }
-      block = *link;
+      Report(record, std::move(fault));
+      break;
     }
     return length;
   }
@@ -45,9 +44,12 @@ class ChainChecker {
   std::vector<MemoProblem> TakeProblems() { return std::move(problems_); }
 
  private:
-  size_t Report(uint32_t record, std::string text, size_t length) {
-    Report(record, std::move(text));
-    return length;
+  // "" when the block is new to this chain and to every other one.
+  std::string Claim(uint32_t record, uint32_t block, std::unordered_set<uint32_t>& passed) {
+    if (!passed.insert(block).second) return "memo chain comes back to block " + std::to_string(block);
+    auto [it, fresh] = owners_.emplace(block, record);
+    if (!fresh) return "memo block " + std::to_string(block) + " is also used by " + Owner(it->second);
+    return "";
   }
 
   MemoFile& memo_;
