@@ -96,6 +96,8 @@ echo "$out" | grep -q 'LENSLG.MEM: record [0-9]*: memo block 99 lies outside the
 k="$work/key"; cp -r "$s" "$k"; rm "$k/LENSLG.K02"
 expect 1 -C "$k" check
 echo "$out" | grep -q 'LENSLG.K02: is missing' || fail "missing key: $out"
+expect 3 -C "$k" list
+grep -q 'lenslog-db build rebuilds the key files' "$work/err" || fail "missing key hint: $(cat "$work/err")"
 expect 0 -C "$k" build
 expect 0 -C "$k" check
 h="$work/header"; cp -r "$s" "$h"

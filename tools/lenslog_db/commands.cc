@@ -27,6 +27,7 @@ namespace {
 constexpr uint16_t kFileNotFound = 2;
 constexpr uint16_t kAccessDenied = 5;
 constexpr uint16_t kRecordNotFound = 35;
+constexpr uint16_t kKeyFileMustBeRebuilt = 46;
 constexpr uint16_t kOpenedReadOnly = 67;
 
 EquipmentBuffers Buffers() { return {reinterpret_cast<uint8_t*>(&ITM), reinterpret_cast<uint8_t*>(ITM_NOTES)}; }
@@ -128,7 +129,9 @@ class Session {
       return Fail(kExitUnusable, "the equipment files in " + line_.directory +
                                      " are in use by another program (" + Code(code) + "); close Lenslog first");
     }
-    return Fail(kExitUnusable, DataPath() + " cannot be used: " + Code(code));
+    const char* hint = code == kKeyFileMustBeRebuilt ? "; lenslog-db build rebuilds the key files"
+                                                     : "; lenslog-db check tells more";
+    return Fail(kExitUnusable, DataPath() + " cannot be used: " + Code(code) + hint);
   }
 
   // Rows of the record number and the fields: CSV, or a table with the
