@@ -4,7 +4,7 @@
 # files created silently, the owner form before the menu); the main menu's
 # texts, colours and bar; Esc ends with 0; a deleted key file is rebuilt
 # with its notice; a deleted memo file and a read-only data file stop the
-# program; Ctrl-C shows the stop prompt.
+# program; Ctrl-C shows the stop prompt; a damaged data file halts with 255.
 #   startup_test.sh BUILD_DIR
 set -euo pipefail
 program="$(cd "$1" && pwd)/app/lenslog"
@@ -223,5 +223,15 @@ wait_for "'Cannot Open LENSLG.DAT - Error: FILE OPENED"
 wait_for "READ-ONLY'"
 S send-keys Escape
 expect_end 0
+
+# A damaged data file halts: the halt window, then the dump file and 255.
+mkdir "$work/halt"
+printf 'not a data file' >"$work/halt/LENSLG.DAT"
+start "$work/halt" --
+wait_for "Program Halt"
+wait_for "ERROR CODE:36 INVALID DATA FILE"
+S send-keys Enter
+expect_end 255
+grep -qF "ERROR CODE:36 INVALID DATA FILE" "$work/halt/VESTRAL.DMP" || fail "no halt report in the dump file"
 
 echo "startup_test: passed"
