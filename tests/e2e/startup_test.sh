@@ -208,7 +208,8 @@ S send-keys Escape
 expect_end 0
 [ ! -e "$work/memo/LENSLG.MEM" ] || fail "a memo file was made"
 
-# A data file that can only be read: it opens, but the program stops.
+# A data file that can only be read: it opens, but the program stops. Run
+# as a user who may not write there.
 prefix=()
 if [ "$(id -u)" = 0 ]; then
   # root writes any file: run as nobody, who can only read these.
@@ -221,6 +222,18 @@ fi
 start "$work/readonly" "${prefix[@]}" --
 wait_for "'Cannot Open LENSLG.DAT - Error: FILE OPENED"
 wait_for "READ-ONLY'"
+S send-keys Escape
+expect_end 0
+
+# A directory where the files cannot be made: the stop prompt, until Esc.
+mkdir "$work/nowrite"
+chmod 555 "$work/nowrite"
+start "$work/nowrite" "${prefix[@]}" --
+wait_for "'Cannot Create LENSLG.DAT - Error: ACCESS"
+wait_for "DENIED'"
+S send-keys Enter
+expect_running
+wait_for "'Cannot Create LENSLG.DAT - Error: ACCESS"
 S send-keys Escape
 expect_end 0
 
