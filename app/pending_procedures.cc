@@ -7,7 +7,6 @@ namespace lenslog {
 void MAKE_SHO() {}
 void SHO_DEPT() {}
 void SHO_VENDER() {}
-void DATA_UPD() {}
 void OPT_MENU() {}
 
 }  // namespace lenslog

@@ -1,0 +1,43 @@
+#include "app/screen_builder.h"
+
+#include <utility>
+
+namespace lenslog {
+
+uint16_t ScreenBuilder::Add(Element e) {
+  screen_.elements.push_back(e);
+  return uint16_t(screen_.elements.size() - 1);
+}
+
+uint16_t ScreenBuilder::Repeat(int down, Ref index, int step) {
+  return Add(decl::Repeat(uint8_t(down), 1, uint8_t(step), 1, index));
+}
+
+uint16_t ScreenBuilder::Text(int row, int col, uint8_t colour, std::string text, uint16_t repeat) {
+  screen_.texts.push_back(std::move(text));
+  return Add(decl::CodedText(uint8_t(row), uint8_t(col), colour, screen_.texts.back(), 0, repeat));
+}
+
+void ScreenBuilder::TextRows(int row, int col, int rows, uint8_t colour, const std::string& text) {
+  const uint16_t repeat = Repeat(rows);
+  Text(row, col, colour, text, repeat);
+}
+
+std::string ScreenBuilder::Run(char ch, int count) {
+  std::string run;
+  for (int left = count; left > 0; left -= 255) {
+    run += '\xFF';
+    run += ch;
+    run += char(left > 255 ? 255 : left);
+  }
+  return run;
+}
+
+BuiltScreen ScreenBuilder::Finish(ScreenDecl header) {
+  BuiltScreen done = std::move(screen_);
+  done.decl = header;
+  done.decl.elements = done.elements;
+  return done;
+}
+
+}  // namespace lenslog
