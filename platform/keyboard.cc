@@ -24,17 +24,19 @@ KeyCode Keyboard::KeyWaiting() {
 }
 
 KeyCode Keyboard::ReadKeyWithin(int hundredths) {
+  const KeyCode key = WaitForKey(hundredths);
+  if (key != keys::kNone) Pop();
+  return key;
+}
+
+KeyCode Keyboard::WaitForKey(int hundredths) {
   Clock& clock = CurrentClock();
   const uint64_t deadline = clock.MonotonicMs() + uint64_t(std::max(hundredths, 0)) * 10;
   for (;;) {
     const uint64_t now = clock.MonotonicMs();
     const int wait = now >= deadline ? 0 : int(std::min<uint64_t>(deadline - now, kTickMs));
     const KeyCode key = Poll(wait);
-    if (key != keys::kNone) {
-      Pop();
-      return key;
-    }
-    if (wait == 0) return keys::kNone;
+    if (key != keys::kNone || wait == 0) return key;
     if (idle_) idle_();
   }
 }

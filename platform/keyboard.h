@@ -29,6 +29,9 @@ class Keyboard {
   // Waits at most `hundredths` hundredths of a second for a key and takes
   // it; keys::kNone when none came in time. 0 only looks.
   KeyCode ReadKeyWithin(int hundredths);
+  // Waits at most `hundredths` hundredths of a second for a key and returns
+  // it without taking it; keys::kNone when none came in time.
+  KeyCode WaitForKey(int hundredths);
 
   // Runs while a read waits; an empty function removes the hook.
   void SetIdleHook(std::function<void()> hook) { idle_ = std::move(hook); }
