@@ -21,6 +21,7 @@ constexpr uint16_t kNoCreateAttribute = 54;
 constexpr uint16_t kLogoutActive = 59;
 constexpr uint16_t kDataFileMismatch = 27;
 constexpr uint16_t kInvalidDataFile = 36;
+constexpr uint16_t kFileNotOpen = 37;
 constexpr uint16_t kInvalidKeyFile = 38;
 constexpr uint16_t kInvalidKeyDecl = 42;
 constexpr uint16_t kInvalidRecordDecl = 47;
@@ -112,6 +113,15 @@ File& DataFile::file() { return *open_->file; }
 MemoFile* DataFile::memo() { return open_->memo.get(); }
 size_t DataFile::key_count() const { return open_ != nullptr ? open_->keys.size() : 0; }
 KeyFile& DataFile::key(size_t index) { return *open_->keys[index]; }
+
+KeyFile& DataFile::StatementKey(size_t index, std::string_view operation, bool open_if_closed) {
+  if (index >= decl_.keys.size()) Halt(operation, kInvalidRecordDecl);
+  if (index >= key_count() && open_if_closed && is_open()) {
+    if (uint16_t code = OpenKeys(); code != 0) Halt(operation, code);
+  }
+  if (index >= key_count()) Halt(operation, kFileNotOpen);
+  return key(index);
+}
 
 uint64_t DataFile::RecordPosition(uint32_t n) const {
   return uint64_t(header_.record1_offset) + uint64_t(n - 1) * header_.record_length;

@@ -99,6 +99,11 @@ class DataFile {
   MemoFile* memo();  // nullptr without memo
   size_t key_count() const;
   KeyFile& key(size_t index);  // 0-based, in declaration order
+  // The key a statement names: a key outside the declaration halts with 47,
+  // one whose key file is closed (BUILD closes them) with 37; with
+  // open_if_closed (SET) the closed key files are opened first, a failure
+  // halting with its code.
+  KeyFile& StatementKey(size_t index, std::string_view operation, bool open_if_closed = false);
 
   // Run-time state of the record operations.
   uint32_t current = 0;        // the current record, 0 = none

@@ -24,12 +24,6 @@ uint16_t Fail(uint16_t code) {
   return code;
 }
 
-// A key of the file, or a halt with the statement's text.
-KeyFile& KeyOf(DataFile& f, size_t key, std::string_view operation) {
-  if (key >= f.key_count()) Halt(operation, kInvalidRecordDecl);
-  return f.key(key);
-}
-
 uint32_t MemoLink(const DataFile& f) { return GetU32(f.prefix.data() + 1); }
 void SetMemoLink(DataFile& f, uint32_t link) { PutU32(f.prefix.data() + 1, link); }
 
@@ -128,7 +122,7 @@ uint16_t GetByKey(DataFile& f, size_t key) {
   OpenOrHalt(f, "ERROR FROM GET");
   f.current_valid = false;
   f.last_op = LastOp::kGet;
-  KeyFile& k = KeyOf(f, key, "ERROR FROM GET");
+  KeyFile& k = f.StatementKey(key, "ERROR FROM GET");
   std::vector<uint8_t> value = k.BuildValue(f.record());
   KeySearch found = Must(k.Search(value), "ERROR FROM GET");
   if (found.result != SearchResult::kExact) return Fail(kRecordNotFound);
@@ -140,7 +134,7 @@ uint16_t GetByPosition(DataFile& f, size_t key, uint32_t n) {
   OpenOrHalt(f, "ERROR FROM GET");
   f.current_valid = false;
   f.last_op = LastOp::kGet;
-  KeyFile& k = KeyOf(f, key, "ERROR FROM GET");
+  KeyFile& k = f.StatementKey(key, "ERROR FROM GET");
   std::optional<KeyCursor> at = Must(k.EntryAt(n), "ERROR FROM GET");
   if (!at) return Fail(kRecordNotFound);
   return GetNumber(f, at->record(k.entry_size()));
@@ -263,7 +257,7 @@ uint32_t Pointer(const DataFile& f) { return f.is_open() && f.current_valid ? f.
 
 uint32_t KeyPointer(DataFile& f, size_t key) {
   if (Pointer(f) == 0) return 0;
-  return Must(KeyOf(f, key, "ERROR IN POINTER").PositionOf(f.current), "ERROR IN POINTER");
+  return Must(f.StatementKey(key, "ERROR IN POINTER").PositionOf(f.current), "ERROR IN POINTER");
 }
 
 uint32_t Records(DataFile& f) {

@@ -30,20 +30,17 @@ void BeginSet(DataFile& f) {
   f.last_op = LastOp::kSet;
 }
 
-KeyFile& KeyOf(DataFile& f, size_t key, std::string_view operation) {
-  if (key >= f.key_count()) Halt(operation, kInvalidRecordDecl);
-  return f.key(key);
+// The key the walk runs on (37 when its key file is closed).
+// REQUIRES: key order.
+KeyFile& WalkKey(DataFile& f, std::string_view operation) {
+  return f.StatementKey(size_t(f.sequence.key), operation);
 }
-
-// The key the walk runs on. REQUIRES: key order.
-KeyFile& WalkKey(DataFile& f) { return f.key(size_t(f.sequence.key)); }
 
 bool AtEntry(const KeyCursor& c) { return c.index < c.node.count(); }
 
 // Makes the walk stand on the cursor's entry, which becomes the saved entry.
-void StandOn(DataFile& f, const KeyCursor& c) {
+void StandOn(DataFile& f, const KeyFile& k, const KeyCursor& c) {
   SequenceState& s = f.sequence;
-  const KeyFile& k = WalkKey(f);
   s.cursor = c;
   s.position = c.record(k.entry_size());
   s.saved_value.assign(c.value(k.entry_size()), c.value(k.entry_size()) + k.key_length());
@@ -57,7 +54,7 @@ void FindSavedEntry(DataFile& f, std::string_view operation) {
   SequenceState& s = f.sequence;
   if (!s.key_changed) return;
   s.key_changed = false;
-  KeyFile& k = WalkKey(f);
+  KeyFile& k = WalkKey(f, operation);
   if (s.saved_value.size() != k.key_length()) return;  // the walk stood on no entry
   KeySearch found = Must(k.Search(s.saved_value, s.saved_record), operation);
   s.cursor = found.at;
@@ -71,7 +68,7 @@ void FindSavedEntry(DataFile& f, std::string_view operation) {
 // then at both ends).
 bool BeginKeyOrder(DataFile& f, size_t key) {
   SequenceState& s = f.sequence;
-  KeyFile& k = KeyOf(f, key, "ERROR IN SET");
+  KeyFile& k = f.StatementKey(key, "ERROR IN SET", true);
   s.order = Order::kKey;
   s.key = int(key);
   s.cursor = KeyCursor();
@@ -87,17 +84,17 @@ uint16_t SetKeyValueImpl(DataFile& f, size_t key, std::optional<uint32_t> n) {
   BeginSet(f);
   if (!BeginKeyOrder(f, key)) return ErrorCode();
   SequenceState& s = f.sequence;
-  KeyFile& k = WalkKey(f);
+  KeyFile& k = WalkKey(f, "ERROR IN SET");
   std::vector<uint8_t> value = k.BuildValue(f.record());
   KeySearch found = Must(k.Search(value, n), "ERROR IN SET");
   if (found.result == SearchResult::kNone) {
     std::optional<KeyCursor> last = Must(k.Last(), "ERROR IN SET");
-    if (last) StandOn(f, *last);
+    if (last) StandOn(f, k, *last);
     s.at_end = true;
     s.here_backward = true;
     return ErrorCode();
   }
-  StandOn(f, found.at);
+  StandOn(f, k, found.at);
   const bool exact = found.result == SearchResult::kExact;
   s.here_forward = true;
   s.here_backward = exact;
@@ -159,7 +156,7 @@ uint16_t StepFileOrder(DataFile& f, bool forward, std::string_view operation) {
 // One step of NEXT (forward) or PREVIOUS in key order.
 uint16_t StepKeyOrder(DataFile& f, bool forward, std::string_view operation) {
   SequenceState& s = f.sequence;
-  KeyFile& k = WalkKey(f);
+  KeyFile& k = WalkKey(f, operation);
   std::optional<KeyCursor> at;
   if (s.from_edge) {
     at = Must(forward ? k.First() : k.Last(), operation);
@@ -175,7 +172,7 @@ uint16_t StepKeyOrder(DataFile& f, bool forward, std::string_view operation) {
     if (!Must(forward ? k.Next(*at) : k.Previous(*at), operation)) at.reset();
   }
   if (!at) return FailStep(f, forward);
-  StandOn(f, *at);
+  StandOn(f, k, *at);
   s.from_edge = s.here_forward = s.here_backward = false;
   if (forward) {
     s.at_end = s.position == k.header().last_record;
@@ -230,7 +227,7 @@ void SkipFileOrder(DataFile& f, int32_t n) {
 
 void SkipKeyOrder(DataFile& f, int32_t n) {
   SequenceState& s = f.sequence;
-  KeyFile& k = WalkKey(f);
+  KeyFile& k = WalkKey(f, "ERROR IN SKIP");
   const bool forward = n > 0;
   FindSavedEntry(f, "ERROR IN SKIP");
   int64_t remaining = std::abs(int64_t(n));
@@ -251,7 +248,7 @@ void SkipKeyOrder(DataFile& f, int32_t n) {
       break;
     }
   }
-  StandOn(f, *at);
+  StandOn(f, k, *at);
   if (forward) {
     s.at_end = s.position == k.header().last_record;
   } else {
@@ -293,7 +290,7 @@ uint16_t SetAt(DataFile& f, uint32_t n) {
 uint16_t SetThroughKey(DataFile& f, size_t key) {
   BeginSet(f);
   SequenceState& s = f.sequence;
-  KeyFile& k = KeyOf(f, key, "ERROR IN SET");
+  KeyFile& k = f.StatementKey(key, "ERROR IN SET", true);
   s.order = Order::kFile;
   KeySearch found = Must(k.Search(k.BuildValue(f.record())), "ERROR IN SET");
   if (found.result == SearchResult::kNone) {
@@ -327,7 +324,7 @@ uint16_t SetKeyPosition(DataFile& f, size_t key, uint32_t n) {
   BeginSet(f);
   if (!BeginKeyOrder(f, key)) return ErrorCode();
   SequenceState& s = f.sequence;
-  KeyFile& k = WalkKey(f);
+  KeyFile& k = WalkKey(f, "ERROR IN SET");
   std::optional<KeyCursor> at;
   if (n == 0) {
     at = Must(k.First(), "ERROR IN SET");
@@ -339,7 +336,7 @@ uint16_t SetKeyPosition(DataFile& f, size_t key, uint32_t n) {
     at = Must(k.EntryAt(n), "ERROR IN SET");
     s.here_backward = at.has_value();
   }
-  if (at) StandOn(f, *at);
+  if (at) StandOn(f, k, *at);
   s.here_forward = true;
   return ErrorCode();
 }

@@ -260,5 +260,17 @@ TEST_F(SequenceTest, SetByNumberAndByPositionAtTheEdges) {
   }
 }
 
+// BUILD closes the key files while it writes them: a walk on a closed key
+// halts with 37 and SET opens the key files again.
+TEST_F(SequenceTest, AClosedKeyFileHaltsTheWalkAndSetOpensIt) {
+  AddDepts({"B", "A"});
+  ASSERT_EQ(SetKey(itm_, kByDept), 0);
+  itm_.CloseKeys();
+  EXPECT_HALT(Next(itm_), 37);
+  EXPECT_HALT(GetByKey(itm_, kByDept), 37);
+  ASSERT_EQ(SetKey(itm_, kByDept), 0);
+  EXPECT_EQ(Walk(&Next), (std::vector<uint32_t>{2, 1}));
+}
+
 }  // namespace
 }  // namespace lenslog
