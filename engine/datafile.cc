@@ -179,7 +179,9 @@ void DataFile::WriteRecordAt(uint32_t n) {
   std::vector<uint8_t> bytes(kRecordPrefixSize + decl_.record_length);
   std::memcpy(bytes.data(), prefix.data(), kRecordPrefixSize);
   std::memcpy(bytes.data() + kRecordPrefixSize, record(), decl_.record_length);
-  if (scrambles_records()) Scramble(bytes.data() + kRecordPrefixSize, decl_.record_length, owner_key_);
+  if (scrambles_records()) {
+    Scramble(bytes.data() + kRecordPrefixSize, decl_.record_length, owner_key_);
+  }
   WriteRecordBytes(n, bytes.data(), bytes.size());
 }
 
@@ -189,7 +191,8 @@ void DataFile::ReadAhead(uint32_t n, bool forward) {
   if (read_ahead == nullptr || read_ahead->Holds(n) || n < 1 || n > header_.slots) return;
   const uint32_t room = read_ahead->room();
   const uint32_t first = forward || n <= room ? (forward ? n : 1) : n - room + 1;
-  if (Status s = read_ahead->Fill(*open_->file, header_.record1_offset, first); !s.ok()) HaltOnIo(s);
+  Status s = read_ahead->Fill(*open_->file, header_.record1_offset, first);
+  if (!s.ok()) HaltOnIo(s);
 }
 
 void DataFile::Commit() {
@@ -315,7 +318,8 @@ uint16_t DataFile::OpenKeyFiles(OpenParts& parts, const std::string& path, const
   for (size_t i = parts.keys.size(); i < decl.keys.size(); ++i) {
     const std::string key_path = KeyFilePath(path, int(i + 1));
     auto key = KeyFile::Open(Files(), key_path, decl.keys[i], mode);
-    auto key_listed = key.ok() ? List(key_path, FileKind::kKey, parts.read_only) : Result<ListedFile>(key.status());
+    auto key_listed = key.ok() ? List(key_path, FileKind::kKey, parts.read_only)
+                               : Result<ListedFile>(key.status());
     if (!key_listed.ok()) {
       parts.keys.clear();
       parts.key_entries.clear();
@@ -415,7 +419,8 @@ uint16_t OpenFile(DataFile& df, bool with_keys) {
   df.saved_values.assign(decl.keys.size(), {});
   if (read_only) return Fail(kOpenedReadOnly);
   if (((h.attributes ^ decl.attributes) & kAttrCreate) != 0) {
-    df.header_.attributes = uint16_t((h.attributes & ~kAttrCreate) | (decl.attributes & kAttrCreate));
+    df.header_.attributes =
+        uint16_t((h.attributes & ~kAttrCreate) | (decl.attributes & kAttrCreate));
     rewrite = true;
   }
   if (rewrite) df.WriteHeader();

@@ -30,7 +30,8 @@ TEST_F(EquipmentTest, AddThenGetByNumberRoundTripsRecordAndNotes) {
   auto bytes = ReadAll("/data/LENSLG.DAT");
   ASSERT_EQ(bytes.size(), 636u + 2 * 346);
   EXPECT_EQ(bytes[636], kStatusAdded);
-  EXPECT_EQ(std::string(bytes.begin() + 641, bytes.begin() + 647).find("Studio"), std::string::npos);
+  const std::string dept(bytes.begin() + 641, bytes.begin() + 651);
+  EXPECT_EQ(dept.find("Studio"), std::string::npos);
   EXPECT_EQ(GetU32(&bytes[636 + 346 + 1]), 0u);  // no memo for blank notes
 }
 
