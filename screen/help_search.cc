@@ -32,12 +32,13 @@ std::string ProgramDir() {
 
 HelpPlaces SystemHelpPlaces() {
   const char* path = std::getenv("PATH");
-#ifdef LENSLOG_DATA_DIR
-  const std::string data_dir = LENSLOG_DATA_DIR;
+  const std::string program_dir = ProgramDir();
+#ifdef LENSLOG_DATA_FROM_BIN
+  const std::string data_dir = program_dir.empty() ? "" : Join(program_dir, LENSLOG_DATA_FROM_BIN);
 #else
   const std::string data_dir;
 #endif
-  return HelpPlaces{path ? path : "", ProgramDir(), data_dir};
+  return HelpPlaces{path ? path : "", program_dir, data_dir};
 }
 
 std::string HelpFileName(std::string_view name) {
