@@ -14,6 +14,7 @@
 #include "platform/endian.h"
 #include "runtime/errors.h"
 #include "runtime/halt.h"
+#include "runtime/open_files.h"
 
 namespace lenslog {
 namespace {
@@ -46,6 +47,13 @@ uint16_t DeclaredOwnerKey(const FileDecl& decl) {
   return OwnerKey(decl.owner_id != nullptr ? decl.owner_id() : std::string_view());
 }
 
+// Enters a file PACK opens in the open-files list, so that a halt names it.
+ListedFile Listed(const std::string& path, FileKind kind) {
+  auto handle = AddOpenFile({path, 0, kind});
+  if (!handle.ok()) Halt(path, handle.status().code());
+  return ListedFile(*handle);
+}
+
 bool HeaderWritten(const std::string& packed_path) {
   auto file = Files().Open(packed_path, OpenMode::kReadOnly);
   if (!file.ok()) return false;
@@ -76,6 +84,7 @@ class PackJob {
     data_.reset();
     memo_.reset();
     packed_memo_.reset();
+    listed_.clear();
     OrHaltOnIo(CompleteInterruptedPack(path_, decl_.keys.size()), path_);
   }
 
@@ -84,6 +93,7 @@ class PackJob {
     auto data = Files().Open(path_, OpenMode::kReadWrite);
     if (!data.ok()) Halt(kPackOperation, data.status().code());
     data_ = std::move(*data);
+    listed_.push_back(Listed(path_, FileKind::kFile));
     std::array<uint8_t, kHeaderSize> raw{};
     size_t got = OrHaltOnIo(data_->Read(0, raw.data(), raw.size()), path_);
     if (got < kHeaderSize || raw[0] != 'V' || raw[1] != '3' || !DataHeader::Decode(raw, owner_key_, header_)) {
@@ -99,6 +109,7 @@ class PackJob {
     if ((decl_.attributes & kAttrMemo) == 0) return;
     auto memo_file = Files().Open(memo_path_, OpenMode::kReadWrite);
     if (!memo_file.ok()) Halt(kPackOperation, memo_file.status().code());
+    listed_.push_back(Listed(memo_path_, FileKind::kMemo));
     auto memo = MemoFile::Open(std::move(*memo_file), Options());
     OrHaltOnMemo(memo.status(), memo_path_);
     memo_ = std::move(*memo);
@@ -118,6 +129,7 @@ class PackJob {
 
   void CreatePackedMemo() {
     auto file = OrHaltOnIo(Files().Create(packed_memo_path_), packed_memo_path_);
+    listed_.push_back(Listed(packed_memo_path_, FileKind::kMemo));
     auto memo = MemoFile::Create(std::move(file), Options());
     OrHaltOnIo(memo.status(), packed_memo_path_);
     packed_memo_ = std::move(*memo);
@@ -126,6 +138,7 @@ class PackJob {
 
   void WritePackedFile() {
     packed_ = OrHaltOnIo(Files().Create(packed_path_), packed_path_);
+    listed_.push_back(Listed(packed_path_, FileKind::kFile));
     CopyDescriptorArea();
     uint32_t live = CopyLiveRecords();
     if (packed_memo_ != nullptr) OrHaltOnIo(packed_memo_->file().Sync(), packed_memo_path_);
@@ -199,6 +212,7 @@ class PackJob {
   DataHeader header_;
   std::unique_ptr<File> data_, packed_;
   std::unique_ptr<MemoFile> memo_, packed_memo_;
+  std::vector<ListedFile> listed_;  // leave the list when the job ends
 };
 
 }  // namespace
