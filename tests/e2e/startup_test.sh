@@ -193,6 +193,12 @@ wait_for "Press Esc to quit program, Enter to continue"
 S send-keys Enter
 wait_gone "'Ctrl-Break'"
 expect_running
+# A SIGINT from outside is a Ctrl-Break too.
+kill -INT "$(pgrep -P "$(S display -p '#{pane_pid}')")"
+wait_for "'Ctrl-Break'"
+S send-keys Enter
+wait_gone "'Ctrl-Break'"
+expect_running
 S send-keys Escape
 expect_end 0
 
