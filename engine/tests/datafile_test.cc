@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -374,6 +377,18 @@ TEST(DataFilePosix, ASecondInstanceIsRefusedWith5) {
     auto other = PosixFileSystem().Open(std::string(tmpl) + "/LENSLG.DAT", OpenMode::kReadOnly);
     EXPECT_EQ(other.status().code(), 5);
     EXPECT_EQ(DosExtendedErrorFromErrno(other.status().os_errno()), 32);
+    // Another process, as a second Lenslog would be.
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {  // drops its copy of this program's files; the lock stays the parent's
+      itm.Close();
+      DataFile second(kEquipmentDecl);
+      ::_exit(Open(second));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 5);
   }
   DataFile itm(kEquipmentDecl);
   EXPECT_EQ(Open(itm), 0);
