@@ -154,13 +154,20 @@ std::vector<std::string> SystemReportLines() {
 }
 
 void Halt(std::string_view operation, uint16_t code) {
+  // A halt from inside the halt (its window failing) ends the program at once.
+  static bool halting = false;
+  if (halting && g_exit_hook == nullptr) std::exit(kHaltExitCode);
+  halting = true;
   std::vector<std::string> report = HaltReportLines(operation, code, CurrentClock().Now());
   ShowReport(report);
   std::vector<std::string> dump = report;
   for (std::string& line : SystemReportLines()) dump.push_back(std::move(line));
   AppendToDumpFile(dump);
   SetEndReason(kEndHalt);
-  if (g_exit_hook != nullptr) g_exit_hook(code);
+  if (g_exit_hook != nullptr) {
+    halting = false;  // the test goes on after its hook
+    g_exit_hook(code);
+  }
   std::exit(kHaltExitCode);
 }
 
