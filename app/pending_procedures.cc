@@ -5,7 +5,6 @@
 namespace lenslog {
 
 void MAKE_SHO() {}
-void SHO_DEPT() {}
 void SHO_VENDER() {}
 void OPT_MENU() {}
 
