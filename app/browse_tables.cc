@@ -1,4 +1,4 @@
-// The browse lists: their screens and what differs between them.
+// The three browse lists: their screens and what differs between them.
 #include <array>
 #include <string>
 
@@ -108,6 +108,101 @@ BuiltBrowse BuildDept() {
   return {b.Finish(kBrowseHeader), std::move(t)};
 }
 
+// What the make and vendor screens share: the box, shading over its inside
+// and the title panel from column 6, its line joining the box's right side.
+void MakeOrVendorFrame(ScreenBuilder& b, int bottom, int area_col, int title_col, std::string title) {
+  DoubleBox(b, bottom);
+  b.TextRows(2, 2, bottom - 2, kShading, Run(kShade, 78));
+  TitlePanel(b, 6, area_col, title_col, std::move(title));
+  b.Text(5, 80, kFrame, "\xB9");
+}
+
+BuiltBrowse BuildMake() {
+  ScreenBuilder b;
+  BrowseTable t;
+  MakeOrVendorFrame(b, 23, 7, 21, "Photography Equipment Records Listed By \"MAKE\"");
+  b.TextRows(7, 7, 13, 0x30, Run(' ', 69));
+  b.Text(7, 7, 0x30, "Make");
+  b.Text(7, 23, 0x30, "Model");
+  b.Text(7, 40, 0x30, "Description");
+  b.Text(7, 66, 0x30, "Dept");
+  b.Text(20, 8, 0x30, "Look Up \"MAKE\" :");
+  t.locator_element = b.Add(TextSlot(20, 24, 0x30, 15));
+  b.Text(20, 50, 0x30, "Present Value:");
+  t.present_value_element = b.Add(Display(20, 65, 0x30, Slot(kPicPresentValue)));
+  b.Text(24, 35, kTitle, Run(' ', 46));
+  KeyLine(b, {1, 22, 45, 70}, {6, 27, 53, 74}, "Change or View");
+
+  const uint16_t rows = b.Repeat(11, Slot(kSelectorSlot));
+  t.page_fields = {
+      {LENSLOG_ITM_FIELD(MAKE), b.Add(ListField(9, 7, 0x30, kPicS15, rows))},
+      {LENSLOG_ITM_FIELD(MODEL), b.Add(ListField(9, 23, 0x30, kPicS15, rows))},
+      {LENSLOG_ITM_FIELD(DISC), b.Add(ListField(9, 40, 0x30, kPicS25, rows))},
+      {LENSLOG_ITM_FIELD(DEPT), b.Add(ListField(9, 66, 0x30, kPicS10, rows))},
+  };
+  b.Add(Pseudo(20, 75));
+  b.Add(Pseudo(20, 75));
+  b.Add(List(9, 7, 0x30, 0x03, 1, 69, Slot(kSelectorSlot), rows));
+
+  t.key = BY_MAKE;
+  t.key_fields = {LENSLOG_ITM_FIELD(MAKE), LENSLOG_ITM_FIELD(MODEL)};
+  t.page_size = 11;
+  t.lines_per_entry = 1;
+  t.list = {9, 7, 11, 69};
+  t.locator_field = LENSLOG_ITM_FIELD(MAKE);
+  t.locator_row = 20;
+  t.locator_col = 24;
+  return {b.Finish(kBrowseHeader), std::move(t)};
+}
+
+BuiltBrowse BuildVendor() {
+  ScreenBuilder b;
+  BrowseTable t;
+  constexpr uint8_t kList = 0x03;
+  MakeOrVendorFrame(b, 24, 10, 19, "Photography Equipment Records Listed By \"VENDOR\"");
+  b.TextRows(7, 9, 15, kList, Run(' ', 65));
+  b.Text(7, 8, kList, "\xDA" + Run('\xC4', 64) + "\xBF");
+  const uint16_t sides = b.Repeat(14);
+  b.Text(8, 8, kList, "\xB3", sides);
+  b.Text(8, 73, kList, "\xB3", sides);
+  b.Text(22, 8, kList, "\xC0" + Run('\xC4', 64) + "\xD9");
+  b.Text(10, 10, kList, "Make :");
+  b.Text(11, 10, kList, "Model:");
+  b.Text(12, 10, kList, "Cost :");
+  b.Text(21, 11, kTitle, "Look Up \"VENDORS\" ");
+  t.locator_element = b.Add(TextSlot(21, 29, kList, 30));
+  KeyLine(b, {2, 23, 46, 72}, {7, 28, 53, 76}, " Change or View");
+
+  const uint16_t entries = b.Repeat(2, Slot(kSelectorSlot), 5);
+  auto field = [&](ItmField f, int line, int col, uint16_t picture, bool cost = false) {
+    t.page_fields.push_back({f, b.Add(ListField(7 + line, col, kList, picture, entries)), cost});
+  };
+  field(LENSLOG_ITM_FIELD(VENDER), 1, 10, kPicS30);
+  field(LENSLOG_ITM_FIELD(ADDRESS1), 1, 42, kPicS30);
+  field(LENSLOG_ITM_FIELD(CONTACT), 2, 10, kPicS30);
+  field(LENSLOG_ITM_FIELD(ADDRESS2), 2, 42, kPicS30);
+  field(LENSLOG_ITM_FIELD(MAKE), 3, 16, kPicS15);
+  field(LENSLOG_ITM_FIELD(CITY), 3, 42, kPicS30);
+  field(LENSLOG_ITM_FIELD(MODEL), 4, 16, kPicS15);
+  field(LENSLOG_ITM_FIELD(STATE), 4, 42, kPicS2);
+  field(LENSLOG_ITM_FIELD(ZIP), 4, 45, kPicS15);
+  field(LENSLOG_ITM_FIELD(COST), 5, 16, kPicCost, true);
+  field(LENSLOG_ITM_FIELD(PHONE), 5, 42, kPicS20);
+  b.Add(Pseudo(21, 59));
+  b.Add(Pseudo(21, 59));
+  b.Add(List(8, 9, kList, 0x30, 5, 64, Slot(kSelectorSlot), entries));
+
+  t.key = BY_VENDER;
+  t.key_fields = {LENSLOG_ITM_FIELD(VENDER)};
+  t.page_size = 2;
+  t.lines_per_entry = 5;
+  t.list = {8, 9, 10, 64};
+  t.locator_field = LENSLOG_ITM_FIELD(VENDER);
+  t.locator_row = 21;
+  t.locator_col = 29;
+  return {b.Finish(kBrowseHeader), std::move(t)};
+}
+
 // The table refers to its screen once both have their place.
 const BrowseTable& Ready(BuiltBrowse& built) {
   built.table.screen = &built.screen.decl;
@@ -119,6 +214,16 @@ const BrowseTable& Ready(BuiltBrowse& built) {
 void SHO_DEPT() {
   static BuiltBrowse dept = BuildDept();
   RunBrowse(Ready(dept));
+}
+
+void MAKE_SHO() {
+  static BuiltBrowse make = BuildMake();
+  RunBrowse(Ready(make));
+}
+
+void SHO_VENDER() {
+  static BuiltBrowse vendor = BuildVendor();
+  RunBrowse(Ready(vendor));
 }
 
 }  // namespace lenslog

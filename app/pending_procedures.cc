@@ -4,8 +4,6 @@
 
 namespace lenslog {
 
-void MAKE_SHO() {}
-void SHO_VENDER() {}
 void OPT_MENU() {}
 
 }  // namespace lenslog

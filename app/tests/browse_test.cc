@@ -242,5 +242,52 @@ TEST_F(BrowseTest, RecordsAddedThroughInsShowAtOnceWithTheirCosts) {
   EXPECT_EQ(BarRow(shown), 10);
 }
 
+TEST_F(BrowseTest, TheMakeListShowsElevenRowsByMakeAndModel) {
+  for (int i = 12; i >= 1; --i) {
+    const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+    AddItem({"DEPT", "MAKE" + std::string(i % 2 ? "A" : "B"), "", 100, "", "M" + n});
+  }
+  const int shown = Queued();
+  Key('m');
+  Type("akeb");
+  const int found = Queued();
+  Key(kEsc);
+  MAKE_SHO();
+  EXPECT_EQ(Seen(shown, 3, 21, 46), "Photography Equipment Records Listed By \"MAKE\"");
+  EXPECT_EQ(Trim(Seen(shown, 9, 7, 30)), "MAKEA           M01");
+  EXPECT_EQ(Trim(Seen(shown, 19, 7, 30)), "MAKEB           M10");
+  EXPECT_EQ(Seen(shown, 20, 65, 10), "    $12.00");
+  EXPECT_EQ(SeenAttr(shown, 9, 30), 0x03);
+  // MAKEB's first model: the last six records, shown on the last page.
+  EXPECT_EQ(Trim(Seen(found, 9, 7, 30)), "MAKEA           M03");
+  EXPECT_EQ(SeenAttr(found, 14, 30), 0x03);
+  EXPECT_EQ(Trim(Seen(found, 14, 7, 30)), "MAKEB           M02");
+}
+
+TEST_F(BrowseTest, TheVendorListPagesTwoEntriesOfFiveLines) {
+  AddItem({"DEPT", "NIKON", "", 100, "ADORAMA"});
+  AddItem({"DEPT", "CANON", "", 200, "B&H PHOTO"});
+  AddItem({"DEPT", "LEICA", "", 300, "KEH CAMERA"});
+  const int shown = Queued();
+  Key(kDown);
+  Key(kPgDn);
+  const int paged = Queued();
+  Keys({kUp, kUp});  // the top entry: back by one entry
+  const int up = Queued();
+  Key(kEsc);
+  SHO_VENDER();
+  EXPECT_EQ(Trim(Seen(shown, 8, 10, 30)), "ADORAMA");
+  EXPECT_EQ(Trim(Seen(shown, 10, 10, 21)), "Make :NIKON");
+  EXPECT_EQ(Seen(shown, 12, 16, 13), "        $1.00");
+  EXPECT_EQ(Trim(Seen(shown, 13, 10, 30)), "B&H PHOTO");
+  EXPECT_EQ(SeenAttr(shown, 8, 40), 0x30);
+  EXPECT_EQ(SeenAttr(shown, 13, 40), 0x03);
+  EXPECT_EQ(Trim(Seen(paged, 8, 10, 30)), "B&H PHOTO");
+  EXPECT_EQ(Trim(Seen(paged, 13, 10, 30)), "KEH CAMERA");
+  EXPECT_EQ(SeenAttr(paged, 13, 40), 0x30);  // the selector stays on the second entry
+  EXPECT_EQ(Trim(Seen(up, 8, 10, 30)), "ADORAMA");
+  EXPECT_EQ(Trim(Seen(up, 13, 10, 30)), "B&H PHOTO");
+}
+
 }  // namespace
 }  // namespace lenslog
