@@ -172,6 +172,12 @@ bar_on 9 "Records Listed By Make"
 S send-keys P
 sleep 0.2
 bar_on 13 "Print Report By Make"
+# Back from the item's procedure, the bar is on the item again.
+S send-keys Enter
+wait_for "PRINT REPORTS BY MAKE"
+S send-keys Escape
+wait_gone "PRINT REPORTS BY MAKE"
+bar_on 13 "Print Report By Make"
 S send-keys Escape
 expect_end 0
 cp -r "$work/first" "$work/memo"
