@@ -57,7 +57,11 @@ void Pause(VideoMemory& video) {
 }  // namespace
 
 void ShowHaltWindow(const std::vector<std::string>& report_lines) {
+  // The halt goes on to the dump file and exit code 255 whatever is pressed:
+  // a Ctrl-Break while the report is read must not bring up the stop prompt,
+  // whose Esc would end the program with 0 and no report.
   TakeBreak();
+  SetBreakHook(nullptr);
   VideoMemory& video = Video();
   SavedArea saved(video, kHaltRect);
   video.cursor().visible = false;

@@ -233,6 +233,19 @@ TEST_F(RuntimeWindowTest, HaltWindowScrollsAndPausesEveryEighthLine) {
   ExpectScreenRestored();
 }
 
+int program_breaks = 0;
+void CountProgramBreak() { ++program_breaks; }
+
+TEST_F(RuntimeWindowTest, ACtrlBreakDuringTheHaltWindowIsNotAStop) {
+  SetBreakHook(CountProgramBreak);
+  keyboard_.Break(100);
+  Keys({'a'});
+  ShowHaltWindow({"ERROR IN OPEN"});
+  EXPECT_EQ(program_breaks, 0);
+  EXPECT_EQ(keyboard_.Remaining(), 0u);
+  SetBreakHook(nullptr);
+}
+
 struct Halted {};
 void ThrowHalted(uint16_t) { throw Halted{}; }
 
