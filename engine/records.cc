@@ -17,7 +17,6 @@ namespace {
 constexpr uint16_t kRecordNotAvailable = 33;
 constexpr uint16_t kRecordNotFound = 35;
 constexpr uint16_t kDuplicateKey = 40;
-constexpr uint16_t kInvalidRecordDecl = 47;
 
 uint16_t Fail(uint16_t code) {
   SetError(code);

@@ -16,7 +16,6 @@ namespace {
 using Order = SequenceState::Order;
 
 constexpr uint16_t kRecordNotAvailable = 33;
-constexpr uint16_t kInvalidRecordDecl = 47;
 
 void ClearFlags(SequenceState& s) {
   s.at_start = s.at_end = s.from_edge = false;
