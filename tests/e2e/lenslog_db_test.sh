@@ -80,13 +80,14 @@ grep -q 'row 6: DEPT' "$work/err" || fail "import names the bad row: $(cat "$wor
 expect 2 -C "$s" sample 5   # not an empty directory
 
 # --- the files are refused while another program holds them
-flock -x "$s/LENSLG.DAT" sleep 3 &
-holder=$!
-sleep 0.5
+# This shell takes the lock Lenslog takes, on a descriptor of its own.
+exec 9<"$s/LENSLG.DAT"
+flock -x 9
 expect 3 -C "$s" list
 grep -q 'in use by another program' "$work/err" || fail "refusal message: $(cat "$work/err")"
 expect 3 -C "$s" pack
-wait "$holder"
+exec 9<&-
+expect 0 -C "$s" list
 
 # --- check on damaged directories: exit 1, each problem with its file
 m="$work/memo"; cp -r "$s" "$m"
