@@ -143,15 +143,20 @@ TEST_F(MainMenuTest, EscCtrlEscAndTheQuitItemEndTheMenu) {
 }
 
 TEST_F(MainMenuTest, WithoutAnOwnerTheOwnerFormComesFirst) {
-  Keys({kEsc, kEsc});  // the owner form left without saving, then the menu
-  MAIN();
-  EXPECT_EQ(keys_.Remaining(), 0u);
-  EXPECT_TRUE(LookWith("  Your Name   :").Shows("  Your Company:"));
-  EXPECT_EQ(Records(CON_FILE), 0u);
-  const Look& menu = LastLook();
-  EXPECT_EQ(menu.Text(9, 27, 24), kItems[0]);
-  EXPECT_EQ(menu.Text(2, 22, 40), std::string(40, ' '));
-  EXPECT_EQ(menu.Text(3, 22, 40), std::string(40, ' '));
+  // However the owner form is left without saving, the menu follows.
+  for (KeyCode leave : {kEsc, kCtrlEsc}) {
+    display_.looks.clear();
+    Keys({leave, kEsc});
+    MAIN();
+    EXPECT_EQ(keys_.Remaining(), 0u);
+    EXPECT_TRUE(LookWith("  Your Name   :").Shows("  Your Company:"));
+    EXPECT_EQ(Records(CON_FILE), 0u);
+    const Look& menu = LastLook();
+    EXPECT_EQ(menu.Text(9, 27, 24), kItems[0]);
+    EXPECT_FALSE(menu.Shows("Your Name"));
+    EXPECT_EQ(menu.Text(2, 22, 40), std::string(40, ' '));
+    EXPECT_EQ(menu.Text(3, 22, 40), std::string(40, ' '));
+  }
 }
 
 }  // namespace
