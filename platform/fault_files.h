@@ -1,0 +1,94 @@
+// A files layer for tests that fails or crashes on cue: an in-memory file
+// system (the sharing rules of the others) that counts every call that
+// changes the disk, can fail the n-th of them, and can stop the machine after
+// the n-th and say what the disk would hold afterwards.
+//
+// Counted operations, in the order made: Write, Truncate, Sync, SyncDir,
+// Create, OpenAppend (it may create), Rename, Delete. Reads and opens are not
+// counted.
+//
+// What a crash keeps: every file's contents as of its last Sync, and of the
+// writes made since then (per file, in order) none, all, or a torn part: the
+// first half of them, each kept whole (the engine writes a header, a record,
+// a node or a block at a time, none larger than a sector or two). Creates,
+// renames and deletes are durable once they return, as the real layer syncs
+// the directory before it returns; a created file's contents are not.
+//
+// Only tests link this (the lenslog_fault_files library); the program's own
+// files layer knows nothing of it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace lenslog {
+
+// The contents of every file, by path.
+using DiskImage = std::map<std::string, std::vector<uint8_t>>;
+
+enum class FaultOp : uint8_t { kAny, kWrite, kSync, kCreate, kRename, kDelete };
+
+enum class Unsynced : uint8_t { kNone, kAll, kTorn };
+
+class FaultFileSystem final : public FileSystem {
+ public:
+  // Starts with the files of image, all of them on the disk for good.
+  explicit FaultFileSystem(DiskImage image = {});
+  ~FaultFileSystem() override;
+
+  // The counted operations made so far, of every kind.
+  uint64_t operations() const { return operations_; }
+
+  // Fails the n-th operation of the kind from now (1 = the next one) with
+  // err (EIO, ENOSPC, ...) without doing it; with sticky every later
+  // operation of the kind fails too. A Write and a Truncate are writes;
+  // a Sync and a SyncDir are syncs; a Create and an OpenAppend are creates.
+  void FailAt(FaultOp kind, uint64_t n, int err, bool sticky);
+
+  // The machine stops after the n-th operation from now: that one is done,
+  // every later call of any file or of this object fails with EIO.
+  void CrashAfter(uint64_t n);
+  bool crashed() const { return crashed_; }
+
+  // The files as they stand now (every write, synced or not).
+  DiskImage Contents() const;
+  // The files as the disk holds them after a crash at this point.
+  DiskImage DiskAfterCrash(Unsynced keep) const;
+
+  Result<std::unique_ptr<File>> Open(const std::string& path, OpenMode mode) override;
+  Result<std::unique_ptr<File>> Create(const std::string& path) override;
+  Result<std::unique_ptr<File>> OpenAppend(const std::string& path) override;
+  Status Delete(const std::string& path) override;
+  Status Rename(const std::string& from, const std::string& to) override;
+  bool Exists(const std::string& path) override;
+  Status SyncDir(const std::string& dir) override;
+
+  struct Node;
+
+ private:
+  friend class FaultFile;
+  // The gate every counted operation passes: the error to return instead of
+  // doing it, or Ok.
+  Status Pass(FaultOp kind);
+  // EIO once the machine has stopped.
+  Status Alive() const;
+  Result<std::unique_ptr<File>> Attach(const std::shared_ptr<Node>& node, const std::string& path,
+                                       bool writable, bool locked);
+
+  std::map<std::string, std::shared_ptr<Node>> files_;
+  uint64_t operations_ = 0;
+  uint64_t counts_[6] = {};  // operations per kind, by FaultOp
+  FaultOp fail_kind_ = FaultOp::kAny;
+  uint64_t fail_at_ = 0;  // in the counts of fail_kind_; 0 = none
+  int fail_errno_ = 0;
+  bool fail_sticky_ = false;
+  uint64_t crash_after_ = 0;  // in operations_; 0 = none
+  bool crashed_ = false;
+};
+
+}  // namespace lenslog
