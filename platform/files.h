@@ -1,10 +1,13 @@
 // The files layer: what the record engine, the reports and the run time need
 // of the operating system's files, behind an interface so that tests can run
-// on an in-memory twin (and, later, on a fault-injecting one).
+// on an in-memory twin and on a fault-injecting one (platform/fault_files.h).
 //
 // Every failure comes back as a Status whose code is a DOS error number
 // (2 "FILE NOT FOUND", 5 "ACCESS DENIED", ...); the errno it came from rides
 // along. The mapping lives in one place: DosErrorFromErrno().
+//
+// Create, Delete and Rename are durable when they return: the directory
+// that holds the name is synced (a failed sync is their failure).
 //
 // Sharing: a file opened for reading and writing denies write access to every
 // other opener (an exclusive advisory lock); a file opened read-only shares

@@ -1,5 +1,7 @@
 // The files layer over POSIX: pread/pwrite, fdatasync, rename(2), and flock(2)
-// for the deny-write sharing of the data files.
+// for the deny-write sharing of the data files. A create, a delete and a
+// rename return only once the directory is synced, so that a crash cannot
+// undo them after the caller went on.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -95,6 +97,7 @@ class PosixFs final : public FileSystem {
     auto file = OpenLocked(path, O_RDWR | O_CREAT, LOCK_EX);
     if (!file.ok()) return file;
     if (Status s = (*file)->Truncate(0); !s.ok()) return s;
+    if (Status s = SyncDir(DirName(path)); !s.ok()) return s;
     return file;
   }
 
@@ -104,12 +107,12 @@ class PosixFs final : public FileSystem {
 
   Status Delete(const std::string& path) override {
     if (::unlink(path.c_str()) != 0) return FromErrno(errno);
-    return Status::Ok();
+    return SyncDir(DirName(path));
   }
 
   Status Rename(const std::string& from, const std::string& to) override {
     if (::rename(from.c_str(), to.c_str()) != 0) return FromErrno(errno);
-    return Status::Ok();
+    return SyncDir(DirName(to));
   }
 
   bool Exists(const std::string& path) override {
