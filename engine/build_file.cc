@@ -7,6 +7,7 @@
 #include "engine/datafile.h"
 #include "engine/file_names.h"
 #include "engine/owner_key.h"
+#include "engine/recovery.h"
 #include "runtime/errors.h"
 #include "runtime/halt.h"
 
@@ -72,6 +73,8 @@ uint16_t BuildKeys(DataFile& df, size_t first, size_t end) {
   const std::string& path = df.path();
   if (Files().Exists(CompanionPath(path, ".LOG"))) Halt(kBuildText, kLogoutActive);
   df.CloseKeys();
+  const bool marked = !df.read_only();
+  if (marked) BeginChange(df, Change::kBuild);
 
   DataFileSource source(df);
   DuplicateReport report(Files(), CompanionPath(path, ".BLD"));
@@ -86,6 +89,7 @@ uint16_t BuildKeys(DataFile& df, size_t first, size_t end) {
   df.current = 0;
   df.current_valid = false;
   if (const uint16_t code = df.OpenKeys(); code != 0) Halt(kBuildText, code);
+  if (marked) EndChange(df);
   ClearError();
   if (duplicates) SetError(kCreatesDuplicateKey);
   return ErrorCode();

@@ -3,7 +3,8 @@
 //   OFFSET SIZE MEANING
 //        0    2 signature "V3" (0x56 0x33)
 //        2    2 attribute word: the declaration's attribute byte, high byte 0
-//                 0x01 transaction pending (never set here), 0x02 owner
+//                 0x01 transaction pending: an operation is in
+//                 progress (engine/recovery.h), 0x02 owner
 //                 identifier (bytes 4-84 and the descriptors are scrambled),
 //                 0x04 record data and memo text scrambled, 0x08 memo,
 //                 0x10 refused by OPEN (27), 0x20 deleted records reused,
@@ -25,7 +26,8 @@
 //       64    3 three characters from the declaration (blanks)
 //       67    2 declared memo length (0 without memo)
 //       69    2 memo line width (0 until a memo is accepted in a text box)
-//       71    4 transaction state, always written 0
+//       71    4 transaction state: 0, or the code of the operation
+//                 in progress
 //       75    4 time of the last change (hundredths since midnight + 1)
 //       79    4 date of the last change (days since 28 December 1800)
 //       83    2 checksum with the owner bit: the 16-bit sum of the 85 bytes

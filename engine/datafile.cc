@@ -7,6 +7,7 @@
 #include "engine/file_names.h"
 #include "engine/owner_key.h"
 #include "engine/pack.h"
+#include "engine/recovery.h"
 #include "platform/clock.h"
 #include "platform/endian.h"
 #include "runtime/errors.h"
@@ -253,7 +254,8 @@ uint16_t Create(DataFile& df) {
 namespace {
 
 // Reads and checks the header (the file is listed, so halts name it).
-// Returns true when a pending transaction had to be cleared.
+// Returns true when it carries the marker of an operation in progress, which
+// it clears in `header`.
 bool ReadHeader(File& file, const FileDecl& decl, uint16_t owner_key, DataHeader& header) {
   std::array<uint8_t, kHeaderSize> raw{};
   auto got = file.Read(0, raw.data(), raw.size());
@@ -263,9 +265,8 @@ bool ReadHeader(File& file, const FileDecl& decl, uint16_t owner_key, DataHeader
     Halt(file.path(), kInvalidRecordDecl);
   }
   if (!DataHeader::Decode(raw, owner_key, header)) Halt(file.path(), kInvalidDataFile);
-  bool pending = (header.attributes & kAttrTransaction) != 0 || header.transaction != 0;
-  header.attributes &= uint16_t(~kAttrTransaction);
-  header.transaction = 0;
+  const bool pending = ChangePending(header);
+  ClearPending(header);
   return pending;
 }
 
@@ -387,7 +388,8 @@ uint16_t OpenFile(DataFile& df, bool with_keys) {
   parts->entry = std::move(*listed);
 
   DataHeader h;
-  bool rewrite = ReadHeader(*parts->file, decl, df.owner_key_, h);
+  const bool interrupted = ReadHeader(*parts->file, decl, df.owner_key_, h);
+  bool rewrite = false;
   if ((h.attributes & kAttrRefused) != 0) return Fail(kDataFileMismatch);
   CheckAgainstDeclaration(*path, h, decl);
   df.header_ = h;
@@ -409,6 +411,13 @@ uint16_t OpenFile(DataFile& df, bool with_keys) {
   // would have ADD write records over the header.
   if (CheckKeyDescriptors(*parts->file, *path, h, decl, df.owner_key_) > h.record1_offset) {
     Halt(*path, kInvalidDataFile);
+  }
+  // An operation was interrupted: the records and the memo chains are
+  // repaired and the key files deleted, so that they are built again.
+  if (interrupted && !parts->read_only) {
+    Status s = RepairInterrupted(*parts->file, h, parts->memo.get(), *path, decl.keys.size(), df.owner_key_);
+    if (!s.ok()) HaltOnIoError(*path, s);
+    df.header_ = h;
   }
   if (with_keys) {
     if (uint16_t code = DataFile::OpenKeyFiles(*parts, *path, decl); code != 0) return code;

@@ -9,6 +9,7 @@
 #include "engine/keycheck.h"
 #include "engine/memo_check.h"
 #include "engine/owner_key.h"
+#include "engine/recovery.h"
 #include "platform/endian.h"
 #include "runtime/errors.h"
 
@@ -67,6 +68,9 @@ class Checker {
     if (h.record_length != decl.record_length + kRecordPrefixSize || h.keys != decl.keys.size() ||
         ((h.attributes ^ decl.attributes) & (kAttrMemo | kAttrOwner | kAttrEncrypt | kAttrReclaim)) != 0) {
       return Problem(path, "the header does not match the program's declaration");
+    }
+    if (ChangePending(h)) {
+      return Problem(path, "an operation was interrupted; the next open repairs the files");
     }
     bool ok = true;
     if ((decl.attributes & kAttrMemo) != 0) ok &= Exists(CompanionPath(path, ".MEM"));

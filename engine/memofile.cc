@@ -275,6 +275,19 @@ Status MemoFile::Free(uint32_t first_block) {
   return Commit();
 }
 
+Status MemoFile::ResetFreeChain(std::span<const uint32_t> blocks) {
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    uint8_t link[kMemoLinkSize];
+    PutU32(link, i + 1 < blocks.size() ? blocks[i + 1] : 0);
+    if (Status s = file_->Write(BlockOffset(blocks[i]), link, sizeof link); !s.ok()) return s;
+  }
+  // The links are on the disk before the header names the chain.
+  if (Status s = file_->Sync(); !s.ok()) return s;
+  free_head_ = blocks.empty() ? 0 : blocks.front();
+  if (Status s = WriteHeader(); !s.ok()) return s;
+  return file_->Sync();
+}
+
 Result<std::vector<uint32_t>> MemoFile::Chain(uint32_t first_block) {
   std::vector<uint32_t> chain;
   std::unordered_set<uint32_t> seen;

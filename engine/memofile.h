@@ -106,6 +106,14 @@ class MemoFile {
   // (the caller's). Nothing is written when the chain is damaged. Commits.
   Status Free(uint32_t first_block);
 
+  // True when memo equals the buffer last read or written (Rewrite writes
+  // nothing then).
+  bool Unchanged(std::span<const uint8_t> memo) const;
+
+  // Makes blocks, in their order, the whole free chain (a free chain a crash
+  // left damaged is laid again from the blocks no record uses). Commits.
+  Status ResetFreeChain(std::span<const uint32_t> blocks);
+
   // The blocks of the chain that starts at first_block, in chain order
   // (empty for 0). Fails with 60 when a block lies outside the file or the
   // chain comes back to a block it already passed.
@@ -143,7 +151,6 @@ class MemoFile {
   Status FreeBlocks(std::span<const uint32_t> blocks);
   void Remember(std::span<const uint8_t> memo);
   Status Commit() { return commit_after_write_ ? file_->Sync() : Status::Ok(); }
-  bool Unchanged(std::span<const uint8_t> memo) const;
 
   std::unique_ptr<File> file_;
   MemoOptions options_;

@@ -10,6 +10,7 @@
 #include "engine/file_names.h"
 #include "engine/memofile.h"
 #include "engine/owner_key.h"
+#include "engine/recovery.h"
 #include "platform/clock.h"
 #include "platform/endian.h"
 #include "runtime/errors.h"
@@ -77,6 +78,7 @@ class PackJob {
     OpenInUse();
     const bool compact_memo = memo_ != nullptr && memo_->free_head() != 0;
     if (header_.deleted == 0 && !compact_memo) return;
+    MarkInProgress();
     RemoveStaleWorkFiles();
     if (compact_memo) CreatePackedMemo();
     WritePackedFile();
@@ -113,6 +115,17 @@ class PackJob {
     auto memo = MemoFile::Open(std::move(*memo_file), Options());
     OrHaltOnMemo(memo.status(), memo_path_);
     memo_ = std::move(*memo);
+  }
+
+  // The file in use carries the marker until the keys are built again; the
+  // packed copy does not.
+  void MarkInProgress() {
+    MarkPending(header_, Change::kPack);
+    StampHeader(header_, CurrentClock().Now());
+    auto bytes = header_.Encode(owner_key_);
+    OrHaltOnIo(data_->Write(0, bytes.data(), bytes.size()), path_);
+    OrHaltOnIo(data_->Sync(), path_);
+    ClearPending(header_);
   }
 
   MemoOptions Options() const {

@@ -7,6 +7,7 @@
 
 #include "engine/decimal.h"
 #include "engine/must.h"
+#include "engine/recovery.h"
 #include "platform/endian.h"
 #include "runtime/errors.h"
 #include "runtime/halt.h"
@@ -151,6 +152,7 @@ uint16_t Add(DataFile& f) {
       return Fail(kDuplicateKey);
     }
   }
+  BeginChange(f, Change::kAdd);
   uint32_t memo_link = 0;
   if (MemoFile* memo = f.memo()) memo_link = Must(memo->WriteNew(MemoBuffer(f)), memo->path());
 
@@ -180,6 +182,7 @@ uint16_t Add(DataFile& f) {
   }
   f.current_valid = true;
   f.Commit();
+  EndChange(f);
   return 0;
 }
 
@@ -198,9 +201,14 @@ uint16_t Put(DataFile& f) {
     }
     changed.push_back(i);
   }
+  BeginChange(f, Change::kPut);
   f.prefix[0] &= uint8_t(~kStatusHeld);
-  if (MemoFile* memo = f.memo()) {
-    SetMemoLink(f, Must(memo->Rewrite(MemoLink(f), MemoBuffer(f)), memo->path()));
+  // A changed memo goes to new blocks; the old ones are freed once the
+  // record that names the new ones is on the disk.
+  const uint32_t old_memo = MemoLink(f);
+  MemoFile* memo = f.memo();
+  if (memo != nullptr && !memo->Unchanged(MemoBuffer(f))) {
+    SetMemoLink(f, Must(memo->WriteNew(MemoBuffer(f)), memo->path()));
   }
   f.prefix[0] |= kStatusPut;
   f.WriteRecordAt(f.current);
@@ -213,6 +221,8 @@ uint16_t Put(DataFile& f) {
     AfterKeyChange(f, i, true);
   }
   f.Commit();
+  if (old_memo != MemoLink(f)) Must(memo->Free(old_memo), memo->path());
+  EndChange(f);
   return 0;
 }
 
@@ -221,6 +231,7 @@ uint16_t Delete(DataFile& f) {
   if (!Available(f)) return Fail(kRecordNotAvailable);
   f.last_op = LastOp::kDelete;
   DataHeader& h = f.header();
+  BeginChange(f, Change::kDelete);
   const uint32_t n = f.current;
   const uint32_t memo_link = MemoLink(f);
   f.prefix[0] = uint8_t((f.prefix[0] | kStatusDeleted) & ~kStatusHeld);
@@ -240,6 +251,9 @@ uint16_t Delete(DataFile& f) {
     if (passed && walking) f.sequence.at_start = true;
   }
   f.WriteHeader();
+  // The record is off the disk's live records before its memo blocks are
+  // freed.
+  f.Commit();
   if (MemoFile* memo = f.memo(); memo != nullptr && memo_link != 0) {
     Must(memo->Free(memo_link), memo->path());
   }
@@ -248,7 +262,7 @@ uint16_t Delete(DataFile& f) {
     AfterKeyChange(f, i, false);
   }
   f.current_valid = false;
-  f.Commit();
+  EndChange(f);
   return 0;
 }
 
