@@ -23,6 +23,17 @@ void ScreenBuilder::TextRows(int row, int col, int rows, uint8_t colour, const s
   Text(row, col, colour, text, repeat);
 }
 
+void ScreenBuilder::SingleBox(int row, int col, int rows, int cols, uint8_t frame, uint8_t inside) {
+  const int inner = cols - 2;
+  Text(row, col, frame, "\xDA" + Run('\xC4', inner) + "\xBF");
+  if (rows > 2) {
+    TextRows(row + 1, col, rows - 2, frame, "\xB3");
+    TextRows(row + 1, col + 1, rows - 2, inside, Run(' ', inner));
+    TextRows(row + 1, col + cols - 1, rows - 2, frame, "\xB3");
+  }
+  Text(row + rows - 1, col, frame, "\xC0" + Run('\xC4', inner) + "\xD9");
+}
+
 std::string ScreenBuilder::Run(char ch, int count) {
   std::string run;
   for (int left = count; left > 0; left -= 255) {

@@ -43,6 +43,9 @@ class ScreenBuilder {
   uint16_t Text(int row, int col, uint8_t colour, std::string text, uint16_t repeat = kNoElement);
   // The same text on `rows` rows from `row`.
   void TextRows(int row, int col, int rows, uint8_t colour, const std::string& text);
+  // A single-line box of rows x cols from (row, col), its inside blank in
+  // `inside`.
+  void SingleBox(int row, int col, int rows, int cols, uint8_t frame, uint8_t inside);
   // `count` times the character, as a coded run.
   static std::string Run(char ch, int count);
 

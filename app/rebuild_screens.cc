@@ -1,0 +1,53 @@
+#include "app/rebuild_screens.h"
+
+#include <string>
+
+#include "app/declarations.h"
+#include "app/screen_builder.h"
+#include "engine/build.h"
+#include "engine/pack.h"
+#include "platform/bell.h"
+#include "screen/screen.h"
+
+namespace lenslog {
+namespace {
+
+constexpr uint8_t kNoticeColour = 0x0C;
+constexpr uint8_t kBlinkingYellowOnBlue = 0x9E;
+
+// A window of three rows exactly as wide as its notice and its frame.
+BuiltScreen BuildNotice(std::string_view notice, uint8_t frame) {
+  ScreenBuilder b;
+  const uint8_t cols = uint8_t(notice.size() + 2);
+  b.SingleBox(1, 1, 3, cols, frame, kNoticeColour);
+  b.Text(2, 2, kBlinkingYellowOnBlue, std::string(notice));
+  return b.Finish(ScreenDecl{.colour = kNoticeColour, .rows = 3, .cols = cols});
+}
+
+const ScreenDecl& RebuildNotice() {
+  static const BuiltScreen s = BuildNotice(" Rebuilding Keys & Indexes ... ", 0x0C);
+  return s.decl;
+}
+
+const ScreenDecl& OptimizeNotice() {
+  static const BuiltScreen s = BuildNotice(" Optimizing Lenslog ", 0x07);
+  return s.decl;
+}
+
+// The notice stays up while the operation runs; the beep is the speaker's
+// 100 Hz for a tenth of a second, which a terminal rings as its bell.
+void RunUnderNotice(const ScreenDecl& notice, uint16_t (*operation)(DataFile&)) {
+  Screen open = Screen::Open(notice);
+  HideCursor();
+  Sound(100, 10);
+  operation(ITM_FILE);
+}
+
+uint16_t BuildAllKeys(DataFile& file) { return Build(file); }
+
+}  // namespace
+
+void INDEXMENU() { RunUnderNotice(RebuildNotice(), BuildAllKeys); }
+void PARKMENU() { RunUnderNotice(OptimizeNotice(), Pack); }
+
+}  // namespace lenslog

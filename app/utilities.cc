@@ -1,0 +1,158 @@
+// OPT_MENU: the utilities screen. It shows the owner's name and company,
+// the date and time, the memory still available, the number of equipment
+// records and the current directory, all taken anew on every pass, and
+// offers the rebuild of the keys, the optimize of the data file and the
+// owner form.
+#include <string>
+#include <string_view>
+
+#include "app/declarations.h"
+#include "app/menu_loop.h"
+#include "app/procedures.h"
+#include "app/rebuild_screens.h"
+#include "app/screen_builder.h"
+#include "engine/file_names.h"
+#include "engine/records.h"
+#include "platform/memory.h"
+#include "screen/calendar.h"
+#include "screen/picture.h"
+#include "screen/screen.h"
+
+namespace lenslog {
+namespace {
+
+using namespace decl;
+
+constexpr uint8_t kBase = 0x07;
+constexpr uint8_t kBlue = 0x09;
+constexpr uint8_t kRed = 0x04;
+constexpr uint8_t kCyan = 0x03;
+constexpr uint8_t kYellow = 0x0E;
+constexpr uint8_t kShading = 0x3F;
+constexpr uint8_t kSelected = 0x30;
+constexpr size_t kChoiceLength = 32;
+constexpr char kShadeChar = '\xB0';
+
+// The memory figure counts whole mebibytes: a figure in bytes or kilobytes
+// would overflow the nine positions on any machine of today.
+constexpr uint64_t kMemoryUnit = 1024 * 1024;
+
+// The data area of the screen.
+enum DataSlot : uint16_t { kChoiceSlot, kDateSlot, kTimeSlot, kCountSlot, kPathSlot };
+
+// The places in the table of what each pass fills in.
+struct Figures {
+  uint16_t name, company, date, time, memory, records, path;
+};
+
+// A box with its shadow of 0xB0 in 0x07 one column right and one row down.
+void ShadowedBox(ScreenBuilder& b, int row, int col, int rows, int cols, uint8_t frame) {
+  b.SingleBox(row, col, rows, cols, frame, kBase);
+  b.TextRows(row + 1, col + cols, rows - 1, kBase, std::string(1, kShadeChar));
+  b.Text(row + rows, col + 1, kBase, ScreenBuilder::Run(kShadeChar, cols));
+}
+
+// The double frame of rows 1 to 24 and the shading inside it.
+void DrawBackground(ScreenBuilder& b) {
+  b.Text(1, 1, kBlue, "\xC9" + ScreenBuilder::Run('\xCD', 78) + "\xBB");
+  b.TextRows(2, 1, 22, kBlue, "\xBA");
+  b.TextRows(2, 2, 22, kShading, ScreenBuilder::Run(kShadeChar, 78));
+  b.TextRows(2, 80, 22, kBlue, "\xBA");
+  b.Text(24, 1, kBlue, "\xC8" + ScreenBuilder::Run('\xCD', 78) + "\xBC");
+}
+
+void DrawPanels(ScreenBuilder& b) {
+  ShadowedBox(b, 3, 3, 4, 44, kBlue);   // owner
+  ShadowedBox(b, 2, 49, 8, 28, kRed);   // date, time, memory
+  ShadowedBox(b, 12, 43, 3, 32, kRed);  // record count
+  ShadowedBox(b, 18, 42, 4, 33, kRed);  // path
+  for (int row : {9, 14, 19}) ShadowedBox(b, row, 10, 3, 23, kBlue);
+  b.Text(3, 51, kBlue, "The System Date:");
+  b.Text(5, 51, kBlue, "The System Time:");
+  b.Text(7, 51, kBlue, "Conventional Memory");
+  b.Text(8, 61, kBlue, "MiB");
+  b.Text(13, 46, kBlue, "Number Of Records");
+  b.Text(19, 44, kBlue, "Current Path ");
+  b.Text(25, 3, kYellow, "<ESC>");
+  b.Text(25, 8, kCyan, " Quit Utilities");
+  b.Text(25, 70, kYellow, "<F1>");
+  b.Text(25, 74, kCyan, " Help");
+}
+
+Figures AddFigures(ScreenBuilder& b) {
+  return Figures{
+      .name = b.Add(TextSlot(4, 5, kBase, 40)),
+      .company = b.Add(TextSlot(5, 5, kBase, 40)),
+      .date = b.Add(Display(4, 51, kBase, Slot(kDateSlot))),
+      .time = b.Add(Display(6, 51, kBase, Slot(kTimeSlot))),
+      .memory = b.Add(Display(8, 51, kBase, Slot(kCountSlot))),
+      .records = b.Add(Display(13, 64, kBase, Slot(kCountSlot))),
+      .path = b.Add(Display(20, 44, kBase, Slot(kPathSlot))),
+  };
+}
+
+void AddMenu(ScreenBuilder& b) {
+  b.Add(Pseudo(20, 74));
+  b.Add(Pseudo(20, 74));
+  b.Add(decl::Menu(20, 74, Slot(kChoiceSlot), 3));
+  b.Add(MenuItem(10, 12, kCyan, kSelected, "Rebuild Indexes"));
+  b.Add(MenuItem(15, 12, kCyan, kSelected, "Optimize Data File"));
+  b.Add(MenuItem(20, 12, kCyan, kSelected, "Change Default Name"));
+}
+
+struct UtilitiesScreen {
+  BuiltScreen table;
+  Figures figures{};
+};
+
+UtilitiesScreen BuildUtilities() {
+  ScreenBuilder b;
+  DrawBackground(b);
+  DrawPanels(b);
+  const Figures figures = AddFigures(b);
+  AddMenu(b);
+  return UtilitiesScreen{
+      b.Finish(ScreenDecl{.colour = kBase, .rows = 25, .cols = 80, .top = Num(1), .left = Num(1), .help = Txt("OPT")}),
+      figures};
+}
+
+template <size_t N>
+std::string_view FieldText(const char (&field)[N]) {
+  return std::string_view(field, N);
+}
+
+void ShowFigures(const Figures& f) {
+  AssignDisplayText(f.name, FieldText(CON.NAME));
+  AssignDisplayText(f.company, FieldText(CON.COMPANY));
+  AssignDisplay(f.date, TodayDayNumber());
+  AssignDisplay(f.time, NowTimeValue());
+  AssignDisplay(f.memory, double(AvailableMemory() / kMemoryUnit));
+  AssignDisplay(f.records, Records(ITM_FILE));
+  AssignDisplayText(f.path, DataDirectory());
+}
+
+enum Item { kRebuild = 1, kOptimize, kChangeName };
+
+}  // namespace
+
+void OPT_MENU() {
+  static const UtilitiesScreen screen = BuildUtilities();
+  std::string choice(kChoiceLength, ' ');
+  const Operand data[] = {Var::Text(choice), &pictures::Date4(), &pictures::Time(), &pictures::Count(),
+                          &pictures::Path()};
+  Screen open = Screen::Open(screen.table.decl, data);
+  HideCursor();
+  RunMenuLoop(
+      choice, [&] { ShowFigures(screen.figures); },
+      [](int item) {
+        switch (item) {
+          case kRebuild: INDEXMENU(); break;
+          case kOptimize: PARKMENU(); break;
+          case kChangeName: UPD_CONTROL(); break;
+          default: break;
+        }
+        return true;
+      });
+}
+
+}  // namespace lenslog
