@@ -263,6 +263,13 @@ TEST_F(UtilitiesTest, ChangeDefaultNameRunsTheOwnerFormAndThePanelShowsTheNewNam
   EXPECT_EQ(std::string(CON.NAME, 7), "Bo Chen");
 }
 
+TEST_F(UtilitiesTest, CtrlEnterRunsTheItemUnderTheBar) {
+  UtilityKeys keys({kDown, kCtrlEnter});
+  Run(keys);
+  ASSERT_EQ(bell_.notices.size(), 1u);
+  EXPECT_EQ(bell_.notices[0].Text(bell_.top + 1, bell_.left + 1, 20), " Optimizing Lenslog ");
+}
+
 TEST_F(UtilitiesTest, EscAndCtrlEscLeaveAndPutBackWhatLayBeneath) {
   for (KeyCode way : {kEsc, kCtrlEsc}) {
     Video().Fill(Cell{'.', 0x1E});
