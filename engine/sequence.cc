@@ -228,6 +228,10 @@ void SkipKeyOrder(DataFile& f, int32_t n) {
   SequenceState& s = f.sequence;
   KeyFile& k = WalkKey(f, "ERROR IN SKIP");
   const bool forward = n > 0;
+  if (k.header().entries == 0) {  // records, but none in this key
+    s.at_start = s.at_end = true;
+    return;
+  }
   FindSavedEntry(f, "ERROR IN SKIP");
   int64_t remaining = std::abs(int64_t(n));
   std::optional<KeyCursor> at = s.cursor;
@@ -236,10 +240,6 @@ void SkipKeyOrder(DataFile& f, int32_t n) {
     remaining--;
     s.from_edge = false;
   }
-  if (!at) {
-    s.at_start = s.at_end = true;
-    return;
-  }
   for (; remaining > 0; --remaining) {
     if (!Must(forward ? k.Next(*at) : k.Previous(*at), "ERROR IN SKIP")) {
       at = Must(forward ? k.Last() : k.First(), "ERROR IN SKIP");
@@ -247,6 +247,7 @@ void SkipKeyOrder(DataFile& f, int32_t n) {
       break;
     }
   }
+  if (!at) return;  // a key with entries has a first and a last one
   StandOn(f, k, *at);
   if (forward) {
     s.at_end = s.position == k.header().last_record;

@@ -40,6 +40,18 @@ TEST_F(SequenceTest, AnEmptyFileIsAtBothEnds) {
   EXPECT_FALSE(itm_.is_open());
 }
 
+TEST_F(SequenceTest, AKeyWithoutEntriesIsAtBothEndsThoughTheFileHasRecords) {
+  AddItem({"", "lab", "", ""});  // no vendor: no entry in ITM:BY_VENDER
+  ASSERT_EQ(SetKey(itm_, kByVender), 0);
+  for (int32_t n : {-3, 1}) {
+    Skip(itm_, n);
+    EXPECT_TRUE(Eof(itm_));
+    EXPECT_TRUE(Bof(itm_));
+  }
+  EXPECT_EQ(Next(itm_), 33);
+  EXPECT_EQ(Previous(itm_), 33);
+}
+
 TEST_F(SequenceTest, KeyOrderWalksBothWaysAndStopsAtTheEnds) {
   AddDepts({"Studio", "Lab", "studio", "Archive", "Lab"});
   ASSERT_EQ(SetKey(itm_, kByDept), 0);
