@@ -126,7 +126,7 @@ void FaultFileSystem::CrashAfter(uint64_t n) { crash_after_ = operations_ + n; }
 Status FaultFileSystem::Alive() const { return crashed_ ? Err(EIO) : Status::Ok(); }
 
 Status FaultFileSystem::Pass(FaultOp kind) {
-  if (crash_after_ != 0 && operations_ >= crash_after_) crashed_ = true;
+  if (operations_ >= crash_after_) crashed_ = true;
   if (crashed_) return Err(EIO);
   ++operations_;
   ++counts_[size_t(FaultOp::kAny)];

@@ -43,6 +43,8 @@ class FaultFileSystem final : public FileSystem {
 
   // The counted operations made so far, of every kind.
   uint64_t operations() const { return operations_; }
+  // Those of one kind (a Sync and a SyncDir are syncs, and so on).
+  uint64_t operations(FaultOp kind) const { return counts_[size_t(kind)]; }
 
   // Fails the n-th operation of the kind from now (1 = the next one) with
   // err (EIO, ENOSPC, ...) without doing it; with sticky every later
@@ -50,8 +52,9 @@ class FaultFileSystem final : public FileSystem {
   // a Sync and a SyncDir are syncs; a Create and an OpenAppend are creates.
   void FailAt(FaultOp kind, uint64_t n, int err, bool sticky);
 
-  // The machine stops after the n-th operation from now: that one is done,
-  // every later call of any file or of this object fails with EIO.
+  // The machine stops after the n-th operation from now (0: before the
+  // next): that one is done, every later call of any file or of this object
+  // fails with EIO.
   void CrashAfter(uint64_t n);
   bool crashed() const { return crashed_; }
 
@@ -87,7 +90,7 @@ class FaultFileSystem final : public FileSystem {
   uint64_t fail_at_ = 0;  // in the counts of fail_kind_; 0 = none
   int fail_errno_ = 0;
   bool fail_sticky_ = false;
-  uint64_t crash_after_ = 0;  // in operations_; 0 = none
+  uint64_t crash_after_ = UINT64_MAX;  // in operations_
   bool crashed_ = false;
 };
 

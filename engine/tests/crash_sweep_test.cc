@@ -1,0 +1,199 @@
+// Every write operation interrupted at every point: each operation runs once
+// to count its file operations, then again for every n with the machine
+// stopped after the n-th (keeping none, all or part of the unsynced writes)
+// and with the n-th failing. Reopened, the files must pass the integrity
+// check and hold the inventory from before the operation or from after it.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <iostream>
+#include <map>
+
+#include "engine/build.h"
+#include "engine/integrity.h"
+#include "engine/pack.h"
+#include "engine/tests/equipment_fixture.h"
+#include "platform/fault_files.h"
+
+namespace lenslog {
+
+// Defined with the integrity tests, in the same test program.
+void PrintTo(const IntegrityProblem& p, std::ostream* os);
+
+namespace {
+
+constexpr uint16_t kKeyFileMustBeRebuilt = 46;
+constexpr const char* kFiles[] = {"/data/LENSLG.DAT", "/data/LENSLG.K01", "/data/LENSLG.K02", "/data/LENSLG.K03",
+                                  "/data/LENSLG.MEM"};
+
+// The live records by number: record data and notes.
+using Inventory = std::map<uint32_t, std::pair<std::vector<uint8_t>, std::string>>;
+
+std::string Text(char c, size_t n) { return std::string(n, c); }
+
+// The halt report's lines, kept instead of shown.
+std::vector<std::string> g_halt_report;
+void KeepHaltReport(const std::vector<std::string>& lines) { g_halt_report = lines; }
+
+// A failed write halts naming the file, or BUILD with its own text.
+bool NamesTheFailure(const std::vector<std::string>& report) {
+  for (const std::string& line : report) {
+    if (line.find("/data/LENSLG.") != std::string::npos || line.find("ERROR IN BUILD") != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+class CrashSweepTest : public EquipmentTest {
+ protected:
+  void SetUp() override {
+    EquipmentTest::SetUp();
+    SetHaltWindow(&KeepHaltReport);
+    AddItem({"PHOTO", "NIKON", "F3", "ADORAMA", 45000, "one block of notes"});
+    AddItem({"PHOTO", "CANON", "A-1", "B AND H", 30000, Text('n', 300)});  // two blocks
+    AddItem({"ART", "LEICA", "M6", "KEH", 120000});
+    AddItem({"ART", "MAMIYA", "RB67", "KEH", 80000, "notes of a record deleted"});
+    AddItem({"FILM", "PENTAX", "K1000", "ADORAMA", 9000});
+    DeleteNumber(3);
+    DeleteNumber(4);  // its notes make the memo free chain
+    itm_.Close();
+    for (const char* path : kFiles) base_[path] = ReadAll(path);
+  }
+
+  void TearDown() override {
+    SetHaltWindow(nullptr);
+    EquipmentTest::TearDown();
+  }
+
+  void DeleteNumber(uint32_t n) {
+    ASSERT_EQ(Get(itm_, n), 0);
+    ASSERT_EQ(Delete(itm_), 0);
+  }
+
+  Inventory LiveRecords() {
+    Inventory live;
+    for (uint32_t n = 1; n <= itm_.header().slots; ++n) {
+      if (Get(itm_, n) != 0) continue;
+      const uint8_t* data = itm_.record();
+      live[n] = {{data, data + itm_.decl().record_length}, NotesText()};
+    }
+    return live;
+  }
+
+  // Runs op on the files of image; true when it returned, false when it
+  // halted. The file is closed afterwards.
+  bool Run(FaultFileSystem& fs, const std::function<void()>& op) {
+    SetFiles(&fs);
+    bool returned = true;
+    try {
+      op();
+    } catch (const HaltedForTest&) {
+      returned = false;
+    }
+    itm_.Close();
+    return returned;
+  }
+
+  // Opens the files as start-up does (a 46 has the keys built), checks them
+  // and reads the inventory.
+  Inventory Reopen(const DiskImage& image, const std::string& where) {
+    FaultFileSystem fs(image);
+    SetFiles(&fs);
+    Inventory live;
+    try {
+      uint16_t code = Open(itm_);
+      if (code == kKeyFileMustBeRebuilt) code = Build(itm_);
+      EXPECT_EQ(code, 0) << where;
+      live = LiveRecords();
+      itm_.Close();
+      EXPECT_EQ(CheckIntegrity(itm_), std::vector<IntegrityProblem>{}) << where;
+    } catch (const HaltedForTest& h) {
+      ADD_FAILURE() << where << ": reopening halts with " << h.code;
+    }
+    itm_.Close();
+    return live;
+  }
+
+  // The sweep, reporting the number of points covered.
+  void Sweep(const std::string& name, const std::function<void()>& op) {
+    FaultFileSystem clean(base_);
+    const Inventory before = Reopen(base_, name + " before");
+    ASSERT_TRUE(Run(clean, op)) << name;
+    const uint64_t points = clean.operations();
+    const Inventory after = Reopen(clean.Contents(), name + " after");
+
+    auto expect_either = [&](const DiskImage& image, const std::string& where) {
+      Inventory found = Reopen(image, where);
+      EXPECT_TRUE(found == before || found == after) << where << ": the inventory is neither the old nor the new";
+    };
+    for (uint64_t n = 0; n < points; ++n) {
+      for (Unsynced keep : {Unsynced::kNone, Unsynced::kTorn, Unsynced::kAll}) {
+        FaultFileSystem fs(base_);
+        fs.CrashAfter(n);
+        Run(fs, op);
+        expect_either(fs.DiskAfterCrash(keep),
+                      name + " crashed after operation " + std::to_string(n) + " keeping " +
+                          std::to_string(int(keep)));
+      }
+    }
+    for (uint64_t n = 1; n <= points; ++n) {
+      for (bool sticky : {false, true}) {
+        FaultFileSystem fs(base_);
+        fs.FailAt(FaultOp::kAny, n, sticky ? ENOSPC : EIO, sticky);
+        const std::string where = name + " failing operation " + std::to_string(n) + (sticky ? " on" : "");
+        const bool returned = Run(fs, op);
+        if (returned) {
+          EXPECT_EQ(Reopen(fs.Contents(), where), after) << where << " returned, so it must be whole";
+        } else {
+          EXPECT_TRUE(NamesTheFailure(g_halt_report)) << where << ": the halt names neither file nor statement";
+          expect_either(fs.Contents(), where);
+        }
+      }
+    }
+    std::cout << "[ sweep    ] " << name << ": " << points << " crash points (" << clean.operations(FaultOp::kSync)
+              << " of them syncs), each crashed 3 ways and failed 2 ways\n";
+  }
+
+  DiskImage base_;
+};
+
+TEST_F(CrashSweepTest, AddPutAndDeleteWithAndWithoutNotes) {
+  const struct {
+    const char* name;
+    std::function<void()> op;
+  } ops[] = {
+      {"ADD", [&] { AddItem({"FILM", "OLYMPUS", "OM-1", "KEH", 15000}); }},
+      {"ADD with notes", [&] { AddItem({"FILM", "OLYMPUS", "OM-2", "KEH", 16000, Text('x', 260)}); }},
+      {"PUT", [&] {
+         ASSERT_EQ(Get(itm_, 1), 0);
+         SetText(ITM.DEPT, "ARCHIVE");
+         ASSERT_EQ(Put(itm_), 0);
+       }},
+      {"PUT with notes", [&] {
+         ASSERT_EQ(Get(itm_, 2), 0);
+         SetText(ITM.MODEL, "AE-1");
+         std::memset(ITM_NOTES, ' ', kItmNotesLength);
+         std::memcpy(ITM_NOTES, "shorter now", 11);
+         ASSERT_EQ(Put(itm_), 0);
+       }},
+      {"DELETE", [&] {
+         ASSERT_EQ(Get(itm_, 5), 0);
+         ASSERT_EQ(Delete(itm_), 0);
+       }},
+      {"DELETE with notes", [&] {
+         ASSERT_EQ(Get(itm_, 2), 0);
+         ASSERT_EQ(Delete(itm_), 0);
+       }},
+  };
+  for (const auto& op : ops) Sweep(op.name, op.op);
+}
+
+TEST_F(CrashSweepTest, BuildAndPack) {
+  Sweep("BUILD", [&] { ASSERT_EQ(Build(itm_), 0); });
+  Sweep("PACK", [&] { ASSERT_EQ(Pack(itm_), 0); });
+}
+
+}  // namespace
+}  // namespace lenslog
