@@ -7,42 +7,8 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 viewer="$build/tools/helpview/helpview"
-sock="lenslog-help-$$"
-work=$(mktemp -d)
-trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
-cat >"$work/tmux.conf" <<'CONF'
-set -s extended-keys on
-set -as terminal-features 'xterm*:extkeys'
-set -s escape-time 10
-set -g remain-on-exit on
-CONF
-
-T() { tmux -L "$sock" "$@"; }
-S() {
-  local command=$1
-  shift
-  T "$command" -t "$session" "$@"
-}
-screen() { S capture-pane -p; }
-fail() {
-  echo "help_test: $*" >&2
-  screen >&2 2>/dev/null || true
-  exit 1
-}
-wait_for() {
-  for _ in $(seq 1 60); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.05
-  done
-  fail "the screen never showed '$1'"
-}
-wait_gone() {
-  for _ in $(seq 1 60); do
-    screen | grep -qF -- "$1" || return 0
-    sleep 0.05
-  done
-  fail "the screen still shows '$1'"
-}
+E2E_NAME=help
+source "$(dirname "$0")/tmux_lib.sh"
 runs=0
 # start HELP_DIR ARGS...: runs the viewer in an empty directory with HELP_DIR
 # first on PATH.

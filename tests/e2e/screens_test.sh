@@ -6,41 +6,12 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 demo="$build/tools/screendemo/screendemo"
-sock="lenslog-screens-$$"
-work=$(mktemp -d)
-trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
-cat >"$work/tmux.conf" <<'CONF'
-set -s extended-keys on
-set -as terminal-features 'xterm*:extkeys'
-set -s escape-time 10
-set -g remain-on-exit on
-CONF
+E2E_NAME=screens
+source "$(dirname "$0")/tmux_lib.sh"
+session=demo
 export LANG=C.UTF-8
 unset LC_ALL LC_CTYPE
 
-S() {
-  local command=$1
-  shift
-  tmux -L "$sock" "$command" -t demo "$@"
-}
-screen() { S capture-pane -p; }
-fail() {
-  echo "screens_test: $*" >&2
-  screen >&2 2>/dev/null || true
-  exit 1
-}
-# Waits up to 10 s for the screen to show a text (or, with -n, to stop
-# showing it).
-wait_for() {
-  local absent=false
-  [ "$1" = -n ] && { absent=true; shift; }
-  for _ in $(seq 1 200); do
-    if screen | grep -qF -- "$1"; then $absent || return 0; else $absent && return 0; fi
-    sleep 0.05
-  done
-  if $absent; then fail "the screen still shows '$1'"; else fail "the screen never showed '$1'"; fi
-}
-line() { screen | sed -n "$1p"; }
 
 tmux -L "$sock" -f "$work/tmux.conf" new-session -d -s demo -x 80 -y 25 \
   sh -c '"$0" "$1"; echo $? >"$2"' "$demo" "$work/result" "$work/status"
@@ -58,17 +29,17 @@ S send-keys -l "12/25/99"
 S send-keys Enter
 S send-keys -l "a very long note that has to wrap"
 wait_for "WRAP"
-[[ "$(line 12)" == *"A VERY LONG NOTE THAT HAS TO"* ]] || fail "the memo's first line: '$(line 12)'"
-[[ "$(line 13)" == *"                    WRAP"* ]] || fail "the wrapped word: '$(line 13)'"
+[[ "$(row 12)" == *"A VERY LONG NOTE THAT HAS TO"* ]] || fail "the memo's first line: '$(row 12)'"
+[[ "$(row 13)" == *"                    WRAP"* ]] || fail "the wrapped word: '$(row 13)'"
 S send-keys C-Enter
-wait_for -n "Notes:"
+wait_gone "Notes:"
 
 # The list: Down passes the empty rows and ends on the last.
 S send-keys Down Enter
 wait_for "Leica M6"
 S send-keys Down Down Down
 wait_for "Picked 0 with 269"
-wait_for -n "Leica M6"
+wait_gone "Leica M6"
 
 # Back in the menu on the list's item: a first letter, then Enter ends.
 S send-keys q

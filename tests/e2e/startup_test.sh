@@ -8,16 +8,9 @@
 #   startup_test.sh BUILD_DIR
 set -euo pipefail
 program="$(cd "$1" && pwd)/app/lenslog"
-sock="lenslog-startup-$$"
-work=$(mktemp -d)
-trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+E2E_NAME=startup
+source "$(dirname "$0")/tmux_lib.sh"
 cd "$work"
-
-fail() {
-  echo "startup_test: $*" >&2
-  [ -n "${session:-}" ] && screen >&2 2>/dev/null
-  exit 1
-}
 
 # --- The command line, without a terminal ---------------------------------
 
@@ -49,36 +42,6 @@ set -e
 
 # --- On a terminal --------------------------------------------------------
 
-cat >"$work/tmux.conf" <<'CONF'
-set -s extended-keys on
-set -as terminal-features 'xterm*:extkeys'
-set -s escape-time 10
-set -g remain-on-exit on
-CONF
-
-T() { tmux -L "$sock" "$@"; }
-S() {
-  local command=$1
-  shift
-  T "$command" -t "$session" "$@"
-}
-screen() { S capture-pane -p; }
-row() { screen | sed -n "$1p"; }
-colour_row() { S capture-pane -p -e | sed -n "$1p"; }
-wait_for() {
-  for _ in $(seq 1 100); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.05
-  done
-  fail "the screen never showed '$1'"
-}
-wait_gone() {
-  for _ in $(seq 1 100); do
-    screen | grep -qF -- "$1" || return 0
-    sleep 0.05
-  done
-  fail "the screen still shows '$1'"
-}
 runs=0
 # start DIR [PREFIX...] -- ARGS...: runs the program in DIR, through the
 # commands of PREFIX; all it writes to the terminal goes to $log. It waits

@@ -6,37 +6,8 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 demo="$build/tools/termdemo/termdemo"
-sock="lenslog-terminal-$$"
-work=$(mktemp -d)
-trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
-cat >"$work/tmux.conf" <<'CONF'
-set -s extended-keys on
-set -as terminal-features 'xterm*:extkeys'
-set -s escape-time 10
-set -g remain-on-exit on
-CONF
-
-T() { tmux -L "$sock" "$@"; }
-fail() {
-  echo "terminal_test: $*" >&2
-  S capture-pane -p >&2 2>/dev/null || true
-  exit 1
-}
-# Every command goes to the session of the run under way.
-S() {
-  local command=$1
-  shift
-  T "$command" -t "$session" "$@"
-}
-screen() { S capture-pane -p; }
-# Waits up to 10 s for the screen to show a text.
-wait_for() {
-  for _ in $(seq 1 200); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.05
-  done
-  fail "the screen never showed '$1'"
-}
+E2E_NAME=terminal
+source "$(dirname "$0")/tmux_lib.sh"
 # The demo draws in UTF-8 when the locale is UTF-8, whatever the caller's.
 export LANG=C.UTF-8
 unset LC_ALL LC_CTYPE
