@@ -263,6 +263,18 @@ TEST_F(UtilitiesTest, ChangeDefaultNameRunsTheOwnerFormAndThePanelShowsTheNewNam
   EXPECT_EQ(std::string(CON.NAME, 7), "Bo Chen");
 }
 
+TEST_F(UtilitiesTest, EitherUtilityOnAnEmptyFileBeepsOnceAndReturns) {
+  for (auto choose : {std::initializer_list<KeyCode>{kEnter}, {kDown, kEnter}}) {
+    bell_.tones.clear();
+    UtilityKeys keys(choose);
+    Run(keys);
+    EXPECT_EQ(bell_.tones.size(), 1u);
+    EXPECT_EQ(keys.panels.back().Text(13, 64, 9), "        0");
+  }
+  ITM_FILE.Close();
+  EXPECT_EQ(CheckIntegrity(ITM_FILE), std::vector<IntegrityProblem>{});
+}
+
 TEST_F(UtilitiesTest, CtrlEnterRunsTheItemUnderTheBar) {
   UtilityKeys keys({kDown, kCtrlEnter});
   Run(keys);
