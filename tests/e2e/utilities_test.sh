@@ -16,47 +16,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 program="$build/app/lenslog"
 db="$build/tools/lenslog_db/lenslog-db"
 golden="$here/../../app/tests/golden/dept.txt"
-sock="lenslog-utilities-$$"
-work=$(mktemp -d)
-trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
-cat >"$work/tmux.conf" <<'CONF'
-set -s extended-keys on
-set -as terminal-features 'xterm*:extkeys'
-set -s escape-time 10
-set -g remain-on-exit on
-CONF
+E2E_NAME=utilities
+source "$here/tmux_lib.sh"
 data="$work/the-photography-department-inventory"
 mkdir "$data"
 data=$(cd "$data" && pwd -P)
 
-T() { tmux -L "$sock" "$@"; }
-S() {
-  local command=$1
-  shift
-  T "$command" -t "$session" "$@"
-}
-screen() { S capture-pane -p; }
-fail() {
-  echo "utilities_test: $*" >&2
-  screen >&2 2>/dev/null || true
-  exit 1
-}
-wait_for() {
-  for _ in $(seq 1 100); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.05
-  done
-  fail "the screen never showed '$1'"
-}
-wait_gone() {
-  for _ in $(seq 1 200); do
-    screen | grep -qF -- "$1" || return 0
-    sleep 0.05
-  done
-  fail "the screen still shows '$1'"
-}
-# row N: line N of the screen.
-row() { screen | sed -n "$1p"; }
 runs=0
 start() {
   runs=$((runs + 1))
