@@ -17,6 +17,7 @@
 #include "engine/memory_aids.h"
 #include "engine/records.h"
 #include "engine/sequence.h"
+#include "platform/fault_files.h"
 #include "platform/files.h"
 
 namespace lenslog {
@@ -74,8 +75,9 @@ void BM_DurableAdd(benchmark::State& state) {
 }
 BENCHMARK(BM_DurableAdd)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
-// The floor of a durable ADD: append a record and a memo block, rewrite the
-// header and one node in each of three key files, and commit the five files.
+// The floor of a durable ADD: commit the header that marks the operation in
+// progress, append a record and a memo block, rewrite the header and one node
+// in each of three key files, and commit the five files.
 void BM_DurableAddFloor(benchmark::State& state) {
   const auto dir = std::filesystem::temp_directory_path() /
                    ("lenslog_floor_bench_" + std::to_string(::getpid()));
@@ -89,6 +91,8 @@ void BM_DurableAddFloor(benchmark::State& state) {
   uint64_t appended = 0;
   for (auto _ : state) {
     ++appended;
+    (void)files[0]->Write(0, bytes.data(), 85);
+    (void)files[0]->Sync();
     (void)files[0]->Write(636 + appended * 346, bytes.data(), 346);
     (void)files[0]->Write(0, bytes.data(), 85);
     (void)files[0]->Sync();
@@ -104,6 +108,43 @@ void BM_DurableAddFloor(benchmark::State& state) {
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_DurableAddFloor)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+// The commits (syncs) and other file operations of one ADD, PUT and DELETE
+// of a record with notes, counted on the fault-injecting files; the time is
+// of no interest here, the counters are.
+void BM_FileOperationsPerStatement(benchmark::State& state) {
+  FaultFileSystem fs;
+  SetFiles(&fs);
+  SetDataDirectory("/data");
+  (void)Create(ITM_FILE);
+  uint64_t syncs[3] = {}, operations[3] = {};
+  uint32_t r = 0;
+  auto count = [&](int statement, auto&& run) {
+    const uint64_t s0 = fs.operations(FaultOp::kSync), o0 = fs.operations();
+    run();
+    syncs[statement] += fs.operations(FaultOp::kSync) - s0;
+    operations[statement] += fs.operations() - o0;
+  };
+  for (auto _ : state) {
+    FillRecord(++r);
+    count(0, [] { (void)Add(ITM_FILE); });
+    SetText(ITM.DEPT, sizeof ITM.DEPT, "CHANGED");
+    SetText(ITM_NOTES, sizeof ITM_NOTES, "changed notes");
+    count(1, [] { (void)Put(ITM_FILE); });
+    count(2, [] { (void)Delete(ITM_FILE); });
+  }
+  const double n = double(state.iterations());
+  state.counters["add_syncs"] = double(syncs[0]) / n;
+  state.counters["put_syncs"] = double(syncs[1]) / n;
+  state.counters["delete_syncs"] = double(syncs[2]) / n;
+  state.counters["add_ops"] = double(operations[0]) / n;
+  state.counters["put_ops"] = double(operations[1]) / n;
+  state.counters["delete_ops"] = double(operations[2]) / n;
+  ITM_FILE.Close();
+  SetDataDirectory("");
+  SetFiles(nullptr);
+}
+BENCHMARK(BM_FileOperationsPerStatement)->Iterations(200);
 
 void BM_BrowsePage(benchmark::State& state) {
   ScratchFile scratch;
