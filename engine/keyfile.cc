@@ -242,6 +242,7 @@ Result<KeyNode> KeyFile::ReadNode(uint32_t n) {
 
 Result<KeyNode> KeyFile::ReadStored(uint32_t n) {
   KeyNode node;
+  ++node_reads_;
   auto got = file_->Read(uint64_t(n) * kKeyNodeSize, node.data(), kKeyNodeSize);
   if (!got.ok()) return FailedIo(got.status());
   if (*got < kKeyNodeSize || node.count() > max_) return Halt(kInvalidKeyFile);
@@ -311,22 +312,37 @@ uint32_t KeyFile::LastLeafNumber() const {
 }
 
 Result<KeySearch> KeyFile::Search(std::span<const uint8_t> value, std::optional<uint32_t> record) {
-  const unsigned es = entry_size(), kl = key_length();
+  if (shortcuts_ && record && header_.depth >= 2) {
+    auto found = SearchAfterDuplicates(value, *record);
+    if (found.ok() && !*found) found = SearchAmongDuplicates(value, *record);
+    if (!found.ok()) return found.status();
+    if (*found) return std::move(**found);
+  }
+  return WalkingSearch(value, record);
+}
+
+// The position after the last entry of the last leaf; node is node_no's copy.
+Result<KeySearch> KeyFile::NoneFound(uint32_t node_no, const KeyNode& node) {
+  const uint32_t last = LastLeafNumber();
   KeySearch found;
+  found.result = SearchResult::kNone;
+  if (last == node_no) {
+    found.at = KeyCursor{last, node.count(), node};
+    return found;
+  }
+  auto leaf = ReadNode(last);
+  if (!leaf.ok()) return leaf.status();
+  found.at = KeyCursor{last, leaf->count(), *leaf};
+  return found;
+}
+
+// Descends by value alone, then walks the leaves to the first entry not
+// below (value, record).
+Result<KeySearch> KeyFile::WalkingSearch(std::span<const uint8_t> value, std::optional<uint32_t> record) {
+  const unsigned es = entry_size(), kl = key_length();
   KeyNode node = root_;
   uint32_t node_no = header_.root;
   unsigned steps = 0;
-  auto none = [&]() -> Result<KeySearch> {
-    uint32_t last = LastLeafNumber();
-    if (last != node_no) {
-      auto leaf = ReadNode(last);
-      if (!leaf.ok()) return leaf.status();
-      node = *leaf;
-    }
-    found.result = SearchResult::kNone;
-    found.at = KeyCursor{last, node.count(), node};
-    return found;
-  };
   auto step_to = [&](uint32_t n) -> Status {
     Status s = CheckedStep(steps);
     if (!s.ok()) return s;
@@ -346,7 +362,7 @@ Result<KeySearch> KeyFile::Search(std::span<const uint8_t> value, std::optional<
         if (!s.ok()) return s;
         break;
       }
-      if (node.next() == 0) return none();
+      if (node.next() == 0) return NoneFound(node_no, node);
       Status s = step_to(node.next());
       if (!s.ok()) return s;
     }
@@ -358,14 +374,132 @@ Result<KeySearch> KeyFile::Search(std::span<const uint8_t> value, std::optional<
       uint32_t number = node.number(i, es);
       if (c == 0 && record && number < *record) continue;
       bool exact = c == 0 && (!record || number == *record);
-      found.result = exact ? SearchResult::kExact : SearchResult::kAbove;
-      found.at = KeyCursor{node_no, i, node};
-      return found;
+      return KeySearch{exact ? SearchResult::kExact : SearchResult::kAbove, KeyCursor{node_no, i, node}};
     }
-    if (node.next() == 0) return none();
+    if (node.next() == 0) return NoneFound(node_no, node);
     Status s = step_to(node.next());
     if (!s.ok()) return s;
   }
+}
+
+namespace {
+
+using MaybeFound = std::optional<KeySearch>;
+
+// The index of the first entry whose value is above (or, with or_equal, not
+// below) the value; the count when there is none.
+unsigned FirstFrom(const KeyNode& node, const uint8_t* value, unsigned kl, bool or_equal) {
+  const unsigned es = kl + 4;
+  unsigned i = 0;
+  while (i < node.count()) {
+    int c = CompareKeyValues(node.entry(i, es) + 4, value, kl);
+    if (c > 0 || (or_equal && c == 0)) break;
+    ++i;
+  }
+  return i;
+}
+
+// Whether a leaf entry comes before (value, record) in key order.
+bool BelowTarget(const uint8_t* entry, const uint8_t* value, uint32_t record, unsigned kl) {
+  int c = CompareKeyValues(entry + 4, value, kl);
+  return c < 0 || (c == 0 && GetU32(entry) < record);
+}
+
+}  // namespace
+
+// The common case of an insertion: the record number is above every record
+// number of the value. The entry sought is then the first one whose value is
+// above, which a descent by "first separator above the value" reaches in one
+// node per level; the entry before it, below (value, record), confirms it.
+// None when that entry is not below: the duplicates must be searched.
+Result<MaybeFound> KeyFile::SearchAfterDuplicates(std::span<const uint8_t> value, uint32_t record) {
+  const unsigned es = entry_size(), kl = key_length();
+  KeyNode node = root_;
+  uint32_t node_no = header_.root;
+  SearchResult result = SearchResult::kAbove;
+  for (unsigned level = 1; level < header_.depth && result == SearchResult::kAbove; ++level) {
+    const unsigned i = FirstFrom(node, value.data(), kl, false);
+    if (i == node.count()) {
+      if (level > 1 || node.count() == 0) return MaybeFound();
+      result = SearchResult::kNone;  // every value is at most the one sought
+      node_no = LastLeafNumber();
+    } else {
+      node_no = node.number(i, es);
+    }
+    auto next = ReadNode(node_no);
+    if (!next.ok()) return next.status();
+    node = *next;
+  }
+  const unsigned at = result == SearchResult::kNone ? node.count() : FirstFrom(node, value.data(), kl, false);
+  if (node.count() == 0 || (result == SearchResult::kAbove && at == node.count())) return MaybeFound();
+  if (at > 0) {
+    if (!BelowTarget(node.entry(at - 1, es), value.data(), record, kl)) return MaybeFound();
+  } else if (node.prev() != 0) {
+    auto before = ReadNode(node.prev());
+    if (!before.ok()) return before.status();
+    if (before->count() == 0 || !BelowTarget(before->entry(before->count() - 1u, es), value.data(), record, kl)) {
+      return MaybeFound();
+    }
+  }
+  return MaybeFound(KeySearch{result, KeyCursor{node_no, at, node}});
+}
+
+// The record number of the last entry in the subtree of node n, levels
+// levels high (1: n is a leaf); none when a node on the way is empty.
+Result<std::optional<uint32_t>> KeyFile::LastRecordUnder(uint32_t n, unsigned levels) {
+  const unsigned es = entry_size();
+  for (unsigned level = 1;; ++level) {
+    auto node = ReadNode(n);
+    if (!node.ok()) return node.status();
+    if (node->count() == 0) return std::optional<uint32_t>();
+    n = node->number(node->count() - 1u, es);
+    if (level >= levels) return std::optional<uint32_t>(n);
+  }
+}
+
+// The entry (value, record) or the first one above it, among any number of
+// duplicates. In each interior node the children whose greatest value is the
+// value sought hold rising record numbers, so the first of them whose last
+// record number is not below the one sought is found by halving, each probe
+// going down that child's right edge; when there is none, the child after
+// them holds the entry. None when the tree's shape does not allow this.
+Result<MaybeFound> KeyFile::SearchAmongDuplicates(std::span<const uint8_t> value, uint32_t record) {
+  const unsigned es = entry_size(), kl = key_length();
+  KeyNode node = root_;
+  uint32_t node_no = header_.root;
+  for (unsigned level = 1; level < header_.depth; ++level) {
+    if (node.count() == 0) return MaybeFound();
+    unsigned lo = FirstFrom(node, value.data(), kl, true);
+    unsigned hi = FirstFrom(node, value.data(), kl, false);
+    while (lo < hi) {
+      const unsigned mid = (lo + hi) / 2;
+      auto last = LastRecordUnder(node.number(mid, es), header_.depth - level);
+      if (!last.ok()) return last.status();
+      if (!*last) return MaybeFound();
+      if (**last < record) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    if (lo == node.count()) {
+      if (level > 1) return MaybeFound();
+      auto none = NoneFound(node_no, node);  // every entry is below
+      if (!none.ok()) return none.status();
+      return MaybeFound(*none);
+    }
+    node_no = node.number(lo, es);
+    auto next = ReadNode(node_no);
+    if (!next.ok()) return next.status();
+    node = *next;
+  }
+  for (unsigned i = 0; i < node.count(); ++i) {
+    const uint8_t* entry = node.entry(i, es);
+    if (BelowTarget(entry, value.data(), record, kl)) continue;
+    const bool exact = CompareKeyValues(entry + 4, value.data(), kl) == 0 && GetU32(entry) == record;
+    return MaybeFound(KeySearch{exact ? SearchResult::kExact : SearchResult::kAbove, KeyCursor{node_no, i, node}});
+  }
+  return MaybeFound();
 }
 
 Result<bool> KeyFile::Exists(std::span<const uint8_t> value) {

@@ -172,7 +172,19 @@ class KeyFile {
   bool Empty(std::span<const uint8_t> value) const;
 
   // REQUIRES: value has key_length() bytes (here and below).
+  // On a sound tree a search with a record number reads a few nodes per
+  // level however many entries share the value; it finds exactly the entry
+  // the walk along the leaves would find. Where the tree's shape does not
+  // allow the shortcut (a node that should hold entries is empty), the search
+  // walks.
   Result<KeySearch> Search(std::span<const uint8_t> value, std::optional<uint32_t> record = std::nullopt);
+  // Off, every search with a record number descends by value and walks the
+  // leaf chain across the duplicates: the reference the shortcuts are
+  // measured and tested against. On by default.
+  void SetSearchShortcuts(bool on) { shortcuts_ = on; }
+  // Nodes read from the file (not the root buffer or the node cache) since
+  // the key was opened.
+  uint64_t node_reads() const { return node_reads_; }
   Result<bool> Exists(std::span<const uint8_t> value);
   // Adds the entry (record, value); an empty value of a key without 0x40
   // gets none. Insert and Remove write the changed nodes and the header and
@@ -225,6 +237,11 @@ class KeyFile {
   Result<uint32_t> LeftmostLeaf();
   uint32_t LastLeafNumber() const;
   Status CheckedStep(unsigned& steps) const;
+  Result<KeySearch> WalkingSearch(std::span<const uint8_t> value, std::optional<uint32_t> record);
+  Result<std::optional<KeySearch>> SearchAfterDuplicates(std::span<const uint8_t> value, uint32_t record);
+  Result<std::optional<KeySearch>> SearchAmongDuplicates(std::span<const uint8_t> value, uint32_t record);
+  Result<std::optional<uint32_t>> LastRecordUnder(uint32_t n, unsigned levels);
+  Result<KeySearch> NoneFound(uint32_t node_no, const KeyNode& node);
 
   Status AppendAtLevel(Edit& ed, uint32_t n, const Entry& entry, unsigned level);
   Status RepairRightEdge(Edit& ed, uint32_t n, const uint8_t* value);
@@ -251,6 +268,8 @@ class KeyFile {
   KeyNode root_;
   std::vector<uint32_t> changed_;
   std::unordered_map<uint32_t, KeyNode> cache_;
+  bool shortcuts_ = true;
+  uint64_t node_reads_ = 0;
 };
 
 // Compares key values byte by byte as unsigned bytes.
