@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libvterm-dev tmux sqlite3 coreutils python3 dpkg-dev
+  libvterm-dev tmux sqlite3 libsqlite3-dev coreutils python3 dpkg-dev
 )
 missing=()
 for p in "${packages[@]}"; do

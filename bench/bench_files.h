@@ -1,0 +1,69 @@
+// What the benchmarks that run the engine on real files share: a files
+// layer over the machine's own that counts the reads of each file and can
+// leave out the commits (for making large sample files quickly), and the
+// sample equipment file itself.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/files.h"
+
+namespace lenslog {
+
+// Reads of one file: calls and bytes.
+struct ReadCount {
+  uint64_t calls = 0;
+  uint64_t bytes = 0;
+};
+
+// Passes every call to the machine's files, counting the reads by file
+// extension ("DAT", "K01", ...). With commits off, Sync and SyncDir do
+// nothing: the files are the same, only not durable until the kernel writes
+// them.
+class CountingFiles final : public FileSystem {
+ public:
+  explicit CountingFiles(bool commits = true) : commits_(commits) {}
+
+  Result<std::unique_ptr<File>> Open(const std::string& path, OpenMode mode) override;
+  Result<std::unique_ptr<File>> Create(const std::string& path) override;
+  Result<std::unique_ptr<File>> OpenAppend(const std::string& path) override;
+  Status Delete(const std::string& path) override;
+  Status Rename(const std::string& from, const std::string& to) override;
+  bool Exists(const std::string& path) override;
+  Status SyncDir(const std::string& dir) override;
+
+  // The reads since the last Reset, by extension.
+  const std::map<std::string, ReadCount>& reads() const { return reads_; }
+  ReadCount ReadsOf(const std::string& extension) const;
+  void Reset() {
+    for (auto& [extension, count] : reads_) count = {};  // open files count into these
+  }
+
+ private:
+  Result<std::unique_ptr<File>> Wrap(Result<std::unique_ptr<File>> file);
+
+  bool commits_;
+  std::map<std::string, ReadCount> reads_;
+};
+
+// Writes the equipment file of `records` sample records (the fixed seed)
+// with its notes and its three keys into `dir`, through ADD without commits;
+// the key files are then written afresh by BUILD, which gives the same
+// entries ADD would and is many times faster for a million records.
+// Returns the data file's path.
+std::string MakeSampleEquipment(const std::string& dir, uint32_t records);
+
+// Seconds on a steady clock since it was made.
+class Stopwatch {
+ public:
+  double Seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
+
+ private:
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace lenslog

@@ -1,0 +1,190 @@
+// The department browse, headless, over a large equipment file on real
+// files: the time of each step the operator takes and the reads it costs,
+// counted through the files layer. The opening step counts the Present
+// Value; it is set against a plain sequential read of the data file in the
+// same run.
+//
+//   bench_browse RECORDS DIR   (DIR keeps the sample file between runs)
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/declarations.h"
+#include "app/procedures.h"
+#include "bench/bench_files.h"
+#include "engine/datafile.h"
+#include "engine/file_names.h"
+#include "engine/records.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/keys.h"
+#include "platform/scripted_keyboard.h"
+
+namespace lenslog {
+namespace {
+
+using namespace keys;
+
+// What one step cost: the time and the reads of each file.
+struct Step {
+  std::string name;
+  double seconds = 0;
+  ReadCount data, key, memo;
+};
+
+// Reads the data file from start to end in 64 KB blocks.
+double PlainRead(const std::string& path) {
+  auto file = PosixFileSystem().Open(path, OpenMode::kReadOnly);
+  if (!file.ok()) return 0;
+  std::vector<uint8_t> block(64 * 1024);
+  const Stopwatch watch;
+  uint64_t offset = 0;
+  for (;;) {
+    Result<size_t> got = (*file)->Read(offset, block.data(), block.size());
+    if (!got.ok() || *got == 0) break;
+    offset += *got;
+  }
+  return watch.Seconds();
+}
+
+// Makes the sample file unless the directory holds one of that size.
+std::string SampleFile(const std::string& dir, uint32_t records) {
+  std::filesystem::create_directories(dir);
+  SetDataDirectory(dir);
+  {
+    DataFile file(kEquipmentDecl);
+    if (std::filesystem::exists(dir + "/LENSLG.DAT") && Open(file) == 0 && Records(file) == records) {
+      return file.path();
+    }
+  }
+  return MakeSampleEquipment(dir, records);
+}
+
+// The keys of the run, each with the name of its step; a key typed
+// quickly is part of the step of the key before it.
+struct ScriptKey {
+  KeyCode key;
+  const char* step;  // nullptr: the same step as the key before
+  uint64_t after_ms = 1000;
+};
+
+std::vector<ScriptKey> Script() {
+  std::vector<ScriptKey> script = {{kPgDn, "PgDn"}, {kPgDn, "PgDn again"}};
+  for (int i = 0; i < 9; ++i) script.push_back({kDown, i == 0 ? "Down within the page (x9)" : nullptr});
+  script.push_back({kDown, "Down at the edge"});
+  script.push_back({kPgUp, "PgUp"});
+  script.push_back({'T', "locator \"TEACH\" typed quickly"});
+  for (char c : std::string("EACH")) script.push_back({KeyCode(uint8_t(c)), nullptr, 10});
+  script.push_back({kEnter, "Enter to the form"});
+  script.push_back({kEsc, "Esc back to the list"});
+  script.push_back({kCtrlPgDn, "Ctrl-PgDn (last page)"});
+  script.push_back({kCtrlPgUp, "Ctrl-PgUp (first page)"});
+  script.push_back({kEsc, nullptr});  // leaves the browse
+  return script;
+}
+
+class StepRecorder {
+ public:
+  StepRecorder(CountingFiles& files, const ScriptedKeyboard& keyboard, std::vector<ScriptKey> script)
+      : files_(files), keyboard_(keyboard), script_(std::move(script)), total_(script_.size()) {
+    steps_.push_back(Named("open (Present Value count, first page)"));
+  }
+
+  // Called while the browse waits for a key: what was done since the last
+  // wait belongs to the step of the last key taken.
+  void Waiting() {
+    const size_t taken = total_ - keyboard_.Remaining();
+    if (taken > 0 && taken > taken_) {
+      for (size_t k = taken_; k < taken; ++k) {
+        if (script_[k].step != nullptr) steps_.push_back(Named(script_[k].step));
+      }
+      taken_ = taken;
+    }
+    Step& step = steps_.back();
+    step.seconds += watch_.Seconds();
+    Add(step.data, files_.ReadsOf("DAT"));
+    Add(step.key, files_.ReadsOf("K01"));
+    Add(step.memo, files_.ReadsOf("MEM"));
+    files_.Reset();
+    watch_ = Stopwatch();
+  }
+  void Start() {
+    files_.Reset();
+    watch_ = Stopwatch();
+  }
+  const std::vector<Step>& steps() const { return steps_; }
+
+ private:
+  static Step Named(const char* name) {
+    Step step;
+    step.name = name;
+    return step;
+  }
+  static void Add(ReadCount& to, const ReadCount& from) {
+    to.calls += from.calls;
+    to.bytes += from.bytes;
+  }
+
+  CountingFiles& files_;
+  const ScriptedKeyboard& keyboard_;
+  std::vector<ScriptKey> script_;
+  size_t total_;
+  size_t taken_ = 0;
+  std::vector<Step> steps_;
+  Stopwatch watch_;
+};
+
+int Run(uint32_t records, const std::string& dir) {
+  const std::string path = SampleFile(dir, records);
+  const size_t record_bytes = kRecordPrefixSize + kEquipmentDecl.record_length;
+  (void)PlainRead(path);  // the page cache warm for both
+  const double plain = PlainRead(path);
+
+  CountingFiles files;
+  SetFiles(&files);
+  SetDataDirectory(dir);
+  FixedClock clock;
+  SetClock(&clock);
+  ScriptedKeyboard keyboard(clock);
+  const std::vector<ScriptKey> script = Script();
+  for (const ScriptKey& k : script) keyboard.Key(k.key, k.after_ms);
+  SetKeyboard(&keyboard);
+  if (Open(ITM_FILE) != 0) {
+    std::fprintf(stderr, "cannot open %s\n", path.c_str());
+    return 1;
+  }
+  StepRecorder recorder(files, keyboard, script);
+  keyboard.SetIdleHook([&recorder] { recorder.Waiting(); });
+  recorder.Start();
+  SHO_DEPT();
+  keyboard.SetIdleHook({});
+  ITM_FILE.Close();
+  SetKeyboard(nullptr);
+  SetClock(nullptr);
+  SetFiles(nullptr);
+
+  std::printf("department browse over %u records (a record is %zu bytes)\n", records, record_bytes);
+  std::printf("  %-40s %10s %14s %12s %12s\n", "step", "ms", "records read", "key reads", "memo reads");
+  for (const Step& s : recorder.steps()) {
+    std::printf("  %-40s %10.3f %14.1f %12llu %12llu\n", s.name.c_str(), s.seconds * 1e3,
+                double(s.data.bytes) / double(record_bytes), (unsigned long long)s.key.calls,
+                (unsigned long long)s.memo.calls);
+  }
+  const double open = recorder.steps().front().seconds;
+  std::printf("  plain sequential read of the data file: %.3f ms; open / plain read: %.2f (goal <= 1.50: %s)\n",
+              plain * 1e3, open / plain, open <= 1.5 * plain ? "met" : "NOT met");
+  return 0;
+}
+
+}  // namespace
+}  // namespace lenslog
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: bench_browse RECORDS DIR\n");
+    return 2;
+  }
+  return lenslog::Run(uint32_t(std::strtoul(argv[1], nullptr, 10)), argv[2]);
+}
