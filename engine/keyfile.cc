@@ -7,6 +7,12 @@
 // counters describe the leaf chain (entries, last leaf, first and last
 // record). The root node is read once at open and then lives in root_; every
 // write of the root refreshes it.
+//
+// The search shortcuts stand on the greatest values the interior entries
+// carry: below a node, the children whose greatest value equals the value
+// sought are exactly those ending on one of its duplicates, in rising record
+// numbers, so the one holding (value, record) can be found without walking
+// the leaves between them.
 #include "engine/keyfile.h"
 
 #include <algorithm>
