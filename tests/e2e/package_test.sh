@@ -3,8 +3,8 @@
 # checked, unpacked into a scratch root, and the installed programs run from
 # there: --help and --version; a first start in an empty directory on a
 # terminal (tmux), its help found in the installed share/lenslog; a sample
-# directory of 1000 records that check passes and whose department list
-# shows them from the first page to the last.
+# directory of 1000 records that check passes and whose three lists show
+# them from the first page to the last.
 #   package_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -35,19 +35,6 @@ db="$root/usr/bin/lenslog-db"
 
 # --- The installed program on a terminal ----------------------------------
 
-# row_shows ROW TEXT...: the row holds every TEXT (waiting a little for it).
-row_shows() {
-  local n=$1 line text missing
-  shift
-  for _ in $(seq 1 60); do
-    line=$(row "$n")
-    missing=""
-    for text in "$@"; do [[ "$line" == *"$text"* ]] || missing=$text; done
-    [ -z "$missing" ] && return 0
-    sleep 0.05
-  done
-  fail "row $n has no '$missing': $line"
-}
 runs=0
 # start DIR: runs the installed lenslog in DIR at 80 x 25, with a PATH that
 # leads nowhere near the build tree.
@@ -95,33 +82,64 @@ s="$work/sample"
 mkdir "$s"
 "$db" -C "$s" sample 1000 >/dev/null || fail "sample 1000"
 "$db" -C "$s" check >"$work/check.out" || { cat "$work/check.out" >&2; fail "check of the sample"; }
-"$db" -C "$s" --csv list --by dept | tail -n +2 >"$work/by_dept.csv"
-[ "$(wc -l <"$work/by_dept.csv")" -eq 1000 ] || fail "the sample has not 1000 records by department"
+for order in dept make vendor; do
+  "$db" -C "$s" --csv list --by "$order" | tail -n +2 >"$work/by_$order.csv"
+  [ "$(wc -l <"$work/by_$order.csv")" -eq 1000 ] || fail "the sample has not 1000 records by $order"
+done
 total=$(awk -F, '{ cents += int($6 * 100 + ($6 < 0 ? -0.5 : 0.5)) } END { printf "%.2f", cents / 100 }' "$work/by_dept.csv")
-# record ROW_OF_CSV: the department, make and cost the list shows for it.
-record() {
-  local dept make cost
-  IFS=, read -r _ dept make _ _ cost _ < <(sed -n "$1p" "$work/by_dept.csv")
-  echo "$dept|$make|$(dollars "$cost")"
-}
-IFS='|' read -r first_dept first_make first_cost < <(record 1)
-IFS='|' read -r last_dept last_make last_cost < <(record 1000)
 # The Present Value field holds 10 characters; a larger sum shows asterisks.
 present=$(dollars "$total")
 [ ${#present} -le 10 ] || present="**********"
 
+# rows_show FIRST LAST TEXT...: rows FIRST to LAST together hold every TEXT
+# (waiting a little for them).
+rows_show() {
+  local first=$1 last=$2 text missing shown
+  shift 2
+  for _ in $(seq 1 60); do
+    shown=$(screen | sed -n "${first},${last}p" | tr '\n' ' ')
+    missing=""
+    for text in "$@"; do [[ "$shown" == *"$text"* ]] || missing=$text; done
+    [ -z "$missing" ] && return 0
+    sleep 0.05
+  done
+  fail "rows $first-$last have no '$missing'"
+}
+# shows_record ORDER N FIRST LAST: rows FIRST to LAST show the N-th record of
+# that order with the fields its list has.
+shows_record() {
+  local dept make model cost vendor
+  IFS=, read -r _ dept make model _ cost vendor < <(sed -n "$2p" "$work/by_$1.csv" | tr -d "\r")
+  case $1 in
+    dept) rows_show "$3" "$4" "$dept" "$make" "$(dollars "$cost")" ;;
+    make) rows_show "$3" "$4" "$make" "$model" "$dept" ;;
+    vendor) rows_show "$3" "$4" "$vendor" "$make" "$model" "$(dollars "$cost")" ;;
+  esac
+}
+
+# Each list: its place in the menu, its order, where its first page shows
+# the first record and its last page the last, whether it shows the Present
+# Value.
 start "$s"
 wait_for "Your Name   :"
 S send-keys Escape
-wait_for "Records Listed By Dept"
-S send-keys Down Enter
-wait_for "Present Value: $present"
-row_shows 10 "$first_dept" "$first_make" "$first_cost"
-S send-keys C-NPage
-row_shows 19 "$last_dept" "$last_make" "$last_cost"
-wait_for "Present Value: $present"
-S send-keys Escape
-wait_for "Quit Equipment Program"
+while read -r downs order title top_first top_last end_first end_last value; do
+  wait_for "Quit Equipment Program"
+  S send-keys Home
+  for _ in $(seq 1 "$downs"); do S send-keys Down; done
+  S send-keys Enter
+  wait_for "Listed By \"$title\""
+  [ "$value" = no ] || wait_for "$present"
+  shows_record "$order" 1 "$top_first" "$top_last"
+  S send-keys C-NPage
+  shows_record "$order" 1000 "$end_first" "$end_last"
+  S send-keys Escape
+  wait_gone "Listed By \"$title\""
+done <<'LISTS'
+0 make   MAKE   9  9  19 19 yes
+1 dept   DEPT   10 10 19 19 yes
+2 vendor VENDOR 8  12 13 17 no
+LISTS
 S send-keys Escape
 expect_end 0
 "$db" -C "$s" check >/dev/null || fail "check after the browse"
