@@ -160,6 +160,7 @@ int Run(uint32_t records, const std::string& dir) {
   recorder.Start();
   SHO_DEPT();
   keyboard.SetIdleHook({});
+  const KeyHeader by_dept = ITM_FILE.key(0).header();
   ITM_FILE.Close();
   SetKeyboard(nullptr);
   SetClock(nullptr);
@@ -172,6 +173,8 @@ int Run(uint32_t records, const std::string& dir) {
                 double(s.data.bytes) / double(record_bytes), (unsigned long long)s.key.calls,
                 (unsigned long long)s.memo.calls);
   }
+  std::printf("  the department key: depth %u (one key walk reads %u nodes), %u nodes of %u entries at most\n",
+              unsigned(by_dept.depth), unsigned(by_dept.depth), unsigned(by_dept.nodes), unsigned(by_dept.max_entries));
   const double open = recorder.steps().front().seconds;
   std::printf("  plain sequential read of the data file: %.3f ms; open / plain read: %.2f (goal <= 1.50: %s)\n",
               plain * 1e3, open / plain, open <= 1.5 * plain ? "met" : "NOT met");

@@ -22,14 +22,16 @@ done
 echo "  key files of BUILD with a 1 MB sort area identical to the default's (cmp): $same"
 
 figure() { awk -v n="$1" '$1 == n { print $2 }' "$tmp/figures"; }
-total_sort=0
-for key in by_dept by_make by_vender; do
-  start=$(date +%s%N)
-  LC_ALL=C sort "$tmp/$key" > "$tmp/$key.sorted"
-  s=$(( $(date +%s%N) - start ))
-  total_sort=$(( total_sort + s ))
+# GNU sort as it comes (several threads), and on one thread as BUILD sorts.
+for threads in "" 1; do
+  total=0
+  for key in by_dept by_make by_vender; do
+    start=$(date +%s%N)
+    LC_ALL=C sort ${threads:+--parallel=$threads} "$tmp/$key" > "$tmp/$key.sorted"
+    total=$(( total + $(date +%s%N) - start ))
+  done
+  awk -v ours="$(figure build_memory)" -v gnu="$total" -v peer="GNU sort${threads:+ --parallel=1} x3" 'BEGIN {
+    printf "  %-34s %8.3f s   %-28s %8.3f s   ratio %.2f\n",
+      "sort alone (BUILD from memory) x3", ours, peer, gnu / 1e9, ours / (gnu / 1e9) }'
 done
-awk -v ours="$(figure build_memory)" -v gnu="$total_sort" 'BEGIN {
-  printf "  %-34s %8.3f s   %-28s %8.3f s   ratio %.2f\n",
-    "sort alone (BUILD from memory) x3", ours, "GNU sort (C locale) x3", gnu / 1e9, ours / (gnu / 1e9) }'
 [ "$same" = yes ]
