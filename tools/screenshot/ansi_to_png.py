@@ -100,11 +100,12 @@ def parse(lines, columns, rows):
         line = OTHER_ESCAPE.sub("", line.rstrip("\n"))
         cells = []
         pos = 0
-        for match in SGR.finditer(line + "\x1b[m"):
-            for ch in line[pos:match.start()]:
-                cells.append((ch, *pen.colours()))
+        # tmux carries the colours over from one row to the next.
+        for match in SGR.finditer(line):
+            cells += [(ch, *pen.colours()) for ch in line[pos:match.start()]]
             pen.apply(match.group(1))
             pos = match.end()
+        cells += [(ch, *pen.colours()) for ch in line[pos:]]
         cells = cells[:columns]
         cells += [(" ", DEFAULT_FG, DEFAULT_BG)] * (columns - len(cells))
         screen.append(cells)
