@@ -24,6 +24,12 @@ expected="/usr/bin/lenslog
 /usr/share/man/man1/lenslog.1"
 [ "$(cat "$work/files")" = "$expected" ] || { cat "$work/files" >&2; fail "unexpected file list"; }
 [ "$(dpkg-deb -f "$deb" Package)" = lenslog ] || fail "package name"
+# The run-time libraries the programs link are named, so that apt brings
+# them on a fresh system.
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libc6 libstdc++6; do
+  [[ "$depends" == *"$lib "* ]] || fail "the package does not depend on $lib: $depends"
+done
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
