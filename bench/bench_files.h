@@ -1,7 +1,7 @@
 // What the benchmarks that run the engine on real files share: a files
 // layer over the machine's own that counts the reads of each file and can
-// leave out the commits (for making large sample files quickly), and the
-// sample equipment file itself.
+// leave out the commits (for untimed preparation), the sample equipment file
+// itself, and a stopwatch.
 #pragma once
 
 #include <chrono>
@@ -51,10 +51,10 @@ class CountingFiles final : public FileSystem {
 };
 
 // Writes the equipment file of `records` sample records (the fixed seed)
-// with its notes and its three keys into `dir`, through ADD without commits;
-// the key files are then written afresh by BUILD, which gives the same
-// entries ADD would and is many times faster for a million records.
-// Returns the data file's path.
+// with its notes and its three keys into `dir`: every record goes through
+// ADD on the in-memory files, which then are written out whole, so that a
+// million records take seconds rather than a million commits. Returns the
+// data file's path.
 std::string MakeSampleEquipment(const std::string& dir, uint32_t records);
 
 // Seconds on a steady clock since it was made.
