@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Kill soak: a child adds, changes and deletes records through lenslog-db,
+# logging each statement before it starts and again once it has returned; the
+# parent kills the child with SIGKILL at random moments (fixed seed, bounded
+# in rounds and time), lets lenslog-db build the keys (which repairs what the
+# killed statement left), then checks the files and compares the records with
+# the log: every statement that returned is there, the one that was killed is
+# there whole or not at all.
+set -uo pipefail
+db="$1/tools/lenslog_db/lenslog-db"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+d="$work/files"
+mkdir "$d"
+log="$work/log"
+: >"$log"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+RANDOM=1991
+rounds=40
+deadline=$((SECONDS + 50))
+
+# The child: random statements until it is killed. "begin" comes before a
+# statement, its own line after it returned.
+child() {
+  RANDOM=$1
+  local i=0 n tag out
+  while true; do
+    i=$((i + 1))
+    tag="T$2x$i"
+    n=$((RANDOM % 12 + 1))
+    case $((RANDOM % 5)) in
+      0 | 1)
+        echo "begin add - $tag" >>"$log"
+        out=$("$db" -C "$d" add "DEPT=D$((RANDOM % 4))" "MAKE=$tag" "NOTES=n-$tag") || exit 1
+        echo "add ${out#added record } $tag" >>"$log" ;;
+      2)
+        echo "begin put $n $tag" >>"$log"
+        if "$db" -C "$d" put "$n" "MAKE=$tag" "NOTES=n-$tag" >/dev/null 2>&1; then
+          echo "put $n $tag" >>"$log"
+        else
+          echo "none" >>"$log"
+        fi ;;
+      3)
+        echo "begin delete $n -" >>"$log"
+        if "$db" -C "$d" delete "$n" >/dev/null 2>&1; then echo "delete $n -" >>"$log"; else echo "none" >>"$log"; fi ;;
+      4)
+        echo "begin build - -" >>"$log"
+        "$db" -C "$d" build >/dev/null || exit 1
+        echo "none" >>"$log" ;;
+    esac
+  done
+}
+
+# The sample records give BUILD some work; the statements' own records are
+# those whose make is a tag ("T...").
+"$db" -C "$d" sample 3000 --seed 7 >/dev/null || fail "sample"
+
+# The records the log gives, as "NUMBER MAKE NOTES" lines in order.
+expected() {
+  awk '$1 == "add" || $1 == "put" { s[$2] = $3 } $1 == "delete" { delete s[$2] }
+       END { for (n in s) print n, s[n], "n-" s[n] }' "$1" | sort
+}
+actual() { "$db" -C "$d" export --csv | tr -d '\r' | awk -F, 'NR > 1 && $3 ~ /^T/ { print $1, $3, $NF }' | sort; }
+
+killed_inside=0
+repaired=0
+round=0
+while [ "$round" -lt "$rounds" ] && [ "$SECONDS" -lt "$deadline" ]; do
+  round=$((round + 1))
+  setsid bash -c "$(declare -f child); db='$db' d='$d' log='$log'; child $RANDOM $round" &
+  pid=$!
+  sleep "0.$((RANDOM % 4))$((RANDOM % 10))"
+  kill -KILL -- "-$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  # The killed lenslog-db holds its lock until it is gone (a zombie is gone).
+  for _ in $(seq 200); do ps -o stat= -g "$pid" | grep -qv '^Z' || break; sleep 0.01; done
+
+  case $("$db" -C "$d" check 2>&1) in *"operation was interrupted"*) repaired=$((repaired + 1)) ;; esac
+  "$db" -C "$d" build >/dev/null 2>"$work/err" || fail "round $round: build: $(cat "$work/err")"
+  "$db" -C "$d" check >"$work/check" 2>&1 || fail "round $round: check: $(cat "$work/check")"
+  now=$(actual)
+  last=$(tail -n 1 "$log")
+  set -- $last
+  if [ "${1:-}" = "begin" ]; then
+    killed_inside=$((killed_inside + 1))
+    # The killed statement: whole or absent, and the log is settled either way.
+    op=$2 n=$3 tag=$4
+    [ "$op" = "add" ] && n=$(echo "$now" | awk -v t="$tag" '$2 == t { print $1 }')
+    [ "$op" = "build" ] && n=
+    cp "$log" "$work/with"
+    if [ -n "$n" ]; then echo "$op $n $tag" >>"$work/with"; fi
+    if [ -n "$n" ] && [ "$now" = "$(expected "$work/with")" ]; then
+      echo "$op $n $tag" >>"$log"
+    elif [ "$now" != "$(expected "$log")" ]; then
+      fail "round $round: killed in '$last', the records are neither before nor after it"
+    fi
+    echo "none" >>"$log"
+  elif [ "$now" != "$(expected "$log")" ]; then
+    fail "round $round: the records differ from the log"
+  fi
+  [ "$failures" -eq 0 ] || break
+done
+
+statements=$(grep -c '^begin' "$log")
+echo "kill_soak_test: $round kills, $killed_inside inside a statement, $repaired inside the engine's writes, $statements statements"
+if [ "$failures" -ne 0 ]; then
+  echo "kill_soak_test: $failures failures"
+  exit 1
+fi
+echo "kill_soak_test: passed"
