@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """A second, independent reading of the bytes Lenslog stores and prints.
 
-    format_audit.py DIR EXPORT.csv OWNER_ID OWNER_CONSTANT
+    format_audit.py DIR EXPORT.csv OWNER_ID OWNER_CONSTANT [--files-only]
+    format_audit.py tree KEYFILE            prints the shape of a key's tree
+    format_audit.py memo DIR OWNER_ID OWNER_CONSTANT
+                                            prints each record's memo blocks
 
 decodes LENSLG.DAT, LENSLG.K01-K03, LENSLG.MEM and CONTROL.DAT in DIR from
 the file layouts alone, compares the records with the CSV export of the same
 directory, then rebuilds the three report text files (DEPT.TXT, make.txt,
 vendor.txt) from the export and compares them byte for byte. Every mismatch
 names the file, the offset or line and what differs; the exit status is 1 if
-there is any. Known faults (KNOWN below) are reported but do not fail.
+there is any; --files-only leaves out CONTROL.DAT and the reports. Known faults (KNOWN below) are reported but do not fail.
 """
 import csv
 import datetime
@@ -140,8 +143,13 @@ class DataFile:
                 fail("data header", f"{n} offset {offset}", f"{what} {h[offset:offset + width]!r}, expected {want!r}")
         if le(h, 69, 2) not in ((0, 70) if d["memo"] else (0,)):
             fail("data header", f"{n} offset 69", f"memo line width {le(h, 69, 2)}")
-        if not 1 <= le(h, 75, 4) <= 8640001 or le(h, 79, 4) == 0:
-            fail("data header", f"{n} offset 75", f"stamp time {le(h, 75, 4)} date {le(h, 79, 4)} is not a stamp")
+        # The stamp: hundredths of a second since midnight plus 1, and days
+        # since 28 December 1800; the files were written today (or, just
+        # past midnight, yesterday).
+        today = (datetime.date.today() - datetime.date(1800, 12, 28)).days
+        if not 1 <= le(h, 75, 4) <= 8640001 or le(h, 79, 4) not in (today, today - 1):
+            fail("data header", f"{n} offset 75",
+                 f"stamp time {le(h, 75, 4)} date {le(h, 79, 4)}, expected a time of day and day {today}")
         want_len = d["rec1"] + self.slots * d["reclen"]
         if len(raw) != want_len:
             fail("data header", f"{n} length", f"{len(raw)} bytes, {self.slots} slots make {want_len}")
@@ -367,11 +375,14 @@ def check_key_file(path, components, live):
         fail("key header", f"{name} offset 16", f"last/first entry records {last_rec}/{first_rec}, expected {ends[0]}/{ends[1]}")
 
 
-def decode_equipment(directory, key):
+def equipment_declaration():
     rec1 = 85 + 27 * 17 + (19 + 12) * 2 + (19 + 6) + (2 + 3)
-    decl = dict(attr=0xEE, keys=3, fields=17, pictures=1, reclen=346, rec1=rec1, memo=255, prefix="ITM",
+    return dict(attr=0xEE, keys=3, fields=17, pictures=1, reclen=346, rec1=rec1, memo=255, prefix="ITM",
                 descriptors=expected_descriptors("ITM", ITM_FIELDS, ITM_KEYS, ["D1"]))
-    dat = DataFile(os.path.join(directory, "LENSLG.DAT"), decl, key)
+
+
+def decode_equipment(directory, key):
+    dat = DataFile(os.path.join(directory, "LENSLG.DAT"), equipment_declaration(), key)
     if not dat.ok:
         return None
     live = dat.live()
@@ -625,14 +636,40 @@ def find(directory, *names):
     return None
 
 
+def tree_shape(path):
+    """The key file's tree as 'root:count / leaf:count leaf:count ...', level by level from the root."""
+    raw = open(path, "rb").read()
+    rows, level = [], [le(raw, 0, 4)]
+    for _ in range(le(raw, 33, 2)):
+        rows.append(" ".join(f"{n}:{raw[n * 512]}" for n in level))
+        level = [le(raw, n * 512 + 13 + i * le(raw, 31, 2), 4) for n in level for i in range(raw[n * 512])]
+    return f"nodes {le(raw, 8, 4)}: " + " / ".join(rows)
+
+
+def memo_map(directory, key):
+    """Each live record's memo blocks and the free chain, as '1:1,2 2:- free:3'."""
+    dat = DataFile(os.path.join(directory, "LENSLG.DAT"), equipment_declaration(), key)
+    memo = MemoFile(os.path.join(directory, "LENSLG.MEM"), key)
+    chains = [f"{n}:{','.join(map(str, memo.chain(link, n) or [])) or '-'}" for n, (link, _d) in sorted(dat.live().items())]
+    return " ".join(chains + [f"free:{','.join(map(str, memo.chain(le(memo.raw, 2, 4), 'free') or [])) or '-'}"])
+
+
 def main(argv):
+    if argv[1] == "tree":
+        print(tree_shape(argv[2]))
+        return 0
+    if argv[1] == "memo":
+        print(memo_map(argv[2], owner_key(argv[3], int(argv[4], 0))))
+        return 0
+    files_only = "--files-only" in argv
+    argv = [a for a in argv if a != "--files-only"]
     directory, export_path, owner_id, constant = argv[1], argv[2], argv[3], int(argv[4], 0)
     with open(export_path, newline="", encoding="utf-8") as f:
         export = list(csv.DictReader(f))
     records = decode_equipment(directory, owner_key(owner_id, constant))
     if records is not None:
         compare_with_export(records, export)
-    owner = decode_control(directory)
+    owner = None if files_only else decode_control(directory)
     today = datetime.date.today()
     date = f"{today:%B} {today.day}, {today.year}".ljust(21)
     rows = export_rows(export)

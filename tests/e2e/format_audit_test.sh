@@ -34,6 +34,45 @@ add DEPT=Lab MAKE=Arca MODEL=Swiss COST=0.01 "NOTES=takes a freed block"
 # A put that moves a record in two keys and shortens a two-block memo.
 "$db" -C "$data" put 305 MAKE=Sinar "NOTES=now one block" >/dev/null || fail "lenslog-db put 305"
 
+# The shapes that the insertion and removal rules give, in small directories
+# of their own. Department values D01..D18 fill a leaf of 17 entries.
+audit() { python3 "$here/format_audit.py" "$@"; }
+shape() {
+  local got
+  got=$(audit tree "$1/LENSLG.K01")
+  [ "$got" = "$2" ] || fail "$3: the department key is '$got', expected '$2'"
+}
+up="$work/up"; mkdir "$up"
+for n in $(seq -w 1 18); do "$db" -C "$up" add "DEPT=D$n" >/dev/null; done
+shape "$up" "nodes 3: 3:2 / 1:17 2:1" "18 ascending adds"
+down="$work/down"; mkdir "$down"
+for n in $(seq -w 18 -1 1); do "$db" -C "$down" add "DEPT=D$n" >/dev/null; done
+shape "$down" "nodes 3: 3:2 / 2:9 1:9" "18 descending adds"
+for c in A B C D E F G H; do "$db" -C "$down" add "DEPT=D10$c" >/dev/null; done
+shape "$down" "nodes 3: 3:2 / 2:9 1:17" "8 more into the right leaf"
+"$db" -C "$down" add DEPT=D10I >/dev/null
+shape "$down" "nodes 3: 3:2 / 2:10 1:17" "a full leaf passing its first entry to its left sibling"
+for n in $(seq 9 18); do "$db" -C "$down" delete "$n" >/dev/null; done
+shape "$down" "nodes 3: 1:17" "the left leaf emptied, the root left with one child"
+"$db" -C "$down" export --csv >"$down/export.csv"
+audit "$down" "$down/export.csv" "$owner_id" "$owner_constant" --files-only >"$work/down.out" ||
+  fail "the small key directory: $(cat "$work/down.out")"
+
+# Memo blocks: a freed chain goes on the free list last block first and a new
+# memo takes the free head. A changed memo goes to new blocks (the free head,
+# then, the free chain emptied, appended ones) and its old chain is freed
+# after the record names the new one, so an interrupted put leaves one of the
+# two memos whole.
+memo="$work/memo"; mkdir "$memo"
+long=$(printf 'm%.0s' $(seq 1 253))
+"$db" -C "$memo" add DEPT=A "NOTES=$long" >/dev/null
+"$db" -C "$memo" add DEPT=B "NOTES=ten chars." >/dev/null
+"$db" -C "$memo" delete 1 >/dev/null
+[ "$(audit memo "$memo" "$owner_id" "$owner_constant")" = "2:3 free:2,1" ] || fail "memo after delete: $(audit memo "$memo" "$owner_id" "$owner_constant")"
+"$db" -C "$memo" add DEPT=C "NOTES=ten chars." >/dev/null
+"$db" -C "$memo" put 2 "NOTES=$long" >/dev/null
+[ "$(audit memo "$memo" "$owner_id" "$owner_constant")" = "1:2 2:1,4 free:3" ] || fail "memo after put: $(audit memo "$memo" "$owner_id" "$owner_constant")"
+
 # The program: the owner, then each report to its text file.
 session=audit
 status_file="$work/status"
@@ -61,4 +100,4 @@ for _ in $(seq 1 100); do [ -s "$status_file" ] && break; sleep 0.05; done
 "$db" -C "$data" export --csv >"$data/export.csv" || fail "lenslog-db export failed"
 # FORMAT_AUDIT_KEEP=DIR keeps a copy of the files for a closer look.
 [ -n "${FORMAT_AUDIT_KEEP:-}" ] && cp -r "$data/." "$FORMAT_AUDIT_KEEP/"
-python3 "$here/format_audit.py" "$data" "$data/export.csv" "$owner_id" "$owner_constant" || exit 1
+audit "$data" "$data/export.csv" "$owner_id" "$owner_constant" || exit 1
