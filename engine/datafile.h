@@ -189,7 +189,9 @@ uint16_t Create(DataFile& file);
 // other failures of the key files), 67 when it opened read-only (usable).
 // Halts: 66 for the name, 36 for a short or damaged header or a wrong owner
 // identifier, 47 when header and declaration differ, 38 and 42 for the key
-// descriptors.
+// descriptors, the files layer's failure while it repairs.
+// A file whose header shows an interrupted operation is repaired first
+// (engine/recovery.h); its key files are then missing and OPEN returns 46.
 uint16_t Open(DataFile& file);
 
 // OPEN without the key files, for BUILD of a closed file: the failures of
