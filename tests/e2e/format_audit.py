@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A second, independent reading of the bytes Lenslog stores and prints.
 
-    format_audit.py DIR EXPORT.csv OWNER_ID OWNER_CONSTANT [--files-only]
+    format_audit.py DIR EXPORT.csv OWNER_ID OWNER_CONSTANT [--files-only | --packed]
     format_audit.py tree KEYFILE            prints the shape of a key's tree
     format_audit.py memo DIR OWNER_ID OWNER_CONSTANT
                                             prints each record's memo blocks
@@ -11,7 +11,8 @@ the file layouts alone, compares the records with the CSV export of the same
 directory, then rebuilds the three report text files (DEPT.TXT, make.txt,
 vendor.txt) from the export and compares them byte for byte. Every mismatch
 names the file, the offset or line and what differs; the exit status is 1 if
-there is any; --files-only leaves out CONTROL.DAT and the reports. Known faults (KNOWN below) are reported but do not fail.
+there is any; --files-only leaves out CONTROL.DAT and the reports, --packed
+also checks the layout that packing and building the keys leave. Known faults (KNOWN below) are reported but do not fail.
 """
 import csv
 import datetime
@@ -281,7 +282,7 @@ def key_value(data, components):
     return value.translate(bytes.maketrans(b"abcdefghijklmnopqrstuvwxyz", b"ABCDEFGHIJKLMNOPQRSTUVWXYZ"))
 
 
-def check_key_file(path, components, live):
+def check_key_file(path, components, live, built):
     name = os.path.basename(path)
     raw = open(path, "rb").read()
     key_length = sum(FIELD_AT[c][1] for c in components)
@@ -373,6 +374,19 @@ def check_key_file(path, components, live):
     ends = (want[-1][1], want[0][1]) if want else (0, 0)
     if (last_rec, first_rec) != ends:
         fail("key header", f"{name} offset 16", f"last/first entry records {last_rec}/{first_rec}, expected {ends[0]}/{ends[1]}")
+    if built:
+        check_built_tree(name, levels, lambda n: node(n)[0], most)
+
+
+def check_built_tree(name, levels, count, most):
+    """A key written whole: nodes numbered from the root down level by level, each full but the last of its level."""
+    order = [n for row in levels for n in row]
+    if order != list(range(1, len(order) + 1)):
+        fail("built key", name, f"nodes level by level are {order[:8]}..., expected 1, 2, 3, ...")
+    for row in levels:
+        short = [n for n in row[:-1] if count(n) != most]
+        if short:
+            fail("built key", f"{name} node {short[0]}", f"{count(short[0])} entries, a built node other than the last of its level holds {most}")
 
 
 def equipment_declaration():
@@ -381,21 +395,36 @@ def equipment_declaration():
                 descriptors=expected_descriptors("ITM", ITM_FIELDS, ITM_KEYS, ["D1"]))
 
 
-def decode_equipment(directory, key):
+def check_packed(dat, memo, chains):
+    """A packed file: records 1..N with no deleted slot, memos re-chained into consecutive blocks in record order."""
+    live = sorted(dat.live())
+    if live != list(range(1, len(live) + 1)) or dat.deleted or dat.chain:
+        fail("packed", dat.name, f"records {live[:5]}..., {dat.deleted} deleted, chain head {dat.chain}")
+    if le(memo.raw, 2, 4) != 0:
+        fail("packed", f"{memo.name} offset 2", f"free head {le(memo.raw, 2, 4)}, expected 0")
+    blocks = [b for _n, chain in sorted(chains.items()) for b in chain]
+    if blocks != list(range(1, memo.blocks + 1)):
+        fail("packed", memo.name, f"memo blocks in record order are {blocks[:8]}..., expected 1..{memo.blocks}")
+
+
+def decode_equipment(directory, key, packed=False):
     dat = DataFile(os.path.join(directory, "LENSLG.DAT"), equipment_declaration(), key)
     if not dat.ok:
         return None
     live = dat.live()
     for number, (components) in enumerate(ITM_KEYS, 1):
-        check_key_file(os.path.join(directory, f"LENSLG.K{number:02d}"), components[1], live)
+        check_key_file(os.path.join(directory, f"LENSLG.K{number:02d}"), components[1], live, packed)
     memo = MemoFile(os.path.join(directory, "LENSLG.MEM"), key)
-    records = {}
+    records, chains = {}, {}
     for n, (link, data) in sorted(live.items()):
         fields = {name: data[o:o + ln].decode("cp437") for name, _t, o, ln in ITM_FIELDS if name != "COST"}
         fields["COST"] = packed_value(data[110:116], f"LENSLG.DAT record {n} offset 110")
         fields["NOTES"] = memo.memo(link, f"record {n}") if memo.blocks else ""
+        chains[n] = [b for b, holder in memo.owner.items() if holder == f"record {n}"]
         records[n] = fields
     memo.check_free_chain()
+    if packed:
+        check_packed(dat, memo, chains)
     return records
 
 
@@ -661,12 +690,13 @@ def main(argv):
     if argv[1] == "memo":
         print(memo_map(argv[2], owner_key(argv[3], int(argv[4], 0))))
         return 0
-    files_only = "--files-only" in argv
-    argv = [a for a in argv if a != "--files-only"]
+    files_only = "--files-only" in argv or "--packed" in argv
+    packed = "--packed" in argv
+    argv = [a for a in argv if a not in ("--files-only", "--packed")]
     directory, export_path, owner_id, constant = argv[1], argv[2], argv[3], int(argv[4], 0)
     with open(export_path, newline="", encoding="utf-8") as f:
         export = list(csv.DictReader(f))
-    records = decode_equipment(directory, owner_key(owner_id, constant))
+    records = decode_equipment(directory, owner_key(owner_id, constant), packed)
     if records is not None:
         compare_with_export(records, export)
     owner = None if files_only else decode_control(directory)

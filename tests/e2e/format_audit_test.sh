@@ -101,3 +101,21 @@ for _ in $(seq 1 100); do [ -s "$status_file" ] && break; sleep 0.05; done
 # FORMAT_AUDIT_KEEP=DIR keeps a copy of the files for a closer look.
 [ -n "${FORMAT_AUDIT_KEEP:-}" ] && cp -r "$data/." "$FORMAT_AUDIT_KEEP/"
 audit "$data" "$data/export.csv" "$owner_id" "$owner_constant" || exit 1
+
+# Packed: the live records renumbered in their order, memos re-chained, keys
+# built whole. A second pack, with nothing deleted or free, changes no byte
+# but the data header's stamp and checksum (offsets 75-78 and 83-84): the
+# header marks the pack in progress and clears the mark, and every header
+# write stamps it.
+"$db" -C "$data" pack >/dev/null || fail "lenslog-db pack"
+"$db" -C "$data" export --csv >"$work/packed.csv" || fail "lenslog-db export after pack"
+audit "$data" "$work/packed.csv" "$owner_id" "$owner_constant" --packed || exit 1
+cut -d, -f2- "$data/export.csv" | cmp -s - <(cut -d, -f2- "$work/packed.csv") ||
+  fail "packing changed the records or their order"
+mkdir "$work/before"; cp "$data"/LENSLG.* "$work/before/"
+"$db" -C "$data" pack >/dev/null || fail "the second lenslog-db pack"
+for f in MEM K01 K02 K03; do
+  cmp -s "$work/before/LENSLG.$f" "$data/LENSLG.$f" || fail "a pack with nothing to drop changed LENSLG.$f"
+done
+changed=$( (cmp -l "$work/before/LENSLG.DAT" "$data/LENSLG.DAT" || true) | awk '$1 < 76 || ($1 > 79 && $1 < 84) || $1 > 85 { print $1 - 1 }')
+[ -z "$changed" ] || fail "a pack with nothing to drop changed LENSLG.DAT at offsets $changed"
