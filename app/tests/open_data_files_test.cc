@@ -5,6 +5,7 @@
 #include "app/program.h"
 #include "app/tests/app_fixture.h"
 #include "engine/records.h"
+#include "engine/recovery.h"
 #include "runtime/centre.h"
 
 namespace lenslog {
@@ -51,6 +52,23 @@ TEST_F(OpenDataFilesTest, AMissingKeyFileIsRebuiltWithTheNoticeInReverse) {
   EXPECT_EQ(ErrorCode(), 0);
   EXPECT_EQ(RowBytes(Video(), 25), std::string(80, ' '));  // cleared after the build
   EXPECT_EQ(Video().at(25, 1).attr, 0x07);
+}
+
+TEST_F(OpenDataFilesTest, AnOperationCutShortIsRepairedLikeALostKeyFile) {
+  MakeFiles();
+  ASSERT_EQ(Open(ITM_FILE), 0);
+  Clear(ITM_FILE);
+  ASSERT_EQ(Add(ITM_FILE), 0);
+  BeginChange(ITM_FILE, Change::kPut);  // and the program is killed here
+  ITM_FILE.Close();
+  SetColourOverride(7, 0);
+  G_OPENFILES2(ITM_FILE);
+  EXPECT_EQ(LookWith("REBUILDING KEY FILES FOR LENSLG.DAT").Text(25, 1, 80),
+            Centre("REBUILDING KEY FILES FOR LENSLG.DAT", 80));
+  EXPECT_TRUE(ITM_FILE.is_open());
+  EXPECT_FALSE(ChangePending(ITM_FILE.header()));
+  EXPECT_EQ(Records(ITM_FILE), 1u);
+  EXPECT_EQ(ErrorCode(), 0);
 }
 
 // A file that cannot be made usable: the stop prompt comes back after Enter
