@@ -79,7 +79,9 @@ struct FormData {
     data[kState] = Var::Text(ITM.STATE);
     data[kZip] = Var::Text(ITM.ZIP);
     data[kPhone] = Var::Text(ITM.PHONE);
-    data[kNotes] = Var::Text(ITM_NOTES);
+    // The box that edits the notes records its width in the data file's
+    // header, written with the next record change.
+    data[kNotes] = Var::Memo(ITM_NOTES, &ITM_FILE.header().memo_width);
   }
   void Load() {
     purchased = int32_t(Read(pictures::Date1(), std::string_view(ITM.PURCHASED, sizeof ITM.PURCHASED)));

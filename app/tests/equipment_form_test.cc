@@ -3,6 +3,7 @@
 #include "app/form_message.h"
 #include "app/procedures.h"
 #include "app/tests/item_fixture.h"
+#include "engine/datafile.h"
 #include "engine/sequence.h"
 
 namespace lenslog {
@@ -69,6 +70,11 @@ TEST_F(FormTest, EveryFieldReachesTheRecordAndItsNotes) {
   // The word that did not fit the 70 columns was wrapped to the next line.
   const std::string first_line = "SERVICED IN MAY, NEW FILM BACK AND A STRAP THAT IS LONG ENOUGH TO";
   EXPECT_EQ(Field(ITM_NOTES), first_line + std::string(70 - first_line.size(), ' ') + "WRAP");
+  // The data header on disk keeps the width of the box the notes were
+  // accepted in.
+  ITM_FILE.Close();
+  ASSERT_EQ(Open(ITM_FILE), 0);
+  EXPECT_EQ(ITM_FILE.header().memo_width, 70);
 }
 
 TEST_F(FormTest, MessageLineShowsTheModeCentredInThirtyColumns) {
