@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A second, independent reading of the bytes Lenslog stores and prints.
 
-    format_audit.py DIR EXPORT.csv OWNER_ID OWNER_CONSTANT [--files-only | --packed]
+    format_audit.py DIR EXPORT.csv OWNER_ID OWNER_CONSTANT [--files-only | --packed] [--memo-width=N]
     format_audit.py tree KEYFILE            prints the shape of a key's tree
     format_audit.py memo DIR OWNER_ID OWNER_CONSTANT
                                             prints each record's memo blocks
@@ -12,7 +12,8 @@ directory, then rebuilds the three report text files (DEPT.TXT, make.txt,
 vendor.txt) from the export and compares them byte for byte. Every mismatch
 names the file, the offset or line and what differs; the exit status is 1 if
 there is any; --files-only leaves out CONTROL.DAT and the reports, --packed
-also checks the layout that packing and building the keys leave. Known faults (KNOWN below) are reported but do not fail.
+also checks the layout that packing and building the keys leave; the memo
+line width in the data header must be N (default 0). Known faults (KNOWN below) are reported but do not fail.
 """
 import csv
 import datetime
@@ -142,8 +143,8 @@ class DataFile:
                                           (61, 3, d["prefix"].encode(), "prefix"), (64, 3, b"   ", "declared text")]:
             if h[offset:offset + width] != want:
                 fail("data header", f"{n} offset {offset}", f"{what} {h[offset:offset + width]!r}, expected {want!r}")
-        if le(h, 69, 2) not in ((0, 70) if d["memo"] else (0,)):
-            fail("data header", f"{n} offset 69", f"memo line width {le(h, 69, 2)}")
+        if le(h, 69, 2) != d["memo_width"]:
+            fail("data header", f"{n} offset 69", f"memo line width {le(h, 69, 2)}, expected {d['memo_width']}")
         # The stamp: hundredths of a second since midnight plus 1, and days
         # since 28 December 1800; the files were written today (or, just
         # past midnight, yesterday).
@@ -389,9 +390,9 @@ def check_built_tree(name, levels, count, most):
             fail("built key", f"{name} node {short[0]}", f"{count(short[0])} entries, a built node other than the last of its level holds {most}")
 
 
-def equipment_declaration():
+def equipment_declaration(memo_width=0):
     rec1 = 85 + 27 * 17 + (19 + 12) * 2 + (19 + 6) + (2 + 3)
-    return dict(attr=0xEE, keys=3, fields=17, pictures=1, reclen=346, rec1=rec1, memo=255, prefix="ITM",
+    return dict(attr=0xEE, keys=3, fields=17, pictures=1, reclen=346, rec1=rec1, memo=255, memo_width=memo_width, prefix="ITM",
                 descriptors=expected_descriptors("ITM", ITM_FIELDS, ITM_KEYS, ["D1"]))
 
 
@@ -407,8 +408,8 @@ def check_packed(dat, memo, chains):
         fail("packed", memo.name, f"memo blocks in record order are {blocks[:8]}..., expected 1..{memo.blocks}")
 
 
-def decode_equipment(directory, key, packed=False):
-    dat = DataFile(os.path.join(directory, "LENSLG.DAT"), equipment_declaration(), key)
+def decode_equipment(directory, key, packed, memo_width):
+    dat = DataFile(os.path.join(directory, "LENSLG.DAT"), equipment_declaration(memo_width), key)
     if not dat.ok:
         return None
     live = dat.live()
@@ -429,7 +430,7 @@ def decode_equipment(directory, key, packed=False):
 
 
 def decode_control(directory):
-    decl = dict(attr=0xA0, keys=0, fields=2, pictures=0, reclen=85, rec1=139, memo=0, prefix="CON",
+    decl = dict(attr=0xA0, keys=0, fields=2, pictures=0, reclen=85, rec1=139, memo=0, memo_width=0, prefix="CON",
                 descriptors=expected_descriptors("CON", CON_FIELDS, [], []))
     con = DataFile(os.path.join(directory, "CONTROL.DAT"), decl, 0)
     if not con.ok:
@@ -692,11 +693,12 @@ def main(argv):
         return 0
     files_only = "--files-only" in argv or "--packed" in argv
     packed = "--packed" in argv
-    argv = [a for a in argv if a not in ("--files-only", "--packed")]
+    memo_width = int(next((a.split("=")[1] for a in argv if a.startswith("--memo-width=")), "0"))
+    argv = [a for a in argv if a not in ("--files-only", "--packed") and not a.startswith("--memo-width=")]
     directory, export_path, owner_id, constant = argv[1], argv[2], argv[3], int(argv[4], 0)
     with open(export_path, newline="", encoding="utf-8") as f:
         export = list(csv.DictReader(f))
-    records = decode_equipment(directory, owner_key(owner_id, constant), packed)
+    records = decode_equipment(directory, owner_key(owner_id, constant), packed, memo_width)
     if records is not None:
         compare_with_export(records, export)
     owner = None if files_only else decode_control(directory)

@@ -81,6 +81,25 @@ T -f "$work/tmux.conf" new-session -d -s "$session" -x 80 -y 25 -c "$data" \
 wait_for "Your Name"
 S send-keys "Ann Lee" Enter "Lens & Light Studio" Enter
 wait_for "Records Listed By Make"
+# One record through the equipment form, its notes accepted in the form's
+# 70-column box, which the data header keeps as the memo line width.
+S send-keys Home Down Enter
+wait_for "Present Value"
+S send-keys IC
+wait_for "Record will be Added"
+S send-keys -l "Form"
+S send-keys Enter
+S send-keys -l "Hasselblad"
+S send-keys Enter Enter Enter Enter Enter
+S send-keys -l "1200.5"
+S send-keys Enter Enter Enter Enter Enter Enter Enter Enter Enter
+S send-keys -l "entered through the form"
+S send-keys C-Enter
+sleep 0.3
+S send-keys Escape
+wait_for "Present Value"
+S send-keys Escape
+wait_for "Records Listed By Make"
 for report in "3 MAKE" "4 DEPT" "5 VENDOR"; do
   set -- $report
   S send-keys Home
@@ -100,7 +119,7 @@ for _ in $(seq 1 100); do [ -s "$status_file" ] && break; sleep 0.05; done
 "$db" -C "$data" export --csv >"$data/export.csv" || fail "lenslog-db export failed"
 # FORMAT_AUDIT_KEEP=DIR keeps a copy of the files for a closer look.
 [ -n "${FORMAT_AUDIT_KEEP:-}" ] && cp -r "$data/." "$FORMAT_AUDIT_KEEP/"
-audit "$data" "$data/export.csv" "$owner_id" "$owner_constant" || exit 1
+audit "$data" "$data/export.csv" "$owner_id" "$owner_constant" --memo-width=70 || exit 1
 
 # Packed: the live records renumbered in their order, memos re-chained, keys
 # built whole. A second pack, with nothing deleted or free, changes no byte
@@ -109,7 +128,7 @@ audit "$data" "$data/export.csv" "$owner_id" "$owner_constant" || exit 1
 # write stamps it.
 "$db" -C "$data" pack >/dev/null || fail "lenslog-db pack"
 "$db" -C "$data" export --csv >"$work/packed.csv" || fail "lenslog-db export after pack"
-audit "$data" "$work/packed.csv" "$owner_id" "$owner_constant" --packed || exit 1
+audit "$data" "$work/packed.csv" "$owner_id" "$owner_constant" --packed --memo-width=70 || exit 1
 cut -d, -f2- "$data/export.csv" | cmp -s - <(cut -d, -f2- "$work/packed.csv") ||
   fail "packing changed the records or their order"
 mkdir "$work/before"; cp "$data"/LENSLG.* "$work/before/"
