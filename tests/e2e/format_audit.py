@@ -2,6 +2,7 @@
 """A second, independent reading of the bytes Lenslog stores and prints.
 
     format_audit.py DIR EXPORT.csv OWNER_ID OWNER_CONSTANT [--files-only | --packed] [--memo-width=N]
+                              [--lpt1=FILE] [--lpt2=FILE]
     format_audit.py tree KEYFILE            prints the shape of a key's tree
     format_audit.py memo DIR OWNER_ID OWNER_CONSTANT
                                             prints each record's memo blocks
@@ -13,7 +14,8 @@ vendor.txt) from the export and compares them byte for byte. Every mismatch
 names the file, the offset or line and what differs; the exit status is 1 if
 there is any; --files-only leaves out CONTROL.DAT and the reports, --packed
 also checks the layout that packing and building the keys leave; the memo
-line width in the data header must be N (default 0). Known faults (KNOWN below) are reported but do not fail.
+line width in the data header must be N (default 0); --lpt1 and --lpt2 name
+what the printers received (the department and the make listing). Known faults (KNOWN below) are reported but do not fail.
 """
 import csv
 import datetime
@@ -576,11 +578,12 @@ def dept_report(rows, owner, date):
     return title_block(owner, "Photography Equipment Listed By Dept", 23) + main.close()
 
 
-def make_report(rows, owner, date):
+def make_report(rows, owner, date, printer2=False):
+    """The make listing; the copy for the second printer rules off its total and ends its pages differently."""
     header = lambda page: (cols(78, (1, date), (69, "Page #"), (76, f"{page:3d}")) + LF + LF + LF + CR
                            + "Make:         Model:          Description:                   Cost:" + LF + CR
                            + DOUBLE * 79 + CR + LF + CR)
-    main = Listing(52, header, CR + LF + LF + CR + FF + CR)
+    main = Listing(52, header, CR + LF + CR + LF + CR + FF + CR if printer2 else CR + LF + LF + CR + FF + CR)
     rows = in_key_order(rows, lambda r: upper(r["MAKE"] + r["MODEL"]))
     grand = 0
     for i, r in enumerate(rows):
@@ -592,9 +595,11 @@ def make_report(rows, owner, date):
                    + cols(60, (14, "Serial Number:"), (31, r["SN"])) + CR + LF + CR)
         grand += r["COST"]
     main.print(CR)
-    main.print(LF + CR + " " * 64 + DOUBLE * 10 + LF + CR
-               + cols(74, (1, "Grand Total All Equipment Listed"), (63, picture_amount(grand, 12, "$", "last")))
-               + CR + LF + CR)
+    total = cols(74, (1, "Grand Total All Equipment Listed"), (63, picture_amount(grand, 12, "$", "last")))
+    if printer2:
+        main.print(" " * 64 + DOUBLE * 10 + LF + LF + CR + total + CR + LF + CR)
+    else:
+        main.print(LF + CR + " " * 64 + DOUBLE * 10 + LF + CR + total + CR + LF + CR)
     return title_block(owner, "Photography Equipment Listed By Make", 23) + main.close()
 
 
@@ -693,8 +698,9 @@ def main(argv):
         return 0
     files_only = "--files-only" in argv or "--packed" in argv
     packed = "--packed" in argv
-    memo_width = int(next((a.split("=")[1] for a in argv if a.startswith("--memo-width=")), "0"))
-    argv = [a for a in argv if a not in ("--files-only", "--packed") and not a.startswith("--memo-width=")]
+    options = [a for a in argv if a.startswith("--")]
+    memo_width = int(next((a.split("=")[1] for a in options if a.startswith("--memo-width=")), "0"))
+    argv = [a for a in argv if a not in options]
     directory, export_path, owner_id, constant = argv[1], argv[2], argv[3], int(argv[4], 0)
     with open(export_path, newline="", encoding="utf-8") as f:
         export = list(csv.DictReader(f))
@@ -715,6 +721,13 @@ def main(argv):
                 fail(f"report {title}", names[0], "the report file was not written")
             else:
                 compare_report(title, path, build(rows, owner, date), *lines)
+        # What the printers received: the department listing on the first,
+        # the make listing on the second.
+        for option, title, listing in [("--lpt1=", "by dept on lpt1", lambda: dept_report(rows, owner, date)),
+                                       ("--lpt2=", "by make on lpt2", lambda: make_report(rows, owner, date, True))]:
+            path = next((a[len(option):] for a in options if a.startswith(option)), None)
+            if path is not None:
+                compare_report(title, path, listing(), 5, 5 + 52 + 2)
     failed = 0
     for check, where, what in FAILURES:
         known = KNOWN.get(check)

@@ -77,7 +77,8 @@ long=$(printf 'm%.0s' $(seq 1 253))
 session=audit
 status_file="$work/status"
 T -f "$work/tmux.conf" new-session -d -s "$session" -x 80 -y 25 -c "$data" \
-  env PATH="/usr/bin:/bin" TERM=xterm-256color sh -c 'ulimit -c 0; "$0"; echo $? >"'"$status_file"'"' "$program"
+  env PATH="/usr/bin:/bin" TERM=xterm-256color LENSLOG_LPT1="tee -a $work/lpt1" LENSLOG_LPT2="tee -a $work/lpt2" \
+  sh -c 'ulimit -c 0; "$0"; echo $? >"'"$status_file"'"' "$program"
 wait_for "Your Name"
 S send-keys "Ann Lee" Enter "Lens & Light Studio" Enter
 wait_for "Records Listed By Make"
@@ -112,6 +113,21 @@ for report in "3 MAKE" "4 DEPT" "5 VENDOR"; do
   S send-keys Escape
   wait_for "Records Listed By Make"
 done
+# The department listing to the first printer, the make listing to the
+# second.
+for report in "4 DEPT" "3 MAKE"; do
+  set -- $report
+  S send-keys Home
+  for _ in $(seq 1 "$1"); do S send-keys Down; done
+  S send-keys Enter
+  wait_for "PRINT REPORTS BY $2"
+  [ "$2" = DEPT ] || S send-keys Down
+  S send-keys Enter
+  wait_gone "Printing Report"
+  wait_for "PRINT REPORTS BY $2"
+  S send-keys Escape
+  wait_for "Records Listed By Make"
+done
 S send-keys End Enter
 for _ in $(seq 1 100); do [ -s "$status_file" ] && break; sleep 0.05; done
 [ "$(cat "$status_file" 2>/dev/null)" = 0 ] || fail "the program ended with $(cat "$status_file" 2>/dev/null)"
@@ -119,7 +135,7 @@ for _ in $(seq 1 100); do [ -s "$status_file" ] && break; sleep 0.05; done
 "$db" -C "$data" export --csv >"$data/export.csv" || fail "lenslog-db export failed"
 # FORMAT_AUDIT_KEEP=DIR keeps a copy of the files for a closer look.
 [ -n "${FORMAT_AUDIT_KEEP:-}" ] && cp -r "$data/." "$FORMAT_AUDIT_KEEP/"
-audit "$data" "$data/export.csv" "$owner_id" "$owner_constant" --memo-width=70 || exit 1
+audit "$data" "$data/export.csv" "$owner_id" "$owner_constant" --memo-width=70 --lpt1="$work/lpt1" --lpt2="$work/lpt2" || exit 1
 
 # Packed: the live records renumbered in their order, memos re-chained, keys
 # built whole. A second pack, with nothing deleted or free, changes no byte
