@@ -398,6 +398,20 @@ def equipment_declaration(memo_width=0):
                 descriptors=expected_descriptors("ITM", ITM_FIELDS, ITM_KEYS, ["D1"]))
 
 
+def check_purchased(value, where):
+    """The date text of picture @D1: blanks, or month (its first digit a blank when leading), day, two-digit year of the 1900s."""
+    if value == " " * 8:
+        return
+    try:
+        datetime.datetime.strptime(value.strip(" "), "%m/%d/%y")
+        valid = value[2] == "/" and value[5] == "/" and value[3:5].isdigit() and value[0] in " 1"
+        datetime.date(1900 + int(value[6:8]), int(value[0:2]), int(value[3:5]))
+    except ValueError:
+        valid = False
+    if not valid:
+        fail("records", where, f"date {value!r} is not in the form of picture @D1")
+
+
 def check_packed(dat, memo, chains):
     """A packed file: records 1..N with no deleted slot, memos re-chained into consecutive blocks in record order."""
     live = sorted(dat.live())
@@ -422,6 +436,7 @@ def decode_equipment(directory, key, packed, memo_width):
     for n, (link, data) in sorted(live.items()):
         fields = {name: data[o:o + ln].decode("cp437") for name, _t, o, ln in ITM_FIELDS if name != "COST"}
         fields["COST"] = packed_value(data[110:116], f"LENSLG.DAT record {n} offset 110")
+        check_purchased(fields["PURCHASED"], f"LENSLG.DAT record {n} offset 333")
         fields["NOTES"] = memo.memo(link, f"record {n}") if memo.blocks else ""
         chains[n] = [b for b, holder in memo.owner.items() if holder == f"record {n}"]
         records[n] = fields

@@ -29,10 +29,16 @@ add DEPT=Études MAKE=Leica MODEL=M6 VENDER="Größe Optik" COST=9499999.99 ZIP=
 add MODEL=Loose DISC="no keys but vendor" VENDER=Adorama COST=12
 add DISC="no key values at all" COST=3 "NOTES=$(printf 'x%.0s' $(seq 1 254))!"
 add DEPT=Lab MAKE=Nikon MODEL=F3 COST=450 PURCHASED=1/5/91 "NOTES=$(printf 'n%.0s' $(seq 1 252))"
+cp "$data/LENSLG.DAT" "$work/undeleted.DAT"
 for n in 2 150 299; do "$db" -C "$data" delete "$n" >/dev/null || fail "lenslog-db delete $n"; done
 add DEPT=Lab MAKE=Arca MODEL=Swiss COST=0.01 "NOTES=takes a freed block"
 # A put that moves a record in two keys and shortens a two-block memo.
 "$db" -C "$data" put 305 MAKE=Sinar "NOTES=now one block" >/dev/null || fail "lenslog-db put 305"
+# A deleted record's data stays as it was (record 299 was given out again).
+for n in 2 150; do
+  at=$((636 + (n - 1) * 346 + 5))
+  cmp -s -i "$at:$at" -n 341 "$work/undeleted.DAT" "$data/LENSLG.DAT" || fail "deleting record $n changed its data"
+done
 
 # The shapes that the insertion and removal rules give, in small directories
 # of their own. Department values D01..D18 fill a leaf of 17 entries.
