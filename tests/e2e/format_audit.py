@@ -402,10 +402,9 @@ def check_purchased(value, where):
     """The date text of picture @D1: blanks, or month (its first digit a blank when leading), day, two-digit year of the 1900s."""
     if value == " " * 8:
         return
+    valid = value[0] in " 1" and value[1:].replace("/", "").isdigit() and value[2] + value[5] == "//"
     try:
-        datetime.datetime.strptime(value.strip(" "), "%m/%d/%y")
-        valid = value[2] == "/" and value[5] == "/" and value[3:5].isdigit() and value[0] in " 1"
-        datetime.date(1900 + int(value[6:8]), int(value[0:2]), int(value[3:5]))
+        valid = valid and bool(datetime.date(1900 + int(value[6:8]), int(value[0:2]), int(value[3:5])))
     except ValueError:
         valid = False
     if not valid:
@@ -429,8 +428,8 @@ def decode_equipment(directory, key, packed, memo_width):
     if not dat.ok:
         return None
     live = dat.live()
-    for number, (components) in enumerate(ITM_KEYS, 1):
-        check_key_file(os.path.join(directory, f"LENSLG.K{number:02d}"), components[1], live, packed)
+    for number, (_name, components) in enumerate(ITM_KEYS, 1):
+        check_key_file(os.path.join(directory, f"LENSLG.K{number:02d}"), components, live, packed)
     memo = MemoFile(os.path.join(directory, "LENSLG.MEM"), key)
     records, chains = {}, {}
     for n, (link, data) in sorted(live.items()):
