@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "engine/crc16.h"
 #include "engine/owner_key.h"
 #include "platform/endian.h"
 
@@ -127,12 +126,10 @@ Status MemoFile::PadToBlockBoundary() {
 
 void MemoFile::Remember(std::span<const uint8_t> memo) {
   last_.assign(memo.begin(), memo.end());
-  checksum_ = Crc16Arc(memo);
 }
 
 bool MemoFile::Unchanged(std::span<const uint8_t> memo) const {
-  return !last_.empty() && Crc16Arc(memo) == checksum_ &&
-         std::equal(memo.begin(), memo.end(), last_.begin(), last_.end());
+  return !last_.empty() && std::equal(memo.begin(), memo.end(), last_.begin(), last_.end());
 }
 
 Status MemoFile::Read(uint32_t first_block, std::span<uint8_t> memo) {

@@ -79,7 +79,7 @@ class MemoFile {
                                                 const MemoOptions& options);
 
   // Fills memo with the memo that starts at first_block (blanks for 0) and
-  // takes its checksum; the zero bytes that end a block's text read as
+  // remembers it for Unchanged; the zero bytes that end a block's text read as
   // blanks. Only the blocks the declared length needs are read,
   // so a damaged chain cannot make it loop. memo is left as it was on
   // failure. Pass 0 for a deleted record.
@@ -88,7 +88,7 @@ class MemoFile {
 
   // Stores memo as a new memo, reusing free blocks first, and returns its
   // first block number (0 for a memo of blanks only, which writes nothing).
-  // Takes the checksum. Commits.
+  // Remembers it for Unchanged. Commits.
   // REQUIRES: memo.size() == memo_length().
   Result<uint32_t> WriteNew(std::span<const uint8_t> memo);
 
@@ -156,9 +156,9 @@ class MemoFile {
   MemoOptions options_;
   uint32_t free_head_ = 0;
   bool commit_after_write_ = true;
-  uint16_t checksum_ = 0;
-  // The buffer as last read or written: the checksum is the quick test for
-  // a change, the bytes settle it (two memos can share a checksum).
+  // The buffer as last read or written. A read pays only this copy: the
+  // change test compares the bytes when a rewrite asks, and equal bytes
+  // settle it (a checksum could only add a second, weaker test).
   std::vector<uint8_t> last_;
 };
 
