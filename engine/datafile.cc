@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "engine/descriptors.h"
-#include "engine/key_value.h"
 #include "engine/file_names.h"
 #include "engine/owner_key.h"
 #include "engine/pack.h"
@@ -102,7 +101,7 @@ struct DataFile::OpenParts {
   std::vector<ListedFile> key_entries;
 };
 
-DataFile::DataFile(const FileDecl& decl) : decl_(decl) {
+DataFile::DataFile(const FileDecl& decl) : saved_values(decl.keys), decl_(decl) {
   // The open-files list must outlive every file control block, also the
   // global ones that close their files when the program ends.
   (void)OpenFilesList();
@@ -168,11 +167,7 @@ bool DataFile::ReadRecord(uint32_t n) {
   if (got < length) HaltWith("ERROR IN READ I/O", kInvalidDataFile);
   std::memcpy(record(), record_bytes_.data() + kRecordPrefixSize, decl_.record_length);
   if (scrambles_records()) Scramble(record(), decl_.record_length, owner_key_);
-  for (size_t i = 0; i < key_count(); ++i) {
-    const KeyDecl& k = decl_.keys[i];
-    saved_values[i].resize(k.length());
-    BuildKeyValue(k, record(), saved_values[i].data());
-  }
+  saved_values.Remember({record(), decl_.record_length}, key_count());
   return true;
 }
 
@@ -425,7 +420,7 @@ uint16_t OpenFile(DataFile& df, bool with_keys) {
 
   const bool read_only = parts->read_only;
   df.open_ = std::move(parts);
-  df.saved_values.assign(decl.keys.size(), {});
+  df.saved_values.Reset();
   if (read_only) return Fail(kOpenedReadOnly);
   if (((h.attributes ^ decl.attributes) & kAttrCreate) != 0) {
     df.header_.attributes =

@@ -35,6 +35,7 @@
 #include "engine/keyfile.h"
 #include "engine/memofile.h"
 #include "engine/record_block.h"
+#include "engine/saved_keys.h"
 #include "platform/files.h"
 #include "runtime/open_files.h"
 
@@ -110,7 +111,7 @@ class DataFile {
   bool current_valid = false;  // PUT and DELETE act on it
   std::array<uint8_t, kRecordPrefixSize> prefix{};  // the current record's prefix
   // Per key: the value of the current record as read or written.
-  std::vector<std::vector<uint8_t>> saved_values;
+  SavedKeyValues saved_values;
   LastOp last_op = LastOp::kNone;
   SequenceState sequence;
   // The memory aids (engine/memory_aids.h); null when not made.
