@@ -95,7 +95,10 @@ void Browse::CountPresentValue() {
   SetColourOverride(background, background);
   Buffer(ITM_FILE, kAidShare);
   Set(ITM_FILE);
-  while (Next(ITM_FILE) == 0) present_cents_ += CostCents(ITM);
+  while (Next(ITM_FILE) == 0) {
+    present_cents_ += CostCents(ITM);
+    BreakCheck();
+  }
   DropColourOverride();
   Release(ITM_FILE);
 }
@@ -246,6 +249,7 @@ void Browse::EmptyList() {
     stay_ = false;
     Select(kBrowseFirstPass);
   }
+  pending_ = 0;
 }
 
 // What the add form wrote goes into the total at once, every record of it
