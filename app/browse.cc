@@ -32,8 +32,12 @@ struct Entry {
   ItmRecord fields{};  // the record as it was read onto the page
 };
 
-bool IsCharacter(KeyCode key) { return key >= 32 && key <= 254; }
-bool IsTypeAhead(KeyCode key) { return IsCharacter(key) || key == keys::kBackspace; }
+bool IsCharacter(KeyCode key) {
+  return key >= 32 && key <= 254;
+}
+bool IsTypeAhead(KeyCode key) {
+  return IsCharacter(key) || key == keys::kBackspace;
+}
 
 class Browse {
  public:
@@ -54,6 +58,12 @@ class Browse {
   bool NextOne();
   bool PreviousOne();
   void PutKeyFields(const Entry& e);
+  // Repeats the read up to a page of times, stopping at the first that
+  // reads nothing.
+  void ReadUpToAPage(bool (Browse::*read)()) {
+    for (int i = 0; i < t_.page_size && (this->*read)(); ++i) {
+    }
+  }
   // Page steps.
   void FirstPage();
   void LastPage();
@@ -122,15 +132,15 @@ bool Browse::PreviousOne() {
 }
 
 void Browse::PutKeyFields(const Entry& e) {
-  for (const ItmField& f : t_.key_fields) std::memcpy(f.in(ITM).data(), f.in(e.fields).data(), f.length);
+  for (const ItmField& f : t_.key_fields)
+    std::memcpy(f.in(ITM).data(), f.in(e.fields).data(), f.length);
 }
 
 void Browse::FirstPage() {
   page_.clear();
   Clear(ITM_FILE, -1);
   SetKey(ITM_FILE, t_.key);
-  for (int i = 0; i < t_.page_size && NextOne(); ++i) {
-  }
+  ReadUpToAPage(&Browse::NextOne);
   selector_ = 1;
   ShowPage();
 }
@@ -140,8 +150,7 @@ void Browse::LastPage() {
   page_.clear();
   Clear(ITM_FILE, 1);
   SetKey(ITM_FILE, t_.key);
-  for (int i = 0; i < t_.page_size && PreviousOne(); ++i) {
-  }
+  ReadUpToAPage(&Browse::PreviousOne);
   selector_ = selector;
   ShowPage();
 }
@@ -160,8 +169,7 @@ void Browse::FillForward() {
 }
 
 void Browse::FillBackward() {
-  for (int i = 0; i < t_.page_size && PreviousOne(); ++i) {
-  }
+  ReadUpToAPage(&Browse::PreviousOne);
   ShowPage();
 }
 
@@ -229,10 +237,13 @@ void Browse::ShowEntry(const Entry& e, int cell) {
 }
 
 void Browse::BlankEntry(int cell) {
-  Blank(t_.list.row + (cell - 1) * t_.lines_per_entry, t_.list.col, t_.lines_per_entry, t_.list.cols);
+  Blank(t_.list.row + (cell - 1) * t_.lines_per_entry, t_.list.col, t_.lines_per_entry,
+        t_.list.cols);
 }
 
-void Browse::Scroll(int lines) { lenslog::Scroll(t_.list.row, t_.list.col, t_.list.rows, t_.list.cols, lines); }
+void Browse::Scroll(int lines) {
+  lenslog::Scroll(t_.list.row, t_.list.col, t_.list.rows, t_.list.cols, lines);
+}
 
 // The file has no records: the form in add mode at once; the browse ends
 // when it still has none.
@@ -350,10 +361,13 @@ void Browse::Remove() {
 void Browse::OnListKey(KeyCode key) {
   if (Locator(key)) return;
   switch (key) {
-    case keys::kIns: return Insert();
+    case keys::kIns:
+      return Insert();
     case keys::kEnter:
-    case keys::kCtrlEnter: return Change();
-    case keys::kDel: return Remove();
+    case keys::kCtrlEnter:
+      return Change();
+    case keys::kDel:
+      return Remove();
     case keys::kDown:
       AfterLastRow();
       if (NextOne()) {
@@ -430,6 +444,8 @@ void Browse::Run() {
 
 }  // namespace
 
-void RunBrowse(const BrowseTable& table) { Browse(table).Run(); }
+void RunBrowse(const BrowseTable& table) {
+  Browse(table).Run();
+}
 
 }  // namespace lenslog

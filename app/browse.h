@@ -47,9 +47,9 @@ struct BrowseTable {
   int lines_per_entry = 1;           // also the lines scrolled past an edge
   ListArea list;
   std::vector<PageField> page_fields;
-  ItmField locator_field;            // its length is the locator's width
-  uint16_t locator_element = 0;      // the locator's display
-  int locator_row = 0;               // where the locator's cursor starts
+  ItmField locator_field;        // its length is the locator's width
+  uint16_t locator_element = 0;  // the locator's display
+  int locator_row = 0;           // where the locator's cursor starts
   int locator_col = 0;
   uint16_t present_value_element = kNoElement;  // kNoElement: no Present Value
 };

@@ -16,7 +16,9 @@ constexpr uint8_t kTitle = 0x0E;
 constexpr uint8_t kShading = 0x3F;
 constexpr char kShade = '\xB0';
 
-std::string Run(char ch, int count) { return ScreenBuilder::Run(ch, count); }
+std::string Run(char ch, int count) {
+  return ScreenBuilder::Run(ch, count);
+}
 
 // The double-line box from row 1 to `bottom` over the 80 columns.
 void DoubleBox(ScreenBuilder& b, int bottom) {
@@ -40,19 +42,21 @@ void TitlePanel(ScreenBuilder& b, int col, int area_col, int title_col, std::str
 void KeyLine(ScreenBuilder& b, std::array<int, 4> key_cols, std::array<int, 4> text_cols,
              std::string_view change_text) {
   static constexpr std::array<std::string_view, 4> kKeys = {"<INS>", "<DEL>", "<ENTER>", "<F1>"};
-  const std::array<std::string_view, 4> texts = {" Add Records", " Delete Records", change_text, " Help"};
+  const std::array<std::string_view, 4> texts = {" Add Records", " Delete Records", change_text,
+                                                 " Help"};
   for (size_t i = 0; i < 4; ++i) {
     b.Text(25, key_cols[i], kTitle, std::string(kKeys[i]));
     b.Text(25, text_cols[i], 0x03, std::string(texts[i]));
   }
 }
 
-Element ListField(int row, int col, uint8_t colour, uint16_t picture, uint16_t repeat, uint16_t options = 0) {
+Element ListField(int row, int col, uint8_t colour, uint16_t picture, uint16_t repeat,
+                  uint16_t options = 0) {
   return Display(uint8_t(row), uint8_t(col), colour, Slot(picture), options, repeat);
 }
 
-constexpr ScreenDecl kBrowseHeader{.colour = 0x1F, .rows = 25, .cols = 80, .top = Num(1), .left = Num(1),
-                                   .help = Txt("TABLE")};
+constexpr ScreenDecl kBrowseHeader{
+    .colour = 0x1F, .rows = 25, .cols = 80, .top = Num(1), .left = Num(1), .help = Txt("TABLE")};
 
 struct BuiltBrowse {
   BuiltScreen screen;
@@ -91,11 +95,13 @@ BuiltBrowse BuildDept() {
       {LENSLOG_ITM_FIELD(DEPT), b.Add(ListField(10, 5, 0x30, kPicS10, rows, kUseColourMap))},
       {LENSLOG_ITM_FIELD(MAKE), b.Add(ListField(10, 18, 0x30, kPicS15, rows, kUseColourMap))},
       {LENSLOG_ITM_FIELD(DISC), b.Add(ListField(10, 36, 0x30, kPicS25, rows, kUseColourMap))},
-      {LENSLOG_ITM_FIELD(COST), b.Add(ListField(10, 64, 0x30, kPicCost, rows, kUseColourMap)), true},
+      {LENSLOG_ITM_FIELD(COST), b.Add(ListField(10, 64, 0x30, kPicCost, rows, kUseColourMap)),
+       true},
   };
   b.Add(Pseudo(20, 76));
   b.Add(Pseudo(20, 76));
-  b.Add(List(10, 5, 0x30, 0x03, 1, 72, Slot(kSelectorSlot), rows, kUseColourMap | kSelectedReverse));
+  b.Add(
+      List(10, 5, 0x30, 0x03, 1, 72, Slot(kSelectorSlot), rows, kUseColourMap | kSelectedReverse));
 
   t.key = BY_DEPT;
   t.key_fields = {LENSLOG_ITM_FIELD(DEPT), LENSLOG_ITM_FIELD(MAKE)};
@@ -110,7 +116,8 @@ BuiltBrowse BuildDept() {
 
 // What the make and vendor screens share: the box, shading over its inside
 // and the title panel from column 6, its line joining the box's right side.
-void MakeOrVendorFrame(ScreenBuilder& b, int bottom, int area_col, int title_col, std::string title) {
+void MakeOrVendorFrame(ScreenBuilder& b, int bottom, int area_col, int title_col,
+                       std::string title) {
   DoubleBox(b, bottom);
   b.TextRows(2, 2, bottom - 2, kShading, Run(kShade, 78));
   TitlePanel(b, 6, area_col, title_col, std::move(title));

@@ -84,7 +84,8 @@ struct FormData {
     data[kNotes] = Var::Memo(ITM_NOTES, &ITM_FILE.header().memo_width);
   }
   void Load() {
-    purchased = int32_t(Read(pictures::Date1(), std::string_view(ITM.PURCHASED, sizeof ITM.PURCHASED)));
+    purchased =
+        int32_t(Read(pictures::Date1(), std::string_view(ITM.PURCHASED, sizeof ITM.PURCHASED)));
     cost = double(CostCents(ITM)) / 100;
   }
   void Store() const {
@@ -169,7 +170,12 @@ FormScreen BuildForm() {
   b.Add(TextBox(20, 6, kField, kEditing, 4, 70, Slot(kNotes), kUpperCase | kWordWrap));
   b.Add(Pseudo(20, 76));
   b.Add(Pause(20, 76, 0x10, Txt("")));
-  return {b.Finish({.colour = 0x10, .rows = 25, .cols = 80, .top = Num(1), .left = Num(1), .help = Txt("DATA")}),
+  return {b.Finish({.colour = 0x10,
+                    .rows = 25,
+                    .cols = 80,
+                    .top = Num(1),
+                    .left = Num(1),
+                    .help = Txt("DATA")}),
           message};
 }
 
@@ -188,10 +194,14 @@ bool RunningThrough() {
 
 uint16_t Write(int16_t action) {
   switch (action) {
-    case kAdd: return Add(ITM_FILE);
-    case kChange: return Put(ITM_FILE);
-    case kDelete: return Delete(ITM_FILE);
-    default: return 0;
+    case kAdd:
+      return Add(ITM_FILE);
+    case kChange:
+      return Put(ITM_FILE);
+    case kDelete:
+      return Delete(ITM_FILE);
+    default:
+      return 0;
   }
 }
 
@@ -230,7 +240,9 @@ Next WriteStep(FormData& form) {
 
 }  // namespace
 
-const FormAdditions& LastFormAdditions() { return additions; }
+const FormAdditions& LastFormAdditions() {
+  return additions;
+}
 
 void DATA_UPD() {
   additions = {};
@@ -242,7 +254,8 @@ void DATA_UPD() {
   for (;;) {
     BreakCheck();
     CentreMessage();
-    if (!RunningThrough()) AssignDisplayText(Form().message, std::string_view(MESSAGE, sizeof MESSAGE));
+    if (!RunningThrough())
+      AssignDisplayText(Form().message, std::string_view(MESSAGE, sizeof MESSAGE));
     Alert();
     Alert(keys::kCtrlEnter);
     Alert(keys::kCtrlEsc);

@@ -11,8 +11,8 @@ namespace lenslog {
 // browse learns here what to show and what to add to its total.
 struct FormAdditions {
   uint32_t records = 0;
-  int64_t cents = 0;     // the sum of their costs
-  uint32_t last = 0;     // the record number of the last one added
+  int64_t cents = 0;  // the sum of their costs
+  uint32_t last = 0;  // the record number of the last one added
 };
 const FormAdditions& LastFormAdditions();
 

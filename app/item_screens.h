@@ -42,8 +42,10 @@ struct ItmField {
   }
 };
 
-#define LENSLOG_ITM_FIELD(name) \
-  ::lenslog::ItmField { uint16_t(offsetof(::lenslog::ItmRecord, name)), uint16_t(sizeof(::lenslog::ItmRecord::name)) }
+#define LENSLOG_ITM_FIELD(name)                                                                  \
+  ::lenslog::ItmField {                                                                          \
+    uint16_t(offsetof(::lenslog::ItmRecord, name)), uint16_t(sizeof(::lenslog::ItmRecord::name)) \
+  }
 
 // ITM:COST of a record as a count of cents, and back (the form's range).
 int64_t CostCents(const ItmRecord& r);

@@ -136,13 +136,9 @@ TEST_F(BrowseTest, PagingStopsAtTheEndsAndKeepsTheRow) {
     int bar;
   };
   const std::vector<Step> steps = {
-      {kDown, "DEPT01", 2},
-      {kPgDn, "DEPT06", 2},      // within the last ten: the last ten
-      {kPgDn, "DEPT06", 2},
-      {kPgUp, "DEPT01", 2},
-      {kPgUp, "DEPT01", 2},
-      {kCtrlPgDn, "DEPT06", 10},
-      {kCtrlPgUp, "DEPT01", 1},
+      {kDown, "DEPT01", 2},      {kPgDn, "DEPT06", 2},  // within the last ten: the last ten
+      {kPgDn, "DEPT06", 2},      {kPgUp, "DEPT01", 2},     {kPgUp, "DEPT01", 2},
+      {kCtrlPgDn, "DEPT06", 10}, {kCtrlPgUp, "DEPT01", 1},
   };
   for (const Step& s : steps) Key(s.key);
   RunDept();
@@ -155,7 +151,7 @@ TEST_F(BrowseTest, PagingStopsAtTheEndsAndKeepsTheRow) {
 TEST_F(BrowseTest, TheLocatorSearchesOnceForAWordTypedQuickly) {
   for (const char* dept : {"CAMERA", "PAPER", "PRINT", "PROPS", "STUDIO"}) AddItem({dept});
   AddNumbered(10, "X");  // after them all
-  Type("pr", 1000);  // slowly: a search for P, then one for PR
+  Type("pr", 1000);      // slowly: a search for P, then one for PR
   const int slow = Queued();
   Key(kCtrlPgUp);  // the first page; the locator emptied
   Key('p', 1000);

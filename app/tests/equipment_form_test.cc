@@ -50,8 +50,8 @@ TEST_F(FormTest, EveryFieldReachesTheRecordAndItsNotes) {
   SetInsertMode(true);  // calculator entry: digits come in from the right
   Type("1234.5");
   Key(kEnter);
-  for (std::string_view text : {"b&h photo", "sam ruiz", "420 ninth ave", "floor 2", "new york", "ny",
-                                "10001", "212-444-6615"}) {
+  for (std::string_view text : {"b&h photo", "sam ruiz", "420 ninth ave", "floor 2", "new york",
+                                "ny", "10001", "212-444-6615"}) {
     Type(text);
     Key(kEnter);
   }
@@ -68,7 +68,8 @@ TEST_F(FormTest, EveryFieldReachesTheRecordAndItsNotes) {
   EXPECT_EQ(Field(r.ZIP), "10001");  // left as typed: no upper case
   EXPECT_EQ(Field(r.PHONE), "212-444-6615");
   // The word that did not fit the 70 columns was wrapped to the next line.
-  const std::string first_line = "SERVICED IN MAY, NEW FILM BACK AND A STRAP THAT IS LONG ENOUGH TO";
+  const std::string first_line =
+      "SERVICED IN MAY, NEW FILM BACK AND A STRAP THAT IS LONG ENOUGH TO";
   EXPECT_EQ(Field(ITM_NOTES), first_line + std::string(70 - first_line.size(), ' ') + "WRAP");
   // The data header on disk keeps the width of the box the notes were
   // accepted in.
@@ -140,7 +141,7 @@ TEST_F(FormTest, OnlyEnterAndCtrlEnterConfirmADelete) {
       {{kEnter}, true, 0},
       {{kCtrlEnter}, true, 0},
       {{kEsc}, false, 0},
-      {{kUp, kEnter}, true, 0},    // Up waits again
+      {{kUp, kEnter}, true, 0},         // Up waits again
       {{'y', kDown, kEnter}, true, 2},  // other keys beep
       {{kUp, 'n', kCtrlEsc}, false, 1},
   };
