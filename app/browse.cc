@@ -332,11 +332,14 @@ void Browse::Change() {
   const Entry* e = Selected();
   if (e != nullptr && Get(ITM_FILE, e->record) == 0) {
     ACTION = kChange;
-    pending_ = has_total() ? kChange : 0;
+    pending_ = 0;
     const int64_t old_cents = CostCents(ITM);
     DATA_UPD();
     if (ACTION != 0) return;
-    if (has_total()) present_cents_ -= old_cents;
+    // The buffer holds the record as written. Its new cost counts at once,
+    // not when it is shown: a record whose key fields were blanked has left
+    // the list but not the file.
+    if (has_total()) present_cents_ += CostCents(ITM) - old_cents;
   }
   // Also when the record could not be read: the page is rebuilt where the
   // file stands.

@@ -219,6 +219,26 @@ TEST_F(BrowseTest, PresentValueFollowsChangesAndDeletes) {
   EXPECT_EQ(Records(ITM_FILE), 2u);
 }
 
+// A record whose make and model are blanked leaves the make list but stays
+// on file: its new cost still counts in the total.
+TEST_F(BrowseTest, ARecordChangedOutOfTheListKeepsItsCostInTheTotal) {
+  SetInsertMode(true);
+  AddItem({"DEPT", "CANON", "", 10000, "", "F1"});
+  AddItem({"DEPT", "NIKON", "", 25000, "", "F3"});
+  const int opened = Queued();
+  Keys({kEnter, kEnter, kCtrlHome, kEnter, kCtrlHome, kEnter, kEnter, kEnter, kEnter});
+  Type("400");
+  Key(kCtrlEnter);
+  const int changed = Queued();
+  Key(kEsc);
+  MAKE_SHO();
+  EXPECT_EQ(Seen(opened, 20, 65, 10), "   $350.00");
+  EXPECT_EQ(Field(Record(1).MAKE), "");
+  EXPECT_EQ(Cents(Record(1)), 40000);
+  EXPECT_EQ(Trim(Seen(changed, 9, 7, 30)), "NIKON           F3");
+  EXPECT_EQ(Seen(changed, 20, 65, 10), "   $650.00");
+}
+
 TEST_F(BrowseTest, RecordsAddedThroughInsShowAtOnceWithTheirCosts) {
   SetInsertMode(true);
   AddNumbered(12);
