@@ -67,7 +67,7 @@ Status MemoFile::ReadHeader() {
 Status MemoFile::WriteHeader() {
   uint8_t header[kMemoHeaderSize] = {kSignature[0], kSignature[1]};
   PutU32(header + 2, free_head_);
-  return file_->Write(0, header, sizeof header);
+  return WriteAt(0, header, sizeof header);
 }
 
 Result<uint32_t> MemoFile::BlockCount() {
@@ -77,8 +77,44 @@ Result<uint32_t> MemoFile::BlockCount() {
   return uint32_t(std::min<uint64_t>((*size - kMemoHeaderSize) / kMemoBlockSize, UINT32_MAX));
 }
 
+void MemoFile::KeepBlocks(bool on) {
+  keep_blocks_ = on;
+  DropKept();
+}
+
+// Invariant: the kept run equals the file, as every write goes through
+// WriteAt, which drops it.
+void MemoFile::DropKept() {
+  kept_count_ = 0;
+  if (!keep_blocks_) kept_ = {};
+}
+
+bool MemoFile::ReadKept(uint32_t number, Block& block) {
+  if (!keep_blocks_) return false;
+  if (number < kept_first_ || number - kept_first_ >= kept_count_) {
+    // A failed or short read leaves nothing kept: the block is then read
+    // alone, and fails as it would without the blocks kept.
+    DropKept();
+    kept_.resize(kKeptBlocks * kMemoBlockSize);
+    auto got = file_->Read(BlockOffset(number), kept_.data(), kept_.size());
+    if (!got.ok()) return false;
+    kept_first_ = number;
+    kept_count_ = uint32_t(*got / kMemoBlockSize);
+    if (kept_count_ == 0) return false;
+  }
+  const uint8_t* at = kept_.data() + size_t(number - kept_first_) * kMemoBlockSize;
+  block.assign(at, at + kMemoBlockSize);
+  return true;
+}
+
+Status MemoFile::WriteAt(uint64_t offset, const uint8_t* bytes, size_t size) {
+  DropKept();
+  return file_->Write(offset, bytes, size);
+}
+
 Status MemoFile::ReadBlock(uint32_t number, Block& block) {
   if (number == 0) return Invalid();
+  if (ReadKept(number, block)) return Status::Ok();
   block.resize(kMemoBlockSize);
   auto got = file_->Read(BlockOffset(number), block.data(), kMemoBlockSize);
   if (!got.ok()) return got.status();
@@ -102,7 +138,7 @@ Status MemoFile::WriteBlock(uint32_t number, uint32_t link, std::span<const uint
   PutU32(block.data(), link);
   std::copy(text.begin(), text.end(), block.begin() + kMemoLinkSize);
   if (options_.scrambled) Scramble(block.data() + kMemoLinkSize, kMemoTextPerBlock, options_.owner_key);
-  return file_->Write(BlockOffset(number), block.data(), block.size());
+  return WriteAt(BlockOffset(number), block.data(), block.size());
 }
 
 Result<uint32_t> MemoFile::NextAppendNumber() {
@@ -121,7 +157,7 @@ Status MemoFile::PadToBlockBoundary() {
   uint64_t partial = (*size - kMemoHeaderSize) % kMemoBlockSize;
   if (partial == 0) return Status::Ok();
   std::vector<uint8_t> zeros(kMemoBlockSize - partial, 0);
-  return file_->Write(*size, zeros.data(), zeros.size());
+  return WriteAt(*size, zeros.data(), zeros.size());
 }
 
 void MemoFile::Remember(std::span<const uint8_t> memo) {
@@ -258,7 +294,7 @@ Status MemoFile::FreeBlocks(std::span<const uint32_t> blocks) {
   for (uint32_t number : blocks) {
     uint8_t link[kMemoLinkSize];
     PutU32(link, free_head_);
-    if (Status s = file_->Write(BlockOffset(number), link, sizeof link); !s.ok()) return s;
+    if (Status s = WriteAt(BlockOffset(number), link, sizeof link); !s.ok()) return s;
     free_head_ = number;
   }
   return WriteHeader();
@@ -276,7 +312,7 @@ Status MemoFile::ResetFreeChain(std::span<const uint32_t> blocks) {
   for (size_t i = 0; i < blocks.size(); ++i) {
     uint8_t link[kMemoLinkSize];
     PutU32(link, i + 1 < blocks.size() ? blocks[i + 1] : 0);
-    if (Status s = file_->Write(BlockOffset(blocks[i]), link, sizeof link); !s.ok()) return s;
+    if (Status s = WriteAt(BlockOffset(blocks[i]), link, sizeof link); !s.ok()) return s;
   }
   // The links are on the disk before the header names the chain.
   if (Status s = file_->Sync(); !s.ok()) return s;

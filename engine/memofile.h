@@ -131,6 +131,12 @@ class MemoFile {
   // file).
   void set_commit_after_write(bool on) { commit_after_write_ = on; }
 
+  // While on, ReadBlock takes blocks from a run of consecutive blocks read
+  // at once (64 KB), so that a walk over the records in file order reads the
+  // memo file in large reads rather than a read per block. Every write
+  // through this object drops the run, so what is read never changes.
+  void KeepBlocks(bool on);
+
   uint32_t free_head() const { return free_head_; }
   uint16_t memo_length() const { return options_.memo_length; }
   const std::string& path() const { return file_->path(); }
@@ -142,6 +148,12 @@ class MemoFile {
   Status ReadHeader();
   Status WriteHeader();
   Status ReadBlock(uint32_t number, Block& block);
+  // Block number from the kept run, filling the run from it when it is not
+  // there; false when blocks are not kept or the run cannot hold it.
+  bool ReadKept(uint32_t number, Block& block);
+  void DropKept();
+  // Every write of the file goes through here.
+  Status WriteAt(uint64_t offset, const uint8_t* bytes, size_t size);
   Status WriteBlock(uint32_t number, uint32_t link, std::span<const uint8_t> text);
   // The number the next block appended at the end of the file gets
   // (a partial block at the end is padded over first).
@@ -160,6 +172,12 @@ class MemoFile {
   // change test compares the bytes when a rewrite asks, and equal bytes
   // settle it (a checksum could only add a second, weaker test).
   std::vector<uint8_t> last_;
+  // The kept run: blocks kept_first_ .. kept_first_ + kept_count_ - 1.
+  static constexpr uint32_t kKeptBlocks = 256;
+  bool keep_blocks_ = false;
+  uint32_t kept_first_ = 0;
+  uint32_t kept_count_ = 0;
+  std::vector<uint8_t> kept_;
 };
 
 // The significant length of a memo: up to and including its last byte that

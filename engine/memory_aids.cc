@@ -54,6 +54,7 @@ void Buffer(DataFile& f, double x) {
   f.read_ahead.reset();
   uint32_t count = RecordAidCount(x, f.header().record_length, f.header().slots);
   if (count != 0) f.read_ahead = std::make_unique<RecordBlock>(count, f.header().record_length);
+  if (MemoFile* memo = f.memo()) memo->KeepBlocks(f.read_ahead != nullptr);
 }
 
 void Cache(DataFile& f, double x) {
@@ -80,6 +81,7 @@ void CacheKey(DataFile& f, size_t key, double x) {
 void Release(DataFile& f) {
   if (f.read_ahead != nullptr) {
     f.read_ahead.reset();
+    if (MemoFile* memo = f.memo()) memo->KeepBlocks(false);
   } else {
     f.record_cache.reset();
   }

@@ -26,7 +26,8 @@ uint32_t RecordAidCount(double x, uint16_t record_length, uint32_t slots);
 uint32_t NodeAidCount(double x, unsigned max_entries);
 
 // BUFFER(file, x): the read-ahead buffer, filled by file-order NEXT and
-// PREVIOUS. Opens a closed file (halting on failure).
+// PREVIOUS, and the memo file's kept blocks (MemoFile::KeepBlocks) while it
+// lasts. Opens a closed file (halting on failure).
 void Buffer(DataFile& file, double x);
 // CACHE(file, x): the record cache, filled at once with records 1 to count.
 void Cache(DataFile& file, double x);

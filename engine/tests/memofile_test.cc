@@ -322,3 +322,39 @@ TEST_F(MemoFileTest, AFreeChainThatComesBackOrRunsOutIsRefused) {
 
 }  // namespace
 }  // namespace lenslog
+
+namespace lenslog {
+namespace {
+
+TEST_F(MemoFileTest, KeptBlocksReadWhatEveryWriteLeft) {
+  Make();
+  uint32_t a = Add(Letters(255));
+  uint32_t b = Add("second");
+  memo_->KeepBlocks(true);
+  EXPECT_EQ(ReadBack(a), Letters(255));
+  EXPECT_EQ(ReadBack(b), Str(Text("second")));
+  ASSERT_EQ(*memo_->Rewrite(a, Text("shorter")), a);  // in place, frees a block
+  EXPECT_EQ(ReadBack(a), Str(Text("shorter")));
+  uint32_t c = Add(Letters(40));  // reuses the freed block
+  EXPECT_EQ(ReadBack(c), Str(Text(Letters(40))));
+  ASSERT_TRUE(memo_->Free(b).ok());
+  uint32_t d = Add("reused");
+  EXPECT_EQ(d, b);
+  EXPECT_EQ(ReadBack(d), Str(Text("reused")));
+  memo_->KeepBlocks(false);
+  EXPECT_EQ(ReadBack(a), Str(Text("shorter")));
+}
+
+TEST_F(MemoFileTest, KeptBlocksFailAsSingleReadsDo) {
+  Make();
+  uint32_t first = Add(Letters(255));
+  ASSERT_TRUE(memo_->file().Truncate(Size() - 1).ok());  // the second block is no longer whole
+  memo_->KeepBlocks(true);
+  std::vector<uint8_t> memo(255, 'X');
+  EXPECT_EQ(memo_->Read(first, memo).code(), kInvalidMemoFile);
+  EXPECT_EQ(memo_->Read(first + 5, memo).code(), kInvalidMemoFile);
+  EXPECT_EQ(memo, std::vector<uint8_t>(255, 'X'));
+}
+
+}  // namespace
+}  // namespace lenslog
