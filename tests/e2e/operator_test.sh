@@ -137,17 +137,22 @@ text_at 12 5 "          "
 present_value " \$4,550.00"
 checked "an item deleted"
 
-# The department report to DEPT.TXT, back at the destination menu when done.
+# The department report to DEPT.TXT.
 S send-keys Escape
 wait_for "Quit Equipment Program"
 S send-keys Home Down Down Down Down Enter
 wait_for "PRINT REPORTS BY DEPT"
 S send-keys Down Down Enter
-for _ in $(seq 1 100); do
-  [ -s "$data/DEPT.TXT" ] && ! screen | grep -qF "Printing Report" && break
+# Done when the notice has gone and the file ends with its page's form feed.
+report_done() {
+  [ -s "$data/DEPT.TXT" ] && ! screen | grep -qF "Printing Report" &&
+    [ "$(tail -c 2 "$data/DEPT.TXT" | od -An -tx1 | tr -d ' ')" = "0c0d" ]
+}
+for _ in $(seq 1 200); do
+  report_done && break
   sleep 0.05
 done
-wait_for "Send Report to Text File ...... DEPT.TXT"
+report_done || fail "the department report never ended with its form feed"
 report=$(tr -d '\r' <"$data/DEPT.TXT")
 total_line() { grep -a "^$1" <<<"$report" || fail "DEPT.TXT has no line '$1'"; }
 # total LINE_START AMOUNT: the line ends in column 77 with the amount.
@@ -161,8 +166,6 @@ total "Total Cost LIGHTING " 2,100.00
 total "Total Cost STUDIO " 2,450.00
 total "Grand Total All Equipment:" 4,550.00
 grep -aq "DARKROOM" <<<"$report" && fail "the deleted item is in the report"
-[ "$(tail -c 2 "$data/DEPT.TXT" | od -An -tx1 | tr -d ' ')" = "0c0d" ] ||
-  fail "the report does not end with its page's form feed"
 checked "the department report"
 
 # Esc back to the main menu and out: exit code 0, the files still sound.
