@@ -1,6 +1,7 @@
 #include "engine/memofile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 #include "engine/owner_key.h"
@@ -25,6 +26,17 @@ size_t BlocksFor(size_t length) {
 std::span<const uint8_t> BlockText(std::span<const uint8_t> memo, size_t i, size_t length) {
   size_t start = i * kMemoTextPerBlock;
   return memo.subspan(start, std::min(kMemoTextPerBlock, length - start));
+}
+
+// The length of bytes without the zero bytes that end them, looked at a
+// word at a time: most of the last block of a short memo is zeros.
+size_t LengthBeforeZeros(const uint8_t* bytes, size_t size) {
+  for (uint64_t word; size >= sizeof word; size -= sizeof word) {
+    std::memcpy(&word, bytes + size - sizeof word, sizeof word);
+    if (word != 0) break;
+  }
+  while (size > 0 && bytes[size - 1] == 0) --size;
+  return size;
 }
 
 }  // namespace
@@ -169,18 +181,18 @@ bool MemoFile::Unchanged(std::span<const uint8_t> memo) const {
 }
 
 Status MemoFile::Read(uint32_t first_block, std::span<uint8_t> memo) {
-  std::vector<uint8_t> text(memo.size(), ' ');
-  Block block;
+  // The text is gathered apart, so that memo stays as it was on failure.
+  std::vector<uint8_t>& text = read_text_;
+  text.assign(memo.size(), ' ');
+  Block& block = read_block_;
   size_t remaining = memo.size();
   // At most ceil(length / 252) blocks are read, whatever the links say.
   for (uint32_t number = first_block; number != 0;) {
     if (Status s = ReadBlock(number, block); !s.ok()) return s;
     uint8_t* block_text = block.data() + kMemoLinkSize;
     if (options_.scrambled) Scramble(block_text, kMemoTextPerBlock, options_.owner_key);
-    for (size_t end = kMemoTextPerBlock; end > 0 && block_text[end - 1] == 0; --end) {
-      block_text[end - 1] = ' ';
-    }
-    size_t take = std::min(remaining, kMemoTextPerBlock);
+    // The zeros that end the block read as the blanks text already holds.
+    size_t take = std::min({remaining, kMemoTextPerBlock, LengthBeforeZeros(block_text, kMemoTextPerBlock)});
     std::copy_n(block_text, take, text.begin() + (memo.size() - remaining));
     if (remaining <= kMemoTextPerBlock) break;
     remaining -= kMemoTextPerBlock;

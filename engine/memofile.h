@@ -172,6 +172,9 @@ class MemoFile {
   // change test compares the bytes when a rewrite asks, and equal bytes
   // settle it (a checksum could only add a second, weaker test).
   std::vector<uint8_t> last_;
+  // Read's room for the text and a block, kept to spare an allocation a read.
+  std::vector<uint8_t> read_text_;
+  Block read_block_;
   // The kept run: blocks kept_first_ .. kept_first_ + kept_count_ - 1.
   static constexpr uint32_t kKeptBlocks = 256;
   bool keep_blocks_ = false;
