@@ -23,5 +23,18 @@ TEST(OwnerKey, ScrambleIsItsOwnInverseAndLeavesAnOddLastByte) {
   EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 2, 3, 4, 5}));
 }
 
+TEST(OwnerKey, ScrambleTakesTheKeysLowByteFirstAtEveryLength) {
+  for (size_t n = 0; n <= 19; ++n) {
+    std::vector<uint8_t> bytes(n), expected(n);
+    for (size_t i = 0; i < n; ++i) {
+      bytes[i] = uint8_t(i * 7);
+      const bool odd_last = i + 1 == n && n % 2 == 1;
+      expected[i] = odd_last ? bytes[i] : uint8_t(bytes[i] ^ (i % 2 == 0 ? 0x3C : 0x5A));
+    }
+    Scramble(bytes.data(), n, 0x5A3C);
+    EXPECT_EQ(bytes, expected) << n << " bytes";
+  }
+}
+
 }  // namespace
 }  // namespace lenslog
