@@ -130,11 +130,9 @@ uint64_t DataFile::RecordPosition(uint32_t n) const {
 void DataFile::WriteHeader() { StampAndWrite(*open_->file, header_, owner_key_); }
 
 size_t DataFile::ReadRecordBytes(uint32_t n, size_t offset, uint8_t* out, size_t size) {
-  for (const RecordBlock* block : {read_ahead.get(), record_cache.get()}) {
-    if (block != nullptr && block->Holds(n)) {
-      std::memcpy(out, block->Bytes(n) + offset, size);
-      return size;
-    }
+  if (const uint8_t* held = HeldRecord(n)) {
+    std::memcpy(out, held + offset, size);
+    return size;
   }
   auto got = open_->file->Read(RecordPosition(n) + offset, out, size);
   if (!got.ok()) HaltOnIo(got.status());
@@ -156,16 +154,29 @@ std::array<uint8_t, kRecordPrefixSize> DataFile::ReadPrefix(uint32_t n) {
   return bytes;
 }
 
+const uint8_t* DataFile::HeldRecord(uint32_t n) const {
+  for (const RecordBlock* block : {read_ahead.get(), record_cache.get()}) {
+    if (block != nullptr && block->Holds(n)) return block->Bytes(n);
+  }
+  return nullptr;
+}
+
 bool DataFile::ReadRecord(uint32_t n) {
   // One read for the prefix and the data; a deleted record's data is unused.
+  // A record a memory aid holds is taken from it without a copy between.
   const size_t length = kRecordPrefixSize + decl_.record_length;
-  record_bytes_.resize(length);
-  const size_t got = ReadRecordBytes(n, 0, record_bytes_.data(), length);
+  const uint8_t* bytes = HeldRecord(n);
+  size_t got = length;
+  if (bytes == nullptr) {
+    record_bytes_.resize(length);
+    got = ReadRecordBytes(n, 0, record_bytes_.data(), length);
+    bytes = record_bytes_.data();
+  }
   if (got < kRecordPrefixSize) HaltWith("ERROR IN READ I/O", kInvalidDataFile);
-  std::memcpy(prefix.data(), record_bytes_.data(), kRecordPrefixSize);
+  std::memcpy(prefix.data(), bytes, kRecordPrefixSize);
   if ((prefix[0] & kStatusDeleted) != 0) return false;
   if (got < length) HaltWith("ERROR IN READ I/O", kInvalidDataFile);
-  std::memcpy(record(), record_bytes_.data() + kRecordPrefixSize, decl_.record_length);
+  std::memcpy(record(), bytes + kRecordPrefixSize, decl_.record_length);
   if (scrambles_records()) Scramble(record(), decl_.record_length, owner_key_);
   saved_values.Remember({record(), decl_.record_length}, key_count());
   return true;

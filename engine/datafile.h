@@ -165,6 +165,8 @@ class DataFile {
   // Reads size bytes at offset within record n, from a memory aid that holds
   // it or from the file; returns how many were read.
   size_t ReadRecordBytes(uint32_t n, size_t offset, uint8_t* out, size_t size);
+  // Record n's bytes in a memory aid that holds it, else nullptr.
+  const uint8_t* HeldRecord(uint32_t n) const;
   void WriteRecordBytes(uint32_t n, const uint8_t* bytes, size_t size);
   friend uint16_t Create(DataFile& file);
 
