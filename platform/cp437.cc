@@ -134,6 +134,16 @@ std::string Cp437ToUtf8(std::string_view bytes) {
   return out;
 }
 
+std::string Cp437TextToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char c : bytes) {
+    const uint8_t byte = uint8_t(c);
+    AppendUtf8(byte == 0xFF ? char32_t(0x00A0) : Cp437ToUnicode(byte), out);
+  }
+  return out;
+}
+
 std::string Utf8ToCp437(std::string_view utf8, char unmappable) {
   std::string out;
   while (!utf8.empty()) {

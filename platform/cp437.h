@@ -35,6 +35,11 @@ void AppendUtf8(char32_t u, std::string& out);
 // The UTF-8 text that shows the code page bytes (every byte as Cp437ToUnicode).
 std::string Cp437ToUtf8(std::string_view bytes);
 
+// The UTF-8 text of stored text handed to other programs: as Cp437ToUtf8,
+// but 0xFF is the no-break space it stands for rather than the blank it shows
+// as, so that Utf8ToCp437 gives the same bytes back.
+std::string Cp437TextToUtf8(std::string_view bytes);
+
 // UTF-8 text to code page bytes; characters without a byte (and malformed
 // input) become `unmappable`.
 std::string Utf8ToCp437(std::string_view utf8, char unmappable = '?');

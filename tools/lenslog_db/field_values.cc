@@ -130,13 +130,13 @@ std::string GetField(const EquipmentField& field, EquipmentBuffers buffers) {
       return UnpackDecimal(bytes, 2).ToText();
     case FieldKind::kDate:
       if (std::none_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return "";
-      return Cp437ToUtf8(Trim(text));
+      return Cp437TextToUtf8(Trim(text));
     case FieldKind::kText:
     case FieldKind::kNotes:
       break;
   }
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return Cp437ToUtf8(text);
+  return Cp437TextToUtf8(text);
 }
 
 }  // namespace lenslog

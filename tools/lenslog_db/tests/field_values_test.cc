@@ -46,6 +46,9 @@ TEST(FieldValues, GoodValuesAreStoredAsTheFilesHoldThemAndReadBack) {
       {"DEPT", "", "          ", ""},
       {"STATE", "OH", "OH", "OH"},
       {"MAKE", "Größe ½", "Gr\x94\xe1" "e \xab        ", "Größe ½"},
+      // The no-break space is byte 0xFF, shown blank on the screen but
+      // exported as itself, so that a trailing one survives export and import.
+      {"MAKE", "[\u00a0", "[\xff             ", "[\u00a0"},
       {"PURCHASED", "1/5/91", " 1/05/91", "1/05/91"},
       {"PURCHASED", "12/31/99", "12/31/99", "12/31/99"},
       {"PURCHASED", "2/29/96", " 2/29/96", "2/29/96"},
