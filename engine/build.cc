@@ -36,6 +36,14 @@ struct EntryOrder {
   }
 };
 
+// The first eight bytes of a value (zeros past its end) as a number that
+// orders as the bytes do.
+uint64_t LeadOf(const uint8_t* value, unsigned length) {
+  uint64_t lead = 0;
+  for (unsigned i = 0; i < 8; ++i) lead = (lead << 8) | (i < length ? value[i] : 0);
+  return lead;
+}
+
 // The sort area: up to capacity entries in one block.
 class SortArea {
  public:
@@ -47,13 +55,24 @@ class SortArea {
   void Add(const uint8_t* entry) { bytes_.insert(bytes_.end(), entry, entry + es_); }
   void Clear() { bytes_.clear(); }
 
+  // Sorts by the value's first eight bytes read as one big-endian number,
+  // held beside each entry's index so that most comparisons touch no entry;
+  // only equal leads compare the entries themselves.
   void Sort() {
-    std::vector<const uint8_t*> order(count());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = bytes_.data() + i * es_;
-    std::sort(order.begin(), order.end(), EntryOrder{es_ - 4});
-    std::vector<uint8_t> sorted;
-    sorted.reserve(bytes_.size());
-    for (const uint8_t* e : order) sorted.insert(sorted.end(), e, e + es_);
+    struct Lead {
+      uint64_t bytes;
+      uint32_t index;
+    };
+    const EntryOrder below{es_ - 4};
+    std::vector<Lead> order(count());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = {LeadOf(entry(i) + 4, es_ - 4), uint32_t(i)};
+    std::sort(order.begin(), order.end(), [&](const Lead& a, const Lead& b) {
+      if (a.bytes != b.bytes) return a.bytes < b.bytes;
+      return below(entry(a.index), entry(b.index));
+    });
+    std::vector<uint8_t> sorted(bytes_.size());
+    uint8_t* out = sorted.data();
+    for (const Lead& lead : order) out = std::copy_n(entry(lead.index), es_, out);
     bytes_.swap(sorted);
   }
   const uint8_t* entry(size_t i) const { return bytes_.data() + i * es_; }
