@@ -115,6 +115,7 @@ class PackJob {
     auto memo = MemoFile::Open(std::move(*memo_file), Options());
     OrHaltOnMemo(memo.status(), memo_path_);
     memo_ = std::move(*memo);
+    memo_->KeepBlocks(true);  // the memos are read in about the order they were written
   }
 
   // The file in use carries the marker until the keys are built again; the
