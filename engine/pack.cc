@@ -11,6 +11,7 @@
 #include "engine/memofile.h"
 #include "engine/owner_key.h"
 #include "engine/recovery.h"
+#include "platform/append_buffer.h"
 #include "platform/clock.h"
 #include "platform/endian.h"
 #include "runtime/errors.h"
@@ -144,7 +145,8 @@ class PackJob {
   void CreatePackedMemo() {
     auto file = OrHaltOnIo(Files().Create(packed_memo_path_), packed_memo_path_);
     listed_.push_back(Listed(packed_memo_path_, FileKind::kMemo));
-    auto memo = MemoFile::Create(std::move(file), Options());
+    // The copy is written front to back and synced before it is used.
+    auto memo = MemoFile::Create(NewAppendBufferedFile(std::move(file)), Options());
     OrHaltOnIo(memo.status(), packed_memo_path_);
     packed_memo_ = std::move(*memo);
     packed_memo_->set_commit_after_write(false);  // committed once, when complete
