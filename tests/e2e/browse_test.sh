@@ -7,58 +7,10 @@ set -euo pipefail
 build="$(cd "$1" && pwd)"
 program="$build/app/lenslog"
 db="$build/tools/lenslog_db/lenslog-db"
-sock="lenslog-browse-$$"
-work=$(mktemp -d)
-trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+E2E_NAME=browse
+source "$(dirname "$0")/tmux_lib.sh"
 cd "$work"
 
-fail() {
-  echo "browse_test: $*" >&2
-  [ -n "${session:-}" ] && screen >&2 2>/dev/null
-  exit 1
-}
-
-cat >"$work/tmux.conf" <<'CONF'
-set -s extended-keys on
-set -as terminal-features 'xterm*:extkeys'
-set -s escape-time 10
-set -g remain-on-exit on
-CONF
-
-T() { tmux -L "$sock" "$@"; }
-S() {
-  local command=$1
-  shift
-  T "$command" -t "$session" "$@"
-}
-screen() { S capture-pane -p; }
-row() { screen | sed -n "$1p"; }
-colour_row() { S capture-pane -p -e | sed -n "$1p"; }
-wait_for() {
-  for _ in $(seq 1 100); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.05
-  done
-  fail "the screen never showed '$1'"
-}
-wait_gone() {
-  for _ in $(seq 1 100); do
-    screen | grep -qF -- "$1" || return 0
-    sleep 0.05
-  done
-  fail "the screen still shows '$1'"
-}
-# text_at ROW COL TEXT: the screen shows TEXT at that position (waiting a
-# little for it).
-text_at() {
-  local line
-  for _ in $(seq 1 60); do
-    line=$(row "$1")
-    [ "${line:$(($2 - 1)):${#3}}" = "$3" ] && return 0
-    sleep 0.05
-  done
-  fail "row $1, column $2: wanted '$3', got '${line:$(($2 - 1)):${#3}}'"
-}
 runs=0
 # start DIR: runs the program in DIR until it ends.
 start() {

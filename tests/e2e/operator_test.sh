@@ -9,47 +9,12 @@ set -euo pipefail
 build="$(cd "$1" && pwd)"
 program="$build/app/lenslog"
 db="$build/tools/lenslog_db/lenslog-db"
-sock="lenslog-operator-$$"
-work=$(mktemp -d)
-trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+E2E_NAME=operator
+source "$(dirname "$0")/tmux_lib.sh"
+session=op
 data="$work/data"
 mkdir "$data"
 
-cat >"$work/tmux.conf" <<'CONF'
-set -s extended-keys on
-set -as terminal-features 'xterm*:extkeys'
-set -s escape-time 10
-set -g remain-on-exit on
-CONF
-
-S() {
-  local command=$1
-  shift
-  tmux -L "$sock" "$command" -t op "$@"
-}
-screen() { S capture-pane -p; }
-fail() {
-  echo "operator_test: $*" >&2
-  screen >&2 2>/dev/null || true
-  exit 1
-}
-wait_for() {
-  for _ in $(seq 1 100); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.05
-  done
-  fail "the screen never showed '$1'"
-}
-# text_at ROW COL TEXT: the screen shows TEXT at that position.
-text_at() {
-  local line
-  for _ in $(seq 1 100); do
-    line=$(screen | sed -n "$1p")
-    [ "${line:$(($2 - 1)):${#3}}" = "$3" ] && return 0
-    sleep 0.05
-  done
-  fail "row $1, column $2: wanted '$3', got '${line:$(($2 - 1)):${#3}}'"
-}
 # checked STEP: the files as they are now pass lenslog-db check.
 checked() {
   rm -rf "$work/copy"

@@ -75,12 +75,6 @@ expect_running() {
   sleep 0.3
   [ ! -s "$status_file" ] || fail "the program ended with $(cat "$status_file")"
 }
-# text_at ROW COL TEXT: the screen shows TEXT at that position.
-text_at() {
-  local line
-  line=$(row "$1")
-  [ "${line:$(($2 - 1)):${#3}}" = "$3" ] || fail "row $1, column $2: wanted '$3', got '${line:$(($2 - 1)):${#3}}'"
-}
 # The menu item under the bar: cyan on black, the others black on cyan.
 bar_on() {
   colour_row "$1" | grep -qF $'\e[36m\e[40m'"$2" || fail "the bar is not on '$2'"

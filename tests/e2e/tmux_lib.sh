@@ -9,6 +9,7 @@
 #   fail MESSAGE       prints the message and the screen, exits 1
 #   wait_for TEXT      waits (up to E2E_WAIT_TRIES x 50 ms) for TEXT on screen
 #   wait_gone TEXT     waits for TEXT to leave the screen
+#   text_at R C TEXT   waits for TEXT at row R, column C
 sock="lenslog-${E2E_NAME}-$$"
 work=$(mktemp -d)
 trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -47,4 +48,13 @@ wait_gone() {
     sleep 0.05
   done
   fail "the screen still shows '$1'"
+}
+text_at() {
+  local line
+  for _ in $(seq 1 "$E2E_WAIT_TRIES"); do
+    line=$(row "$1")
+    [ "${line:$(($2 - 1)):${#3}}" = "$3" ] && return 0
+    sleep 0.05
+  done
+  fail "row $1, column $2: wanted '$3', got '${line:$(($2 - 1)):${#3}}'"
 }
