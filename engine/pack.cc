@@ -26,7 +26,7 @@ constexpr uint16_t kInvalidRecordDecl = 47;       // "INVALID RECORD DECLARATION
 constexpr uint16_t kLogoutActive = 59;            // "LOGOUT ALREADY ACTIVE"
 constexpr uint16_t kExclusiveAccessRequired = 63; // "EXCLUSIVE ACCESS REQUIRED"
 constexpr char kPackOperation[] = "ERROR IN PACK";
-constexpr uint32_t kRecordsPerBatch = 256;
+constexpr uint32_t kRecordsPerBatch = 4096;  // large sequential reads and writes
 
 template <typename T>
 T OrHaltOnIo(Result<T> result, const std::string& path) {
