@@ -34,7 +34,7 @@ class MemFile final : public File {
     const auto& b = node_->bytes;
     if (offset >= b.size()) return size_t(0);
     size_t got = std::min<uint64_t>(n, b.size() - offset);
-    std::memcpy(buf, b.data() + offset, got);
+    if (got > 0) std::memcpy(buf, b.data() + offset, got);
     return got;
   }
 
