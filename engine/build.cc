@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/engine_halt.h"
+#include "engine/entry_sort.h"
 #include "engine/file_names.h"
 #include "engine/key_value.h"
 #include "engine/keyfile.h"
@@ -27,23 +28,6 @@ constexpr uint16_t kDosInvalidData = 13;
 constexpr std::string_view kBuildText = "ERROR IN BUILD";
 size_t g_sort_area_entries = kDefaultSortAreaEntries;
 
-// Entries are entry_size bytes: the record number, then the value.
-struct EntryOrder {
-  unsigned key_length;
-  bool operator()(const uint8_t* a, const uint8_t* b) const {
-    int c = CompareKeyValues(a + 4, b + 4, key_length);
-    return c < 0 || (c == 0 && GetU32(a) < GetU32(b));
-  }
-};
-
-// The first eight bytes of a value (zeros past its end) as a number that
-// orders as the bytes do.
-uint64_t LeadOf(const uint8_t* value, unsigned length) {
-  uint64_t lead = 0;
-  for (unsigned i = 0; i < 8; ++i) lead = (lead << 8) | (i < length ? value[i] : 0);
-  return lead;
-}
-
 // The sort area: up to capacity entries in one block.
 class SortArea {
  public:
@@ -54,27 +38,7 @@ class SortArea {
   size_t count() const { return bytes_.size() / es_; }
   void Add(const uint8_t* entry) { bytes_.insert(bytes_.end(), entry, entry + es_); }
   void Clear() { bytes_.clear(); }
-
-  // Sorts by the value's first eight bytes read as one big-endian number,
-  // held beside each entry's index so that most comparisons touch no entry;
-  // only equal leads compare the entries themselves.
-  void Sort() {
-    struct Lead {
-      uint64_t bytes;
-      uint32_t index;
-    };
-    const EntryOrder below{es_ - 4};
-    std::vector<Lead> order(count());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = {LeadOf(entry(i) + 4, es_ - 4), uint32_t(i)};
-    std::sort(order.begin(), order.end(), [&](const Lead& a, const Lead& b) {
-      if (a.bytes != b.bytes) return a.bytes < b.bytes;
-      return below(entry(a.index), entry(b.index));
-    });
-    std::vector<uint8_t> sorted(bytes_.size());
-    uint8_t* out = sorted.data();
-    for (const Lead& lead : order) out = std::copy_n(entry(lead.index), es_, out);
-    bytes_.swap(sorted);
-  }
+  void Sort() { SortEntries(bytes_, es_); }
   const uint8_t* entry(size_t i) const { return bytes_.data() + i * es_; }
   const std::vector<uint8_t>& bytes() const { return bytes_; }
 
@@ -117,11 +81,10 @@ class RunFile {
 
   // The smallest head entry of all runs, taken from its run.
   Result<const uint8_t*> Take() {
-    EntryOrder below{es_ - 4};
     size_t best = runs_.size();
     for (size_t i = 0; i < runs_.size(); ++i) {
       if (runs_[i].left == 0) continue;
-      if (best == runs_.size() || below(runs_[i].head.data(), runs_[best].head.data())) best = i;
+      if (best == runs_.size() || EntryBefore(runs_[i].head.data(), runs_[best].head.data(), es_)) best = i;
     }
     if (best == runs_.size()) return Status::Error(kDosInvalidData);
     Run& run = runs_[best];
