@@ -35,6 +35,7 @@ class SortArea {
     bytes_.reserve(std::min<size_t>(capacity, 1024) * es_);
   }
   bool full() const { return count() >= capacity_; }
+  size_t capacity() const { return capacity_; }
   size_t count() const { return bytes_.size() / es_; }
   void Add(const uint8_t* entry) { bytes_.insert(bytes_.end(), entry, entry + es_); }
   void Clear() { bytes_.clear(); }
@@ -49,6 +50,8 @@ class SortArea {
 };
 
 // The run file: sorted runs one after another, created at the first run.
+// The merge reads each run ahead into a buffer of its own and keeps the runs
+// in a heap ordered by their head entries.
 class RunFile {
  public:
   RunFile(FileSystem& fs, std::string path, unsigned entry_size)
@@ -65,35 +68,41 @@ class RunFile {
     }
     Status s = file_->Write(end_, area.bytes().data(), area.bytes().size());
     if (!s.ok()) return s;
-    runs_.push_back(Run{end_, area.count(), {}});
+    runs_.push_back(Run{end_, area.count(), {}, 0});
     end_ += area.bytes().size();
     return Status::Ok();
   }
 
-  // Starts the merge: every run's head entry is read.
-  Status StartMerge() {
-    for (Run& run : runs_) {
-      Status s = ReadHead(run);
+  // Starts the merge with read-ahead buffers of, together, about
+  // total_entries entries (at least one per run, at most 64 KB each).
+  Status StartMerge(size_t total_entries) {
+    ahead_ = std::clamp<size_t>(total_entries / runs_.size(), 1, std::max<size_t>(1, kMaxReadAhead / es_));
+    for (uint32_t i = 0; i < runs_.size(); ++i) {
+      if (runs_[i].left == 0) continue;
+      Status s = ReadAhead(runs_[i]);
       if (!s.ok()) return s;
+      heap_.push_back(i);
     }
+    std::make_heap(heap_.begin(), heap_.end(), After{this});
     return Status::Ok();
   }
 
   // The smallest head entry of all runs, taken from its run.
   Result<const uint8_t*> Take() {
-    size_t best = runs_.size();
-    for (size_t i = 0; i < runs_.size(); ++i) {
-      if (runs_[i].left == 0) continue;
-      if (best == runs_.size() || EntryBefore(runs_[i].head.data(), runs_[best].head.data(), es_)) best = i;
+    if (heap_.empty()) return Status::Error(kDosInvalidData);
+    std::pop_heap(heap_.begin(), heap_.end(), After{this});
+    Run& run = runs_[heap_.back()];
+    std::copy_n(Head(run), es_, taken_.begin());
+    run.at += es_;
+    if (--run.left == 0) {
+      heap_.pop_back();
+      return taken_.data();
     }
-    if (best == runs_.size()) return Status::Error(kDosInvalidData);
-    Run& run = runs_[best];
-    taken_ = run.head;
-    run.offset += es_;
-    if (--run.left > 0) {
-      Status s = ReadHead(run);
+    if (run.at == run.ahead.size()) {
+      Status s = ReadAhead(run);
       if (!s.ok()) return s;
     }
+    std::push_heap(heap_.begin(), heap_.end(), After{this});
     return taken_.data();
   }
 
@@ -105,17 +114,32 @@ class RunFile {
   }
 
  private:
+  static constexpr size_t kMaxReadAhead = 64 * 1024;
+
   struct Run {
-    uint64_t offset;
-    size_t left;
-    std::vector<uint8_t> head;
+    uint64_t offset;            // of the first entry not yet read ahead
+    size_t left;                // entries not yet taken
+    std::vector<uint8_t> ahead;  // entries read ahead, the head at `at`
+    size_t at;
+  };
+  // Heap order: the run whose head comes later is below.
+  struct After {
+    const RunFile* runs;
+    bool operator()(uint32_t a, uint32_t b) const {
+      return EntryBefore(runs->Head(runs->runs_[b]), runs->Head(runs->runs_[a]), runs->es_);
+    }
   };
 
-  Status ReadHead(Run& run) {
-    run.head.resize(es_);
-    auto got = file_->Read(run.offset, run.head.data(), es_);
+  const uint8_t* Head(const Run& run) const { return run.ahead.data() + run.at; }
+
+  // A run read short is a damaged run file (13).
+  Status ReadAhead(Run& run) {
+    run.ahead.resize(std::min(run.left, ahead_) * es_);
+    run.at = 0;
+    auto got = file_->Read(run.offset, run.ahead.data(), run.ahead.size());
     if (!got.ok()) return got.status();
-    return *got < es_ ? Status::Error(kDosInvalidData) : Status::Ok();
+    run.offset += run.ahead.size();
+    return *got < run.ahead.size() ? Status::Error(kDosInvalidData) : Status::Ok();
   }
 
   FileSystem& fs_;
@@ -124,7 +148,9 @@ class RunFile {
   std::unique_ptr<File> file_;
   uint64_t end_ = 0;
   std::vector<Run> runs_;
-  std::vector<uint8_t> taken_;
+  std::vector<uint32_t> heap_;  // the runs with entries left
+  size_t ahead_ = 1;
+  std::vector<uint8_t> taken_ = std::vector<uint8_t>(es_);
 };
 
 // The shape of the packed tree: nodes per level, leaves first, and the
@@ -336,7 +362,7 @@ Status WriteTree(File& file, const KeyDecl& key, uint32_t entries, SortArea& are
                  DuplicateCheck& duplicates) {
   TreeWriter tree(file, key, entries);
   if (runs.exists()) {
-    Status s = runs.StartMerge();
+    Status s = runs.StartMerge(area.capacity());
     if (!s.ok()) return s;
   }
   for (uint32_t i = 0; i < entries; ++i) {
