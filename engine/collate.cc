@@ -14,6 +14,17 @@ std::array<uint8_t, 256> DefaultUpper() {
   return upper;
 }
 std::array<uint8_t, 256> g_upper = DefaultUpper();
+
+// [0]: the bytes as they are, [1]: upper-cased; both collated.
+std::array<std::array<uint8_t, 256>, 2> g_key_text;
+
+void UpdateKeyText() {
+  for (unsigned c = 0; c < 256; ++c) {
+    g_key_text[0][c] = Collate(uint8_t(c));
+    g_key_text[1][c] = Collate(UpperCase(uint8_t(c)));
+  }
+}
+[[maybe_unused]] const bool kKeyTextReady = (UpdateKeyText(), true);
 }  // namespace
 
 const uint8_t* CollatingTable() { return g_loaded ? g_table.data() : nullptr; }
@@ -21,6 +32,7 @@ const uint8_t* CollatingTable() { return g_loaded ? g_table.data() : nullptr; }
 void SetCollatingTable(const uint8_t* table) {
   g_loaded = table != nullptr;
   if (g_loaded) std::memcpy(g_table.data(), table, g_table.size());
+  UpdateKeyText();
 }
 
 uint8_t Collate(uint8_t c) { return g_loaded ? g_table[c] : c; }
@@ -30,6 +42,9 @@ uint8_t UpperCase(uint8_t c) { return g_upper[c]; }
 void SetCaseLetters(std::string_view lower, std::string_view upper) {
   g_upper = DefaultUpper();
   for (size_t i = 0; i < lower.size() && i < upper.size(); ++i) g_upper[uint8_t(lower[i])] = uint8_t(upper[i]);
+  UpdateKeyText();
 }
+
+const uint8_t* KeyTextTable(bool upper) { return g_key_text[upper ? 1 : 0].data(); }
 
 }  // namespace lenslog

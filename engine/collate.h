@@ -24,4 +24,9 @@ uint8_t UpperCase(uint8_t c);
 // the longer list are ignored); empty lists leave a to z alone.
 void SetCaseLetters(std::string_view lower, std::string_view upper);
 
+// For every byte of a text field, the byte a key value holds for it: upper-
+// cased when upper is true, then through the collating table. 256 bytes, kept
+// up to date by the two setters above.
+const uint8_t* KeyTextTable(bool upper);
+
 }  // namespace lenslog

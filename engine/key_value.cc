@@ -29,10 +29,10 @@ void SignMagnitude(uint8_t* out, unsigned n) {
   }
 }
 
-void EncodeComponent(const KeyComponentDecl& c, bool upper, const uint8_t* field, uint8_t* out) {
+void EncodeComponent(const KeyComponentDecl& c, const uint8_t* text_table, const uint8_t* field, uint8_t* out) {
   const unsigned n = c.length;
   if (IsText(c.type)) {
-    for (unsigned i = 0; i < n; ++i) out[i] = Collate(upper ? UpperCase(field[i]) : field[i]);
+    for (unsigned i = 0; i < n; ++i) out[i] = text_table[field[i]];
     return;
   }
   switch (c.type) {
@@ -75,9 +75,9 @@ bool EncodedZero(const KeyComponentDecl& c, const uint8_t* v) {
 }  // namespace
 
 void BuildKeyValue(const KeyDecl& key, const uint8_t* record, uint8_t* out) {
-  const bool upper = key.flags & kKeyUpperCase;
+  const uint8_t* text_table = KeyTextTable(key.flags & kKeyUpperCase);
   for (const auto& c : key.components) {
-    EncodeComponent(c, upper, record + c.offset, out);
+    EncodeComponent(c, text_table, record + c.offset, out);
     out += c.length;
   }
 }
