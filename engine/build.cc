@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <numeric>
 #include <vector>
 
@@ -31,14 +32,15 @@ size_t g_sort_area_entries = kDefaultSortAreaEntries;
 // The sort area: up to capacity entries in one block.
 class SortArea {
  public:
-  SortArea(size_t capacity, unsigned entry_size) : capacity_(capacity), es_(entry_size) {
-    bytes_.reserve(std::min<size_t>(capacity, 1024) * es_);
-  }
+  SortArea(size_t capacity, unsigned entry_size) : capacity_(capacity), es_(entry_size) {}
   bool full() const { return count() >= capacity_; }
   size_t capacity() const { return capacity_; }
   size_t count() const { return bytes_.size() / es_; }
   void Add(const uint8_t* entry) { bytes_.insert(bytes_.end(), entry, entry + es_); }
   void Clear() { bytes_.clear(); }
+  // Room for the entries of up to `slots` records, within the capacity.
+  void Reserve(size_t slots) { bytes_.reserve(std::min(capacity_, slots) * es_); }
+  void Release() { std::vector<uint8_t>().swap(bytes_); }
   void Sort() { SortEntries(bytes_, es_); }
   const uint8_t* entry(size_t i) const { return bytes_.data() + i * es_; }
   const std::vector<uint8_t>& bytes() const { return bytes_; }
@@ -323,62 +325,148 @@ class DuplicateCheck {
   bool found_ = false;
 };
 
-// Reads every live record into the sort area, spilling runs when it fills.
-// Returns the number of entries.
-Result<uint32_t> Collect(const KeyDecl& key, size_t record_length, BuildSource& source, SortArea& area,
-                         RunFile& runs) {
-  const unsigned kl = key.length();
-  std::vector<uint8_t> record(record_length), entry(kl + 4u);
-  uint32_t entries = 0;
+// One key being built: its key file, sort area, run file and duplicate
+// check. Records come in slot order; the sorted stream becomes the tree.
+class KeyBuilder {
+ public:
+  KeyBuilder(FileSystem& fs, const KeyToBuild& k, uint32_t slots, DuplicateReport& report)
+      : fs_(fs),
+        key_(k.key),
+        path_(k.path),
+        area_(SortAreaEntries(), key_.length() + 4u),
+        runs_(fs, CompanionPath(path_, ".KTP"), key_.length() + 4u),
+        duplicates_(key_, path_, report),
+        entry_(key_.length() + 4u) {
+    area_.Reserve(slots);
+  }
+
+  // Creates the key file (an existing one is truncated).
+  Status Create() {
+    auto created = fs_.Create(path_);
+    if (!created.ok()) return created.status();
+    file_ = std::move(*created);
+    return Status::Ok();
+  }
+
+  // Takes live record r's entry, unless its value is empty and the key
+  // leaves empty values out; a full sort area is spilled as a run first.
+  Status Add(uint32_t r, const uint8_t* record) {
+    BuildKeyValue(key_, record, entry_.data() + 4);
+    if (!(key_.flags & kKeyKeepEmpty) && KeyValueEmpty(key_, entry_.data() + 4)) return Status::Ok();
+    PutU32(entry_.data(), r);
+    if (area_.full()) {
+      Status s = Spill();
+      if (!s.ok()) return s;
+    }
+    area_.Add(entry_.data());
+    ++entries_;
+    return Status::Ok();
+  }
+
+  // Writes the tree from the sorted stream, commits and closes the key file
+  // and deletes the run file.
+  Status Finish() {
+    Status s;
+    if (runs_.exists()) {
+      s = Spill();
+    } else {
+      area_.Sort();
+    }
+    if (s.ok()) s = WriteTree();
+    if (s.ok()) s = file_->Sync();
+    Discard();
+    return s;
+  }
+
+  // Closes the key file and deletes the run file; the sort area is freed.
+  void Discard() {
+    file_.reset();
+    runs_.Discard();
+    area_.Release();
+  }
+
+  bool duplicates() const { return duplicates_.found(); }
+
+ private:
+  Status Spill() {
+    area_.Sort();
+    Status s = runs_.AddRun(area_);
+    area_.Clear();
+    return s;
+  }
+
+  // Feeds the sorted stream to the tree writer and the duplicate check.
+  Status WriteTree() {
+    TreeWriter tree(*file_, key_, entries_);
+    if (runs_.exists()) {
+      Status s = runs_.StartMerge(area_.capacity());
+      if (!s.ok()) return s;
+    }
+    for (uint32_t i = 0; i < entries_; ++i) {
+      const uint8_t* entry;
+      if (runs_.exists()) {
+        auto taken = runs_.Take();
+        if (!taken.ok()) return taken.status();
+        entry = *taken;
+      } else {
+        entry = area_.entry(i);
+      }
+      Status s = duplicates_.See(entry);
+      if (s.ok()) s = tree.AddLeafEntry(entry);
+      if (!s.ok()) return s;
+    }
+    return tree.Finish();
+  }
+
+  FileSystem& fs_;
+  const KeyDecl& key_;
+  const std::string path_;
+  SortArea area_;
+  RunFile runs_;
+  DuplicateCheck duplicates_;
+  std::vector<uint8_t> entry_;
+  std::unique_ptr<File> file_;
+  uint32_t entries_ = 0;
+};
+
+// Reads every live record once, handing it to each key.
+Status ReadRecords(BuildSource& source, size_t record_length, std::deque<KeyBuilder>& keys) {
+  std::vector<uint8_t> record(record_length);
   const uint32_t slots = source.slots();
   for (uint64_t slot = 1; slot <= slots; ++slot) {
     const uint32_t r = uint32_t(slot);
     auto live = source.Read(r, record.data());
     if (!live.ok()) return live.status();
     if (!*live) continue;
-    BuildKeyValue(key, record.data(), entry.data() + 4);
-    if (!(key.flags & kKeyKeepEmpty) && KeyValueEmpty(key, entry.data() + 4)) continue;
-    PutU32(entry.data(), r);
-    if (area.full()) {
-      area.Sort();
-      Status s = runs.AddRun(area);
+    for (KeyBuilder& key : keys) {
+      Status s = key.Add(r, record.data());
       if (!s.ok()) return s;
-      area.Clear();
     }
-    area.Add(entry.data());
-    ++entries;
   }
-  area.Sort();
-  if (runs.exists()) {
-    Status s = runs.AddRun(area);
-    if (!s.ok()) return s;
-    area.Clear();
-  }
-  return entries;
+  return Status::Ok();
 }
 
-// Feeds the sorted stream to the tree writer and the duplicate check.
-Status WriteTree(File& file, const KeyDecl& key, uint32_t entries, SortArea& area, RunFile& runs,
-                 DuplicateCheck& duplicates) {
-  TreeWriter tree(file, key, entries);
-  if (runs.exists()) {
-    Status s = runs.StartMerge(area.capacity());
-    if (!s.ok()) return s;
+// The keys built from one pass over the source.
+Result<bool> BuildInOnePass(FileSystem& fs, std::span<const KeyToBuild> keys, size_t record_length,
+                            BuildSource& source, DuplicateReport& report) {
+  std::deque<KeyBuilder> builders;
+  for (const KeyToBuild& k : keys) builders.emplace_back(fs, k, source.slots(), report);
+  Status s;
+  for (KeyBuilder& b : builders) {
+    if (s.ok()) s = b.Create();
   }
-  for (uint32_t i = 0; i < entries; ++i) {
-    const uint8_t* entry;
-    if (runs.exists()) {
-      auto taken = runs.Take();
-      if (!taken.ok()) return taken.status();
-      entry = *taken;
-    } else {
-      entry = area.entry(i);
-    }
-    Status s = duplicates.See(entry);
-    if (s.ok()) s = tree.AddLeafEntry(entry);
-    if (!s.ok()) return s;
+  if (s.ok()) s = ReadRecords(source, record_length, builders);
+  bool duplicates = false;
+  for (KeyBuilder& b : builders) {
+    if (s.ok()) s = b.Finish();
+    duplicates = duplicates || b.duplicates();
   }
-  return tree.Finish();
+  if (!s.ok()) {
+    for (KeyBuilder& b : builders) b.Discard();
+    SetError(s);
+    return EngineHalt(kBuildText, s.code());
+  }
+  return duplicates;
 }
 
 }  // namespace
@@ -423,31 +511,26 @@ Status DuplicateReport::Add(const std::string& key_path, uint32_t previous, uint
   return s.ok() ? Line("RECORD NUMBER: " + std::to_string(record)) : s;
 }
 
+Result<bool> BuildKeyFiles(FileSystem& fs, std::span<const KeyToBuild> keys, size_t record_length,
+                           BuildSource& source, DuplicateReport& report) {
+  if (keys.empty()) return false;
+  if (keys.size() == 1 || source.slots() <= SortAreaEntries()) {
+    return BuildInOnePass(fs, keys, record_length, source, report);
+  }
+  // A sort area that may fill: key by key, so that one sort area is in use.
+  bool duplicates = false;
+  for (const KeyToBuild& k : keys) {
+    auto found = BuildInOnePass(fs, {&k, 1}, record_length, source, report);
+    if (!found.ok()) return found;
+    duplicates = duplicates || *found;
+  }
+  return duplicates;
+}
+
 Result<bool> BuildKeyFile(FileSystem& fs, const std::string& key_path, const KeyDecl& key, size_t record_length,
                           BuildSource& source, DuplicateReport& report) {
-  const unsigned es = key.length() + 4u;
-  auto created = fs.Create(key_path);
-  if (!created.ok()) {
-    SetError(created.status());
-    return EngineHalt(kBuildText, created.status().code());
-  }
-  std::unique_ptr<File> file = std::move(*created);
-  SortArea area(SortAreaEntries(), es);
-  RunFile runs(fs, CompanionPath(key_path, ".KTP"), es);
-  DuplicateCheck duplicates(key, key_path, report);
-
-  Status s;
-  auto entries = Collect(key, record_length, source, area, runs);
-  if (!entries.ok()) s = entries.status();
-  if (s.ok()) s = WriteTree(*file, key, *entries, area, runs, duplicates);
-  if (s.ok()) s = file->Sync();
-  file.reset();
-  runs.Discard();
-  if (!s.ok()) {
-    SetError(s);
-    return EngineHalt(kBuildText, s.code());
-  }
-  return duplicates.found();
+  const KeyToBuild k{key_path, key};
+  return BuildKeyFiles(fs, {&k, 1}, record_length, source, report);
 }
 
 }  // namespace lenslog

@@ -1,9 +1,11 @@
-// BUILD: writes a key file afresh from the records of its data file.
+// BUILD: writes key files afresh from the records of their data file.
 //
 // Every live record is read once; its (key value, record number) entry goes
-// into the sort area. When the sort area is full it is sorted and written to
-// the run file (the key file's name with ".KTP") as one run; at the end the
-// runs are merged. The sorted entries are written as a packed tree:
+// into each key's sort area. When a sort area is full it is sorted and
+// written to the run file (the key file's name with ".KTP") as one run; at
+// the end the runs are merged. Keys whose sort areas cannot fill are built
+// from one pass over the records; otherwise key by key, one pass each, so
+// that only one sort area is in use. The sorted entries are written as a packed tree:
 //
 //   - leaves hold max entries each, the last leaf the rest; every level above
 //     holds, for up to max consecutive children, (child, child's greatest
@@ -32,6 +34,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "engine/declaration.h"
@@ -44,7 +47,7 @@ class DataFile;
 
 inline constexpr uint16_t kCreatesDuplicateKey = 40;
 
-// The number of entries the sort area holds before it spills a run; the
+// The number of entries a key's sort area holds before it spills a run; the
 // key files written do not depend on it.
 size_t SortAreaEntries();
 void SetSortAreaEntries(size_t entries);  // 0 restores the default
@@ -83,12 +86,22 @@ class DuplicateReport {
   std::string heading_for_;  // the key whose heading was written last
 };
 
-// Writes the key file at key_path afresh (it must not be open) from every
-// live record of source, for the declared key. Returns true when a key
-// without duplicates received equal values (listed in report). A failure of
-// the files layer halts with "ERROR IN BUILD" after the run file is deleted;
-// the call returns it only when a halt hook lets the halt return.
-// REQUIRES: record_length covers every component of key.
+struct KeyToBuild {
+  std::string path;
+  const KeyDecl& key;
+};
+
+// Writes the key files at the paths afresh (none may be open) from every
+// live record of source, for the declared keys, in the order given. Returns
+// true when a key without duplicates received equal values (listed in
+// report). A failure of the files layer halts with "ERROR IN BUILD" after
+// the key files are closed and the run file is deleted; the call returns it
+// only when a halt hook lets the halt return.
+// REQUIRES: record_length covers every component of every key.
+Result<bool> BuildKeyFiles(FileSystem& fs, std::span<const KeyToBuild> keys, size_t record_length,
+                           BuildSource& source, DuplicateReport& report);
+
+// The same for one key file.
 Result<bool> BuildKeyFile(FileSystem& fs, const std::string& key_path, const KeyDecl& key, size_t record_length,
                           BuildSource& source, DuplicateReport& report);
 

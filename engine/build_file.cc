@@ -78,20 +78,17 @@ uint16_t BuildKeys(DataFile& df, size_t first, size_t end) {
 
   DataFileSource source(df);
   DuplicateReport report(Files(), CompanionPath(path, ".BLD"));
-  bool duplicates = false;
-  for (size_t i = first; i < end; ++i) {
-    auto found = BuildKeyFile(Files(), KeyFilePath(path, int(i + 1)), df.decl().keys[i], df.decl().record_length,
-                              source, report);
-    if (!found.ok()) return found.status().code();  // only after a halt hook returned
-    duplicates = duplicates || *found;
-  }
+  std::vector<KeyToBuild> keys;
+  for (size_t i = first; i < end; ++i) keys.push_back({KeyFilePath(path, int(i + 1)), df.decl().keys[i]});
+  auto duplicates = BuildKeyFiles(Files(), keys, df.decl().record_length, source, report);
+  if (!duplicates.ok()) return duplicates.status().code();  // only after a halt hook returned
   report.Close();
   df.current = 0;
   df.current_valid = false;
   if (const uint16_t code = df.OpenKeys(); code != 0) Halt(kBuildText, code);
   if (marked) EndChange(df);
   ClearError();
-  if (duplicates) SetError(kCreatesDuplicateKey);
+  if (*duplicates) SetError(kCreatesDuplicateKey);
   return ErrorCode();
 }
 

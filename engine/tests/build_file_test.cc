@@ -90,6 +90,26 @@ TEST_F(BuildFileTest, RebuiltKeysEqualTheKeysGrownByTheRecordOperations) {
   EXPECT_FALSE(fs_->Exists("/data/LENSLG.BLD"));
 }
 
+// All keys from one pass while every sort area can hold every record; key by
+// key, through run files, once they cannot: the same files either way.
+TEST_F(BuildFileTest, ASortAreaThatCanFillGivesTheSameKeyFiles) {
+  for (int r = 0; r < 40; ++r) {
+    Fill("D" + std::to_string(r % 3), "M" + std::to_string(r % 7), "V" + std::to_string(r % 5));
+    ASSERT_EQ(Add(itm_), 0);
+  }
+  ASSERT_EQ(Build(itm_), 0);
+  itm_.Close();
+  const char* kKeys[] = {"/data/LENSLG.K01", "/data/LENSLG.K02", "/data/LENSLG.K03"};
+  std::vector<std::vector<uint8_t>> one_pass;
+  for (const char* k : kKeys) one_pass.push_back(ReadAll(k));
+  SetSortAreaEntries(6);
+  EXPECT_EQ(Build(itm_), 0);
+  SetSortAreaEntries(0);
+  itm_.Close();
+  for (size_t k = 0; k < std::size(kKeys); ++k) EXPECT_EQ(ReadAll(kKeys[k]), one_pass[k]) << kKeys[k];
+  EXPECT_FALSE(fs_->Exists("/data/LENSLG.KTP"));
+}
+
 TEST_F(BuildFileTest, AClosedFileWithAMissingKeyFileIsOpenedAndRebuilt) {
   Fill("LAB", "Nikon", "Acme");
   ASSERT_EQ(Add(itm_), 0);
