@@ -184,57 +184,63 @@ class DuplicateCheck {
   bool found_ = false;
 };
 
-// One key being built: its key file, sort area, run file and duplicate
-// check. Records come in slot order; the sorted stream becomes the tree.
+// One key being built: its sort area, run file and key file. Records come
+// in slot order; at the end the sorted stream becomes the tree.
 class KeyBuilder {
  public:
-  KeyBuilder(FileSystem& fs, const KeyToBuild& k, uint32_t slots, DuplicateReport& report)
+  KeyBuilder(FileSystem& fs, const KeyToBuild& k, uint32_t slots)
       : fs_(fs),
         key_(k.key),
         path_(k.path),
         area_(SortAreaEntries(), key_.length() + 4u),
         runs_(fs, CompanionPath(path_, ".KTP"), key_.length() + 4u),
-        duplicates_(key_, path_, report),
         entry_(key_.length() + 4u) {
     area_.Reserve(slots);
   }
 
-  // Creates the key file (an existing one is truncated).
-  Status Create() {
-    auto created = fs_.Create(path_);
-    if (!created.ok()) return created.status();
-    file_ = std::move(*created);
-    return Status::Ok();
-  }
+  const std::string& path() const { return path_; }
+  const KeyDecl& key() const { return key_; }
 
   // Takes live record r's entry, unless its value is empty and the key
   // leaves empty values out; a full sort area is spilled as a run first.
   Status Add(uint32_t r, const uint8_t* record) {
-    BuildKeyValue(key_, record, entry_.data() + 4);
-    if (!(key_.flags & kKeyKeepEmpty) && KeyValueEmpty(key_, entry_.data() + 4)) return Status::Ok();
-    PutU32(entry_.data(), r);
+    if (!MakeEntry(r, record)) return Status::Ok();
     if (area_.full()) {
       Status s = Spill();
       if (!s.ok()) return s;
     }
-    area_.Add(entry_.data());
-    ++entries_;
+    Keep();
     return Status::Ok();
   }
 
-  // Writes the tree from the sorted stream, commits and closes the key file
-  // and deletes the run file.
-  Status Finish() {
+  // The same without a run file: false, taking nothing, when the sort area
+  // is full.
+  bool Gather(uint32_t r, const uint8_t* record) {
+    if (!MakeEntry(r, record)) return true;
+    if (area_.full()) return false;
+    Keep();
+    return true;
+  }
+
+  // Creates the key file (an existing one is truncated), writes the tree
+  // from the sorted stream, commits and closes it and deletes the run file.
+  // Returns whether a key without duplicates received equal values.
+  Result<bool> Finish(DuplicateReport& report) {
+    auto created = fs_.Create(path_);
+    if (!created.ok()) return created.status();
+    file_ = std::move(*created);
     Status s;
     if (runs_.exists()) {
       s = Spill();
     } else {
       area_.Sort();
     }
-    if (s.ok()) s = WriteTree();
+    DuplicateCheck duplicates(key_, path_, report);
+    if (s.ok()) s = WriteTree(duplicates);
     if (s.ok()) s = file_->Sync();
     Discard();
-    return s;
+    if (!s.ok()) return s;
+    return duplicates.found();
   }
 
   // Closes the key file and deletes the run file; the sort area is freed.
@@ -244,9 +250,20 @@ class KeyBuilder {
     area_.Release();
   }
 
-  bool duplicates() const { return duplicates_.found(); }
-
  private:
+  // The entry of record r in entry_; false when it has none.
+  bool MakeEntry(uint32_t r, const uint8_t* record) {
+    BuildKeyValue(key_, record, entry_.data() + 4);
+    if (!(key_.flags & kKeyKeepEmpty) && KeyValueEmpty(key_, entry_.data() + 4)) return false;
+    PutU32(entry_.data(), r);
+    return true;
+  }
+
+  void Keep() {
+    area_.Add(entry_.data());
+    ++entries_;
+  }
+
   Status Spill() {
     area_.Sort();
     Status s = runs_.AddRun(area_);
@@ -255,7 +272,7 @@ class KeyBuilder {
   }
 
   // Feeds the sorted stream to the tree writer and the duplicate check.
-  Status WriteTree() {
+  Status WriteTree(DuplicateCheck& duplicates) {
     TreeWriter tree(*file_, key_, entries_);
     if (runs_.exists()) {
       Status s = runs_.StartMerge(area_.capacity());
@@ -270,7 +287,7 @@ class KeyBuilder {
       } else {
         entry = area_.entry(i);
       }
-      Status s = duplicates_.See(entry);
+      Status s = duplicates.See(entry);
       if (s.ok()) s = tree.AddLeafEntry(entry);
       if (!s.ok()) return s;
     }
@@ -282,7 +299,6 @@ class KeyBuilder {
   const std::string path_;
   SortArea area_;
   RunFile runs_;
-  DuplicateCheck duplicates_;
   std::vector<uint8_t> entry_;
   std::unique_ptr<File> file_;
   uint32_t entries_ = 0;
@@ -305,27 +321,34 @@ Status ReadRecords(BuildSource& source, size_t record_length, std::deque<KeyBuil
   return Status::Ok();
 }
 
-// The keys built from one pass over the source.
-Result<bool> BuildInOnePass(FileSystem& fs, std::span<const KeyToBuild> keys, size_t record_length,
-                            BuildSource& source, DuplicateReport& report) {
-  std::deque<KeyBuilder> builders;
-  for (const KeyToBuild& k : keys) builders.emplace_back(fs, k, source.slots(), report);
-  Status s;
-  for (KeyBuilder& b : builders) {
-    if (s.ok()) s = b.Create();
-  }
-  if (s.ok()) s = ReadRecords(source, record_length, builders);
+// Writes every key's file in order after a pass that ended with s. A failure
+// halts with "ERROR IN BUILD".
+Result<bool> FinishKeys(std::deque<KeyBuilder>& keys, Status s, DuplicateReport& report) {
   bool duplicates = false;
-  for (KeyBuilder& b : builders) {
-    if (s.ok()) s = b.Finish();
-    duplicates = duplicates || b.duplicates();
+  for (KeyBuilder& key : keys) {
+    if (!s.ok()) break;
+    auto found = key.Finish(report);
+    if (found.ok()) {
+      duplicates = duplicates || *found;
+    } else {
+      s = found.status();
+    }
   }
   if (!s.ok()) {
-    for (KeyBuilder& b : builders) b.Discard();
+    for (KeyBuilder& key : keys) key.Discard();
     SetError(s);
     return EngineHalt(kBuildText, s.code());
   }
   return duplicates;
+}
+
+// The keys built from one pass over the source.
+Result<bool> BuildInOnePass(FileSystem& fs, std::span<const KeyToBuild> keys, size_t record_length,
+                            BuildSource& source, DuplicateReport& report) {
+  std::deque<KeyBuilder> builders;
+  for (const KeyToBuild& k : keys) builders.emplace_back(fs, k, source.slots());
+  Status s = ReadRecords(source, record_length, builders);
+  return FinishKeys(builders, s, report);
 }
 
 }  // namespace
@@ -385,6 +408,35 @@ Result<bool> BuildKeyFiles(FileSystem& fs, std::span<const KeyToBuild> keys, siz
   }
   return duplicates;
 }
+
+struct GatheredKeys::Keys {
+  std::deque<KeyBuilder> builders;
+};
+
+GatheredKeys::GatheredKeys(FileSystem& fs, std::span<const KeyToBuild> keys, uint32_t slots)
+    : keys_(std::make_unique<Keys>()), complete_(slots <= SortAreaEntries()) {
+  if (!complete_) return;
+  for (const KeyToBuild& k : keys) keys_->builders.emplace_back(fs, k, slots);
+}
+
+GatheredKeys::~GatheredKeys() = default;
+
+void GatheredKeys::Add(uint32_t r, const uint8_t* record) {
+  if (!complete_) return;
+  for (KeyBuilder& key : keys_->builders) complete_ = complete_ && key.Gather(r, record);
+  last_record_ = r;
+}
+
+bool GatheredKeys::Covers(std::span<const KeyToBuild> keys, uint32_t slots) const {
+  if (!complete_ || last_record_ != slots || keys.size() != keys_->builders.size()) return false;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const KeyBuilder& key = keys_->builders[i];
+    if (key.path() != keys[i].path || &key.key() != &keys[i].key) return false;
+  }
+  return true;
+}
+
+Result<bool> GatheredKeys::Write(DuplicateReport& report) { return FinishKeys(keys_->builders, Status::Ok(), report); }
 
 Result<bool> BuildKeyFile(FileSystem& fs, const std::string& key_path, const KeyDecl& key, size_t record_length,
                           BuildSource& source, DuplicateReport& report) {

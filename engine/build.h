@@ -36,6 +36,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "engine/declaration.h"
 #include "platform/files.h"
@@ -105,6 +106,39 @@ Result<bool> BuildKeyFiles(FileSystem& fs, std::span<const KeyToBuild> keys, siz
 Result<bool> BuildKeyFile(FileSystem& fs, const std::string& key_path, const KeyDecl& key, size_t record_length,
                           BuildSource& source, DuplicateReport& report);
 
+// The key files of a data file's keys first to end - 1: the file's name with
+// ".K01" for its first key, and so on.
+std::vector<KeyToBuild> KeyFilesOf(const FileDecl& decl, const std::string& data_path, size_t first, size_t end);
+
+// Key entries gathered from records handed over one by one, before BUILD:
+// PACK gathers them as it copies the records, so that its BUILD need not
+// read the packed file again. Nothing is written until Write.
+class GatheredKeys {
+ public:
+  // For the keys given, from up to `slots` records. When a sort area could
+  // fill with that many, nothing is gathered and the result is incomplete.
+  GatheredKeys(FileSystem& fs, std::span<const KeyToBuild> keys, uint32_t slots);
+  ~GatheredKeys();
+
+  // Hands over record r's data, unscrambled.
+  // REQUIRES: r is greater than every r handed over before.
+  void Add(uint32_t r, const uint8_t* record);
+
+  // True when every record handed over is gathered for exactly these keys,
+  // and the last was numbered `slots`.
+  bool Covers(std::span<const KeyToBuild> keys, uint32_t slots) const;
+
+  // Writes the key files as BuildKeyFiles does, with its result and halts.
+  // REQUIRES: Covers the keys of a file whose records were handed over.
+  Result<bool> Write(DuplicateReport& report);
+
+ private:
+  struct Keys;
+  std::unique_ptr<Keys> keys_;
+  bool complete_;
+  uint32_t last_record_ = 0;
+};
+
 // BUILD(file): rebuilds every key of the file in declaration order.
 // BUILD(key): rebuilds the key of that index (from 0) only. A closed file is
 // opened first without its key files (a failure halts with "ERROR IN
@@ -114,5 +148,8 @@ Result<bool> BuildKeyFile(FileSystem& fs, const std::string& key_path, const Key
 // 40 when a key without duplicates received equal values.
 uint16_t Build(DataFile& file);
 uint16_t Build(DataFile& file, size_t key_index);
+// BUILD(file) from the entries gathered from its records when they cover
+// every key and every record (see GatheredKeys); otherwise as above.
+uint16_t Build(DataFile& file, GatheredKeys& gathered);
 
 }  // namespace lenslog

@@ -64,7 +64,7 @@ class DataFileSource : public BuildSource {
   uint32_t block_count_ = 0;
 };
 
-uint16_t BuildKeys(DataFile& df, size_t first, size_t end) {
+uint16_t BuildKeys(DataFile& df, size_t first, size_t end, GatheredKeys* gathered) {
   ClearError();
   if (!df.is_open()) {
     const uint16_t code = OpenWithoutKeys(df);
@@ -78,9 +78,10 @@ uint16_t BuildKeys(DataFile& df, size_t first, size_t end) {
 
   DataFileSource source(df);
   DuplicateReport report(Files(), CompanionPath(path, ".BLD"));
-  std::vector<KeyToBuild> keys;
-  for (size_t i = first; i < end; ++i) keys.push_back({KeyFilePath(path, int(i + 1)), df.decl().keys[i]});
-  auto duplicates = BuildKeyFiles(Files(), keys, df.decl().record_length, source, report);
+  const std::vector<KeyToBuild> keys = KeyFilesOf(df.decl(), path, first, end);
+  auto duplicates = gathered != nullptr && gathered->Covers(keys, df.header().slots)
+                        ? gathered->Write(report)
+                        : BuildKeyFiles(Files(), keys, df.decl().record_length, source, report);
   if (!duplicates.ok()) return duplicates.status().code();  // only after a halt hook returned
   report.Close();
   df.current = 0;
@@ -94,10 +95,18 @@ uint16_t BuildKeys(DataFile& df, size_t first, size_t end) {
 
 }  // namespace
 
-uint16_t Build(DataFile& df) { return BuildKeys(df, 0, df.decl().keys.size()); }
+std::vector<KeyToBuild> KeyFilesOf(const FileDecl& decl, const std::string& data_path, size_t first, size_t end) {
+  std::vector<KeyToBuild> keys;
+  for (size_t i = first; i < end; ++i) keys.push_back({KeyFilePath(data_path, int(i + 1)), decl.keys[i]});
+  return keys;
+}
+
+uint16_t Build(DataFile& df) { return BuildKeys(df, 0, df.decl().keys.size(), nullptr); }
 
 uint16_t Build(DataFile& df, size_t key_index) {
-  return BuildKeys(df, key_index, std::min(key_index + 1, df.decl().keys.size()));
+  return BuildKeys(df, key_index, std::min(key_index + 1, df.decl().keys.size()), nullptr);
 }
+
+uint16_t Build(DataFile& df, GatheredKeys& gathered) { return BuildKeys(df, 0, df.decl().keys.size(), &gathered); }
 
 }  // namespace lenslog

@@ -75,10 +75,14 @@ class PackJob {
         packed_memo_path_(CompanionPath(path_, ".M00")),
         owner_key_(DeclaredOwnerKey(decl)) {}
 
-  void Run() {
+  // Returns the key entries of the records copied; nullptr when nothing
+  // was to be dropped.
+  std::unique_ptr<GatheredKeys> Run() {
     OpenInUse();
     const bool compact_memo = memo_ != nullptr && memo_->free_head() != 0;
-    if (header_.deleted == 0 && !compact_memo) return;
+    if (header_.deleted == 0 && !compact_memo) return nullptr;
+    gathered_ = std::make_unique<GatheredKeys>(Files(), KeyFilesOf(decl_, path_, 0, decl_.keys.size()),
+                                               header_.slots);
     MarkInProgress();
     RemoveStaleWorkFiles();
     if (compact_memo) CreatePackedMemo();
@@ -89,6 +93,7 @@ class PackJob {
     packed_memo_.reset();
     listed_.clear();
     OrHaltOnIo(CompleteInterruptedPack(path_, decl_.keys.size()), path_);
+    return std::move(gathered_);
   }
 
  private:
@@ -197,7 +202,7 @@ class PackJob {
         record[0] &= uint8_t(~kStatusHeld);
         if (packed_memo_ != nullptr) MoveMemo(record + 1);
         out.insert(out.end(), record, record + length);
-        ++live;
+        Gather(++live, record + kRecordPrefixSize);
       }
       OrHaltOnIo(packed_->Write(Position(written + 1), out.data(), out.size()), packed_path_);
       written = live;
@@ -218,6 +223,13 @@ class PackJob {
     PutU32(pointer, *copy);
   }
 
+  // Hands the record data, unscrambled, to the keys BUILD writes next.
+  void Gather(uint32_t r, const uint8_t* data) {
+    plain_.assign(data, data + decl_.record_length);
+    if (header_.attributes & kAttrEncrypt) Scramble(plain_.data(), plain_.size(), owner_key_);
+    gathered_->Add(r, plain_.data());
+  }
+
   uint64_t Position(uint32_t n) const {
     return uint64_t(header_.record1_offset) + uint64_t(n - 1) * header_.record_length;
   }
@@ -229,6 +241,8 @@ class PackJob {
   std::unique_ptr<File> data_, packed_;
   std::unique_ptr<MemoFile> memo_, packed_memo_;
   std::vector<ListedFile> listed_;  // leave the list when the job ends
+  std::unique_ptr<GatheredKeys> gathered_;
+  std::vector<uint8_t> plain_;
 };
 
 }  // namespace
@@ -267,8 +281,9 @@ uint16_t Pack(DataFile& file) {
   if (Files().Exists(CompanionPath(*path, ".LOG"))) Halt(kPackOperation, kLogoutActive);
   file.Close();
   OrHaltOnIo(CompleteInterruptedPack(*path, decl.keys.size()), *path);
-  PackJob(decl, *path).Run();
-  return Build(file);
+  // The job, and with it every file it opened, ends before BUILD.
+  std::unique_ptr<GatheredKeys> gathered = PackJob(decl, *path).Run();
+  return gathered != nullptr ? Build(file, *gathered) : Build(file);
 }
 
 }  // namespace lenslog

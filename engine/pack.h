@@ -1,6 +1,8 @@
 // PACK: rewrites a data file with only its live records, numbered again from
 // 1 in their old order, compacts its memo file when it holds free blocks, and
-// rebuilds every key, since record numbers change.
+// rebuilds every key, since record numbers change. The key entries are
+// gathered as the records are copied, so that the BUILD that ends PACK reads
+// the packed file again only when its sort areas could fill.
 //
 // Work files, named after the data file:
 //

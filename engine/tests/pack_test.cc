@@ -107,6 +107,33 @@ TEST_F(PackTest, CompactsTheMemoFileIntoConsecutiveBlocksInRecordOrder) {
   ExpectSound();
 }
 
+// PACK hands BUILD the key entries of the records it copies; BUILD reads the
+// packed file only when a sort area could fill. The key files are the same.
+TEST_F(PackTest, TheKeysGatheredWhileCopyingEqualTheKeysReadFromThePackedFile) {
+  for (int i = 1; i <= 40; ++i) AddItem({"D" + std::to_string(i % 4), "M" + std::to_string(i % 7), "", "V", i});
+  DeleteRecords({3, 17, 28});
+  itm_.Close();
+  const std::vector<uint8_t> data = ReadAll(kData);
+  const char* kKeys[] = {"/data/LENSLG.K01", "/data/LENSLG.K02", "/data/LENSLG.K03"};
+  auto key_files = [&] {
+    itm_.Close();
+    std::vector<std::vector<uint8_t>> keys;
+    for (const char* k : kKeys) keys.push_back(ReadAll(k));
+    return keys;
+  };
+  ASSERT_EQ(Pack(itm_), 0);
+  const auto gathered = key_files();
+  ASSERT_EQ(Build(itm_), 0);
+  EXPECT_EQ(key_files(), gathered);
+
+  WriteAll(kData, data);
+  SetSortAreaEntries(8);
+  EXPECT_EQ(Pack(itm_), 0);
+  SetSortAreaEntries(0);
+  EXPECT_EQ(key_files(), gathered);
+  ExpectSound();
+}
+
 TEST_F(PackTest, ClearsTheHeldBit) {
   AddNumbered(2);
   DeleteRecords({1});
