@@ -60,7 +60,7 @@ Result<Decimal> Decimal::FromText(std::string_view text, int places) {
   return Decimal(negative ? -units : units, places);
 }
 
-int64_t Decimal::ToCents() const {
+int64_t Decimal::ScaledToCents() const {
   if (places_ <= 2) return units_ * Pow10(2 - places_);
   return units_ / Pow10(places_ - 2);
 }
@@ -93,6 +93,11 @@ Status PackDecimal(const Decimal& value, std::span<uint8_t> field) {
 }
 
 Decimal UnpackDecimal(std::span<const uint8_t> field, int places) {
+  if (field.size() <= sizeof(uint64_t)) {
+    uint64_t word = 0;
+    for (size_t i = field.size(); i-- > 0;) word = word << 8 | field[i];
+    return UnpackDecimalWord(word, field.size(), places);
+  }
   int64_t units = field[0] & 0x0F;
   for (size_t i = 1; i < field.size(); ++i) {
     units = units * 10 + (field[i] >> 4);

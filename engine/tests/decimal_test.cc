@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <random>
 #include <vector>
 
 namespace lenslog {
@@ -81,6 +83,23 @@ TEST(Decimal, ClearGivesLowestZeroAndHighest) {
 TEST(Decimal, DamagedHalfBytesStillUnpackWithoutOverflow) {
   Bytes worst(kMaxDecimalBytes, 0xFF);
   EXPECT_LT(UnpackDecimal(worst, 2).units(), 0);  // sign bit set, finite value
+}
+
+// Every half byte weighs its place, whatever its value, in fields of every
+// width: the value read a digit at a time is the reference.
+TEST(Decimal, UnpackWeighsEveryHalfByteOfEveryWidth) {
+  std::mt19937 random(20261220);
+  for (size_t width = 1; width <= kMaxDecimalBytes; ++width) {
+    for (int round = 0; round < 2000; ++round) {
+      Bytes field(width);
+      for (uint8_t& b : field) b = uint8_t(random());
+      if (round == 0) std::fill(field.begin(), field.end(), uint8_t(0xFF));
+      int64_t units = field[0] & 0x0F;
+      for (size_t i = 1; i < width; ++i) units = (units * 10 + (field[i] >> 4)) * 10 + (field[i] & 0x0F);
+      if ((field[0] & 0x80) != 0) units = -units;
+      ASSERT_EQ(UnpackDecimal(field, 2).units(), units) << "width " << width << " round " << round;
+    }
+  }
 }
 
 }  // namespace
