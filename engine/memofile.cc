@@ -101,22 +101,20 @@ void MemoFile::DropKept() {
   if (!keep_blocks_) kept_ = {};
 }
 
-bool MemoFile::ReadKept(uint32_t number, Block& block) {
-  if (!keep_blocks_) return false;
+const uint8_t* MemoFile::KeptBlock(uint32_t number) {
+  if (!keep_blocks_) return nullptr;
   if (number < kept_first_ || number - kept_first_ >= kept_count_) {
     // A failed or short read leaves nothing kept: the block is then read
     // alone, and fails as it would without the blocks kept.
     DropKept();
     kept_.resize(kKeptBlocks * kMemoBlockSize);
     auto got = file_->Read(BlockOffset(number), kept_.data(), kept_.size());
-    if (!got.ok()) return false;
+    if (!got.ok()) return nullptr;
     kept_first_ = number;
     kept_count_ = uint32_t(*got / kMemoBlockSize);
-    if (kept_count_ == 0) return false;
+    if (kept_count_ == 0) return nullptr;
   }
-  const uint8_t* at = kept_.data() + size_t(number - kept_first_) * kMemoBlockSize;
-  block.assign(at, at + kMemoBlockSize);
-  return true;
+  return kept_.data() + size_t(number - kept_first_) * kMemoBlockSize;
 }
 
 Status MemoFile::WriteAt(uint64_t offset, const uint8_t* bytes, size_t size) {
@@ -124,13 +122,24 @@ Status MemoFile::WriteAt(uint64_t offset, const uint8_t* bytes, size_t size) {
   return file_->Write(offset, bytes, size);
 }
 
-Status MemoFile::ReadBlock(uint32_t number, Block& block) {
+Result<const uint8_t*> MemoFile::BlockAt(uint32_t number) {
   if (number == 0) return Invalid();
-  if (ReadKept(number, block)) return Status::Ok();
-  block.resize(kMemoBlockSize);
-  auto got = file_->Read(BlockOffset(number), block.data(), kMemoBlockSize);
+  if (const uint8_t* kept = KeptBlock(number)) return kept;
+  auto got = file_->Read(BlockOffset(number), read_block_.data(), kMemoBlockSize);
   if (!got.ok()) return got.status();
   if (*got < kMemoBlockSize) return Invalid();
+  return static_cast<const uint8_t*>(read_block_.data());
+}
+
+template <typename Take>
+Status MemoFile::WalkMemo(uint32_t first_block, size_t length, Take take) {
+  for (uint32_t number = first_block, at = 0; number != 0; at += kMemoTextPerBlock) {
+    auto block = BlockAt(number);
+    if (!block.ok()) return block.status();
+    take(*block, size_t(at));
+    if (at + kMemoTextPerBlock >= length) break;
+    number = GetU32(*block);
+  }
   return Status::Ok();
 }
 
@@ -184,23 +193,30 @@ Status MemoFile::Read(uint32_t first_block, std::span<uint8_t> memo) {
   // The text is gathered apart, so that memo stays as it was on failure.
   std::vector<uint8_t>& text = read_text_;
   text.assign(memo.size(), ' ');
-  Block& block = read_block_;
-  size_t remaining = memo.size();
-  // At most ceil(length / 252) blocks are read, whatever the links say.
-  for (uint32_t number = first_block; number != 0;) {
-    if (Status s = ReadBlock(number, block); !s.ok()) return s;
-    uint8_t* block_text = block.data() + kMemoLinkSize;
-    if (options_.scrambled) Scramble(block_text, kMemoTextPerBlock, options_.owner_key);
+  Status s = WalkMemo(first_block, memo.size(), [&](const uint8_t* block, size_t at) {
+    uint8_t block_text[kMemoTextPerBlock];
+    std::memcpy(block_text, block + kMemoLinkSize, sizeof block_text);
+    if (options_.scrambled) Scramble(block_text, sizeof block_text, options_.owner_key);
     // The zeros that end the block read as the blanks text already holds.
-    size_t take = std::min({remaining, kMemoTextPerBlock, LengthBeforeZeros(block_text, kMemoTextPerBlock)});
-    std::copy_n(block_text, take, text.begin() + (memo.size() - remaining));
-    if (remaining <= kMemoTextPerBlock) break;
-    remaining -= kMemoTextPerBlock;
-    number = GetU32(block.data());
-  }
+    const size_t take = std::min({memo.size() - at, kMemoTextPerBlock,
+                                  LengthBeforeZeros(block_text, sizeof block_text)});
+    std::copy_n(block_text, take, text.begin() + ptrdiff_t(at));
+  });
+  if (!s.ok()) return s;
   std::copy(text.begin(), text.end(), memo.begin());
   Remember(memo);
   return Status::Ok();
+}
+
+Status MemoFile::Check(uint32_t first_block) {
+  return WalkMemo(first_block, memo_length(), [](const uint8_t*, size_t) {});
+}
+
+size_t MemoFile::CheckEach(std::span<const uint32_t> first_blocks) {
+  for (size_t i = 0; i < first_blocks.size(); ++i) {
+    if (first_blocks[i] != 0 && !Check(first_blocks[i]).ok()) return i;
+  }
+  return first_blocks.size();
 }
 
 Result<uint32_t> MemoFile::WriteNew(std::span<const uint8_t> memo) {

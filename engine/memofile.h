@@ -86,6 +86,14 @@ class MemoFile {
   // REQUIRES: memo.size() == memo_length().
   Status Read(uint32_t first_block, std::span<uint8_t> memo);
 
+  // Fails exactly when Read(first_block, ...) would, reading the same
+  // blocks the same way, but takes no text and remembers nothing: for a walk
+  // that needs the memo of a record only when it stops there.
+  Status Check(uint32_t first_block);
+  // Check for each of first_blocks in turn (0: no memo), stopping at the
+  // first that fails; returns how many passed.
+  size_t CheckEach(std::span<const uint32_t> first_blocks);
+
   // Stores memo as a new memo, reusing free blocks first, and returns its
   // first block number (0 for a memo of blanks only, which writes nothing).
   // Remembers it for Unchanged. Commits.
@@ -131,7 +139,7 @@ class MemoFile {
   // file).
   void set_commit_after_write(bool on) { commit_after_write_ = on; }
 
-  // While on, ReadBlock takes blocks from a run of consecutive blocks read
+  // While on, BlockAt takes blocks from a run of consecutive blocks read
   // at once (64 KB), so that a walk over the records in file order reads the
   // memo file in large reads rather than a read per block. Every write
   // through this object drops the run, so what is read never changes.
@@ -147,10 +155,18 @@ class MemoFile {
 
   Status ReadHeader();
   Status WriteHeader();
-  Status ReadBlock(uint32_t number, Block& block);
-  // Block number from the kept run, filling the run from it when it is not
-  // there; false when blocks are not kept or the run cannot hold it.
-  bool ReadKept(uint32_t number, Block& block);
+  // The kMemoBlockSize bytes of block number, from the kept run or read
+  // into read_block_; valid until the next read or write of the file.
+  Result<const uint8_t*> BlockAt(uint32_t number);
+  // Block number in the kept run, filling the run from it when it is not
+  // there; nullptr when blocks are not kept or the run cannot hold it.
+  const uint8_t* KeptBlock(uint32_t number);
+  // Calls take(block, at) for each block of the memo of `length` bytes
+  // that starts at first_block, `at` being where the block's text starts in
+  // the memo (below length); at most the blocks the length needs, whatever
+  // the links say.
+  template <typename Take>
+  Status WalkMemo(uint32_t first_block, size_t length, Take take);
   void DropKept();
   // Every write of the file goes through here.
   Status WriteAt(uint64_t offset, const uint8_t* bytes, size_t size);
@@ -174,7 +190,7 @@ class MemoFile {
   std::vector<uint8_t> last_;
   // Read's room for the text and a block, kept to spare an allocation a read.
   std::vector<uint8_t> read_text_;
-  Block read_block_;
+  Block read_block_ = Block(kMemoBlockSize);
   // The kept run: blocks kept_first_ .. kept_first_ + kept_count_ - 1.
   static constexpr uint32_t kKeptBlocks = 256;
   bool keep_blocks_ = false;

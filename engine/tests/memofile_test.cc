@@ -306,6 +306,51 @@ TEST_F(MemoFileTest, ReadOfABlockOutsideTheFileFailsAndLeavesTheBuffer) {
   EXPECT_EQ(memo_->Read(99, memo).code(), kInvalidMemoFile);
 }
 
+// Check reads what Read reads and fails where it fails, blocks kept or not,
+// and leaves the memo Read remembered.
+TEST_F(MemoFileTest, CheckFailsExactlyWhereReadFails) {
+  Make({700, false, 0});
+  const uint32_t first = Add(Letters(700));  // blocks 1, 2, 3
+  const uint32_t other = Add("other");       // block 4
+  struct Case {
+    const char* name;
+    uint32_t block, link;  // a link to set (block 0: none)
+    uint64_t cut;          // the file's size afterwards (0: as it is)
+    bool sound;
+  } cases[] = {
+      {"whole", 0, 0, 0, true},
+      {"a cycle the length ends", 3, 1, 0, true},
+      {"past the end", 2, 9, 0, false},
+      {"into the header's block 0", 1, 0, 0, true},
+      {"its last block partial", 0, 0, 6 + 256 * 2 + 100, false},
+  };
+  for (const Case& c : cases) {
+    for (bool kept : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (kept ? ", blocks kept" : ""));
+      Make({700, false, 0});
+      ASSERT_EQ(Add(Letters(700)), first);
+      ASSERT_EQ(Add("other"), other);
+      if (c.block != 0) {
+        uint8_t bytes[4];
+        PutU32(bytes, c.link);
+        ASSERT_TRUE(memo_->file().Write(6 + 256 * (c.block - 1), bytes, 4).ok());
+      }
+      if (c.cut != 0) {
+        ASSERT_TRUE(memo_->file().Truncate(c.cut).ok());
+      }
+      memo_->KeepBlocks(kept);
+      ASSERT_EQ(ReadBack(0), Str(Text("", 700)));
+      std::vector<uint8_t> memo(700, ' ');
+      EXPECT_EQ(memo_->Check(first).ok(), c.sound);
+      EXPECT_EQ(memo_->Read(first, memo).ok(), c.sound);
+      EXPECT_EQ(memo_->Check(99).code(), kInvalidMemoFile);
+      EXPECT_TRUE(memo_->Unchanged(c.sound ? memo : Text("", 700)));
+      const uint32_t each[] = {0, first, 0, first};
+      EXPECT_EQ(memo_->CheckEach(each), c.sound ? 4u : 1u);
+    }
+  }
+}
+
 TEST_F(MemoFileTest, AFreeChainThatComesBackOrRunsOutIsRefused) {
   Make({700, false, 0});
   uint32_t first = Add(Letters(700));
