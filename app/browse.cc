@@ -7,6 +7,7 @@
 
 #include "app/equipment_form.h"
 #include "app/procedures.h"
+#include "engine/file_scan.h"
 #include "engine/memory_aids.h"
 #include "engine/records.h"
 #include "engine/sequence.h"
@@ -105,10 +106,10 @@ void Browse::CountPresentValue() {
   SetColourOverride(background, background);
   Buffer(ITM_FILE, kAidShare);
   Set(ITM_FILE);
-  while (Next(ITM_FILE) == 0) {
-    present_cents_ += CostCents(ITM);
+  NextToEnd(ITM_FILE, [this](const ScannedRecord& r) {
+    present_cents_ += CostCents(r);
     BreakCheck();
-  }
+  });
   DropColourOverride();
   Release(ITM_FILE);
 }

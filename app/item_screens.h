@@ -3,12 +3,14 @@
 // screen's data area, and the frame characters they are drawn with.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "app/declarations.h"
+#include "engine/scanned_record.h"
 #include "screen/operand.h"
 
 namespace lenslog {
@@ -49,6 +51,10 @@ struct ItmField {
 
 // ITM:COST of a record as a count of cents, and back (the form's range).
 int64_t CostCents(const ItmRecord& r);
+// A record of the equipment file met by a walk over it.
+inline int64_t CostCents(const ScannedRecord& r) {
+  return r.UnpackDecimal(offsetof(ItmRecord, COST), sizeof ItmRecord::COST, 2).ToCents();
+}
 void SetCostCents(ItmRecord& r, int64_t cents);
 // An amount as the exact decimal text pictures format ("1234.50").
 std::string CentsText(int64_t cents);

@@ -130,7 +130,7 @@ uint64_t DataFile::RecordPosition(uint32_t n) const {
 void DataFile::WriteHeader() { StampAndWrite(*open_->file, header_, owner_key_); }
 
 size_t DataFile::ReadRecordBytes(uint32_t n, size_t offset, uint8_t* out, size_t size) {
-  if (const uint8_t* held = HeldRecord(n)) {
+  if (const uint8_t* held = Held(n).bytes) {
     std::memcpy(out, held + offset, size);
     return size;
   }
@@ -154,18 +154,18 @@ std::array<uint8_t, kRecordPrefixSize> DataFile::ReadPrefix(uint32_t n) {
   return bytes;
 }
 
-const uint8_t* DataFile::HeldRecord(uint32_t n) const {
+DataFile::HeldRecords DataFile::Held(uint32_t n) const {
   for (const RecordBlock* block : {read_ahead.get(), record_cache.get()}) {
-    if (block != nullptr && block->Holds(n)) return block->Bytes(n);
+    if (block != nullptr && block->Holds(n)) return {block->Bytes(n), block->last() - n + 1};
   }
-  return nullptr;
+  return {nullptr, 0};
 }
 
-bool DataFile::ReadRecord(uint32_t n) {
+DataFile::StoredRecord DataFile::ReadStored(uint32_t n) {
   // One read for the prefix and the data; a deleted record's data is unused.
   // A record a memory aid holds is taken from it without a copy between.
   const size_t length = kRecordPrefixSize + decl_.record_length;
-  const uint8_t* bytes = HeldRecord(n);
+  const uint8_t* bytes = Held(n).bytes;
   size_t got = length;
   if (bytes == nullptr) {
     record_bytes_.resize(length);
@@ -173,10 +173,16 @@ bool DataFile::ReadRecord(uint32_t n) {
     bytes = record_bytes_.data();
   }
   if (got < kRecordPrefixSize) HaltWith("ERROR IN READ I/O", kInvalidDataFile);
-  std::memcpy(prefix.data(), bytes, kRecordPrefixSize);
-  if ((prefix[0] & kStatusDeleted) != 0) return false;
+  if ((bytes[0] & kStatusDeleted) != 0) return {bytes, false};
   if (got < length) HaltWith("ERROR IN READ I/O", kInvalidDataFile);
-  std::memcpy(record(), bytes + kRecordPrefixSize, decl_.record_length);
+  return {bytes, true};
+}
+
+bool DataFile::ReadRecord(uint32_t n) {
+  const StoredRecord stored = ReadStored(n);
+  std::memcpy(prefix.data(), stored.bytes, kRecordPrefixSize);
+  if (!stored.live) return false;
+  std::memcpy(record(), stored.bytes + kRecordPrefixSize, decl_.record_length);
   if (scrambles_records()) Scramble(record(), decl_.record_length, owner_key_);
   saved_values.Remember({record(), decl_.record_length}, key_count());
   return true;

@@ -127,6 +127,24 @@ class DataFile {
   // data into the record buffer (unscrambled) and refreshes the saved key
   // values. Returns false for a deleted record. A short read halts with 36.
   bool ReadRecord(uint32_t n);
+  // Record n as it is stored: its prefix and, when it is live, its data as
+  // on disk (scrambled when the file scrambles records), from a memory aid
+  // that holds it or from a copy valid until the next read of the file.
+  // Touches neither the buffers nor the prefix. A short read halts with 36
+  // as ReadRecord does (a deleted record needs only its prefix).
+  struct StoredRecord {
+    const uint8_t* bytes;  // kRecordPrefixSize + the declared record length when live
+    bool live;
+  };
+  StoredRecord ReadStored(uint32_t n);
+  // The records from n on that a memory aid holds, whole and as stored:
+  // record n's bytes and the number of records that follow on from it
+  // there, n included; {nullptr, 0} when no aid holds n.
+  struct HeldRecords {
+    const uint8_t* bytes;
+    uint32_t count;
+  };
+  HeldRecords Held(uint32_t n) const;
   // Record n's prefix alone, without touching the buffers. A short read
   // halts with 36.
   std::array<uint8_t, kRecordPrefixSize> ReadPrefix(uint32_t n);
@@ -165,8 +183,6 @@ class DataFile {
   // Reads size bytes at offset within record n, from a memory aid that holds
   // it or from the file; returns how many were read.
   size_t ReadRecordBytes(uint32_t n, size_t offset, uint8_t* out, size_t size);
-  // Record n's bytes in a memory aid that holds it, else nullptr.
-  const uint8_t* HeldRecord(uint32_t n) const;
   void WriteRecordBytes(uint32_t n, const uint8_t* bytes, size_t size);
   friend uint16_t Create(DataFile& file);
 

@@ -127,14 +127,7 @@ void BecomeCurrent(DataFile& f, uint32_t n, std::string_view operation) {
 uint16_t StepFileOrder(DataFile& f, bool forward, std::string_view operation) {
   SequenceState& s = f.sequence;
   const DataHeader& h = f.header();
-  int64_t n;
-  if (s.from_edge) {
-    n = forward ? 1 : int64_t(h.last_live);
-  } else if (forward ? s.here_forward : s.here_backward) {
-    n = s.position;
-  } else {
-    n = int64_t(s.position) + (forward ? 1 : -1);
-  }
+  int64_t n = FileOrderStart(f, forward);
   while (n >= 1 && n <= int64_t(h.slots)) {
     f.ReadAhead(uint32_t(n), forward);
     if (f.ReadRecord(uint32_t(n))) break;
@@ -339,6 +332,13 @@ uint16_t SetKeyPosition(DataFile& f, size_t key, uint32_t n) {
   if (at) StandOn(f, k, *at);
   s.here_forward = true;
   return ErrorCode();
+}
+
+int64_t FileOrderStart(const DataFile& f, bool forward) {
+  const SequenceState& s = f.sequence;
+  if (s.from_edge) return forward ? 1 : int64_t(f.header().last_live);
+  if (forward ? s.here_forward : s.here_backward) return s.position;
+  return int64_t(s.position) + (forward ? 1 : -1);
 }
 
 uint16_t Next(DataFile& f) { return Step(f, true); }

@@ -42,6 +42,12 @@ uint16_t SetKeyPosition(DataFile& file, size_t key, uint32_t n);
 
 uint16_t Next(DataFile& file);
 uint16_t Previous(DataFile& file);
+
+// The record number a NEXT (forward) or PREVIOUS in file order reads first,
+// before it passes over deleted records; outside 1 .. slots it reads none.
+// REQUIRES: file order.
+int64_t FileOrderStart(const DataFile& file, bool forward);
+
 // Moves n records forward (n > 0) or backward (n < 0) without reading.
 void Skip(DataFile& file, int32_t n);
 

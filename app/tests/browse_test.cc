@@ -5,6 +5,7 @@
 
 #include "app/procedures.h"
 #include "app/tests/item_fixture.h"
+#include "platform/ctrl_break.h"
 
 namespace lenslog {
 namespace {
@@ -69,6 +70,22 @@ TEST_F(BrowseTest, RecordsAddedToAnEmptyFileShowInDepartmentOrderWithTheirTotal)
   EXPECT_EQ(Seen(shown, 10, 64, 13), "       $99.99");
   EXPECT_EQ(PresentValue(shown), "$16,300.49");
   EXPECT_EQ(Records(ITM_FILE), 3u);
+}
+
+TEST_F(BrowseTest, ACtrlBreakWhileTheTotalIsCountedStopsTheCountUntilEnter) {
+  AddNumbered(12);  // $1 to $12, notes on every third
+  for (uint32_t n : {3u, 12u}) {
+    ASSERT_EQ(Get(ITM_FILE, n), 0);
+    ASSERT_EQ(Delete(ITM_FILE), 0);
+  }
+  RaiseBreakFromSignal();
+  Key(kEnter);  // goes on from the stop prompt
+  RunDept();
+  EXPECT_NE(Seen(0, 13, 18, 46).find("'Ctrl-Break'"), std::string::npos);
+  EXPECT_EQ(DeptOnRow(0, 1), "");  // the prompt came before the first page
+  EXPECT_EQ(DeptOnRow(1, 1), "DEPT01");
+  EXPECT_EQ(PresentValue(1), "    $63.00");
+  EXPECT_FALSE(BreakPending());
 }
 
 TEST_F(BrowseTest, ScreenAndColoursOfTheDepartmentList) {

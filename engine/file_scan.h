@@ -1,0 +1,80 @@
+// The walk over every record of a file to its end, in the form a pass that
+// wants a few fields of each record can afford at a million records (the
+// Present Value of the browses): NextToEnd(file, visit) is the loop
+//
+//   while (Next(file) == 0) visit(the record just read);
+//
+// without filling the record and memo buffers for each record. In file
+// order the live records are handed over a run at a time straight from the
+// read-ahead buffer, as stored (ScannedRecord unscrambles the bytes a visit
+// asks for), and each memo chain is only checked. The last record read then
+// goes through NEXT itself, so that after the walk the record and memo
+// buffers, the saved key values, the current record, the walk's position
+// and flags, the memo file's remembered memo and the last error are what the
+// loop leaves. A short record or a damaged memo chain halts as NEXT halts,
+// after the records before it were visited. In key order, or with no order
+// set, NextToEnd is that loop.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "engine/datafile.h"
+#include "engine/scanned_record.h"
+#include "engine/sequence.h"
+
+namespace lenslog {
+
+// The file-order walk of NextToEnd, for its template.
+// REQUIRES: the file open, with slots, in file order (UsesFileScan).
+class FileScan {
+ public:
+  explicit FileScan(DataFile& file);
+
+  // Whether NextToEnd walks the file this way rather than by NEXT.
+  static bool UsesFileScan(const DataFile& file);
+
+  // The next live records in file order, each checked as NEXT checks it;
+  // empty at the end. A check that fails ends the run before its record,
+  // and the call after it halts. Valid until the next call.
+  std::span<const ScannedRecord> NextRun();
+  // Reads the last record handed over through NEXT, then NEXT once more;
+  // returns what that NEXT returns (33).
+  uint16_t Finish();
+
+ private:
+  // Appends record n, live, to the run.
+  void Take(uint32_t n, const uint8_t* stored);
+  // Ends the run before the first record whose memo chain is damaged;
+  // false when there is one.
+  bool CheckMemos();
+
+  DataFile& file_;
+  MemoFile* const memo_;
+  const uint16_t length_;
+  const bool scrambled_;
+  const uint16_t key_;
+  int64_t next_;  // the record number to look at next
+  uint32_t last_ = 0;  // the last record handed over
+  std::vector<ScannedRecord> run_;
+  std::vector<uint32_t> memos_;  // the first memo block of each record of the run
+};
+
+template <typename Visit>
+uint16_t NextToEnd(DataFile& file, Visit visit) {
+  if (!FileScan::UsesFileScan(file)) {
+    uint16_t code;
+    while ((code = Next(file)) == 0) {
+      visit(ScannedRecord(file.current, file.record(), file.decl().record_length, false, 0));
+    }
+    return code;
+  }
+  FileScan scan(file);
+  for (std::span<const ScannedRecord> run = scan.NextRun(); !run.empty(); run = scan.NextRun()) {
+    for (const ScannedRecord& record : run) visit(record);
+  }
+  return scan.Finish();
+}
+
+}  // namespace lenslog
