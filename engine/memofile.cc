@@ -225,7 +225,7 @@ Result<uint32_t> MemoFile::WriteNew(std::span<const uint8_t> memo) {
     Remember(memo);
     return uint32_t(0);
   }
-  if (Status s = ReadHeader(); !s.ok()) return s;
+  if (Status s = ReadHeaderBeforeWrite(); !s.ok()) return s;
   size_t count = BlocksFor(length);
   std::vector<uint32_t> used;
   bool free_chain_used = false;
@@ -318,7 +318,7 @@ Result<uint32_t> MemoFile::Rewrite(uint32_t first_block, std::span<const uint8_t
 }
 
 Status MemoFile::FreeBlocks(std::span<const uint32_t> blocks) {
-  if (Status s = ReadHeader(); !s.ok()) return s;
+  if (Status s = ReadHeaderBeforeWrite(); !s.ok()) return s;
   for (uint32_t number : blocks) {
     uint8_t link[kMemoLinkSize];
     PutU32(link, free_head_);

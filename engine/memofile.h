@@ -139,6 +139,11 @@ class MemoFile {
   // file).
   void set_commit_after_write(bool on) { commit_after_write_ = on; }
 
+  // Every write that needs the free chain reads the header from the file
+  // first, unless this is turned off for a file that this object alone
+  // writes (PACK's work file): its header in memory is then the file's.
+  void set_header_read_before_write(bool on) { header_read_before_write_ = on; }
+
   // While on, BlockAt takes blocks from a run of consecutive blocks read
   // at once (64 KB), so that a walk over the records in file order reads the
   // memo file in large reads rather than a read per block. Every write
@@ -154,6 +159,7 @@ class MemoFile {
   using Block = std::vector<uint8_t>;  // kMemoBlockSize bytes
 
   Status ReadHeader();
+  Status ReadHeaderBeforeWrite() { return header_read_before_write_ ? ReadHeader() : Status::Ok(); }
   Status WriteHeader();
   // The kMemoBlockSize bytes of block number, from the kept run or read
   // into read_block_; valid until the next read or write of the file.
@@ -184,6 +190,7 @@ class MemoFile {
   MemoOptions options_;
   uint32_t free_head_ = 0;
   bool commit_after_write_ = true;
+  bool header_read_before_write_ = true;
   // The buffer as last read or written. A read pays only this copy: the
   // change test compares the bytes when a rewrite asks, and equal bytes
   // settle it (a checksum could only add a second, weaker test).

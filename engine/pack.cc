@@ -155,6 +155,7 @@ class PackJob {
     OrHaltOnIo(memo.status(), packed_memo_path_);
     packed_memo_ = std::move(*memo);
     packed_memo_->set_commit_after_write(false);  // committed once, when complete
+    packed_memo_->set_header_read_before_write(false);  // nobody else writes it
   }
 
   void WritePackedFile() {
