@@ -55,14 +55,6 @@ class Entries {
   const uint8_t* value(size_t i) const { return entry(i) + 4; }
   bool SameValue(size_t i, size_t j) const { return std::memcmp(value(i), value(j), value_length()) == 0; }
 
-  // The entries in the order given by their indexes.
-  std::vector<uint8_t> Gathered(const std::vector<uint32_t>& order) const {
-    std::vector<uint8_t> out(bytes_.size());
-    uint8_t* to = out.data();
-    for (uint32_t i : order) to = std::copy_n(entry(i), es_, to);
-    return out;
-  }
-
  private:
   const std::vector<uint8_t>& bytes_;
   unsigned es_;
@@ -145,12 +137,10 @@ bool EntryBefore(const uint8_t* a, const uint8_t* b, unsigned entry_size) {
   return c < 0 || (c == 0 && GetU32(a) < GetU32(b));
 }
 
-void SortEntries(std::vector<uint8_t>& bytes, unsigned entry_size) {
+std::vector<uint32_t> SortedOrder(const std::vector<uint8_t>& bytes, unsigned entry_size) {
   const Entries entries(bytes, entry_size);
   Groups groups;
-  std::vector<uint8_t> sorted =
-      entries.Gathered(groups.Find(entries) ? groups.Order(entries) : GeneralOrder(entries));
-  bytes.swap(sorted);
+  return groups.Find(entries) ? groups.Order(entries) : GeneralOrder(entries);
 }
 
 }  // namespace lenslog
