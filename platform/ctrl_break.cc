@@ -4,30 +4,27 @@
 #include <csignal>
 
 namespace lenslog {
+
+std::atomic<bool> ctrl_break_internal::flag{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
 namespace {
 
-// Lock-free, so a signal handler may set it.
-std::atomic<bool> break_flag{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
 BreakHook break_hook = nullptr;
 
 }  // namespace
 
 void RaiseBreak() {
-  break_flag.store(true);
+  ctrl_break_internal::flag.store(true);
   if (break_hook) break_hook();
 }
 
 void RaiseBreakFromSignal() {
-  break_flag.store(true);
-}
-
-bool BreakPending() {
-  return break_flag.load();
+  ctrl_break_internal::flag.store(true);
 }
 
 bool TakeBreak() {
-  return break_flag.exchange(false);
+  return ctrl_break_internal::flag.exchange(false);
 }
 
 BreakHook SetBreakHook(BreakHook hook) {

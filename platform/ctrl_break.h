@@ -2,6 +2,8 @@
 // consumed by the run time's break check.
 #pragma once
 
+#include <atomic>
+
 namespace lenslog {
 
 // From the program's own thread: sets the flag, then runs the break hook
@@ -10,7 +12,12 @@ void RaiseBreak();
 // From a signal handler: only sets the flag (async-signal-safe).
 void RaiseBreakFromSignal();
 
-bool BreakPending();
+namespace ctrl_break_internal {
+extern std::atomic<bool> flag;  // lock-free, so a signal handler may set it
+}  // namespace ctrl_break_internal
+
+// A plain load, cheap enough for a check at every record of a long walk.
+inline bool BreakPending() { return ctrl_break_internal::flag.load(std::memory_order_relaxed); }
 // Clears the flag; returns whether it was set.
 bool TakeBreak();
 

@@ -83,10 +83,8 @@ void Stop(std::string_view message) { ShowPrompt("'" + std::string(message) + "'
 
 void Stop() { ShowPrompt("NO REASON GIVEN"); }
 
-void BreakCheck() {
-  // The plain load first: the exchange that takes the flag is dearer, and the
-  // check runs once a record in the walks over the whole file.
-  if (BreakPending() && TakeBreak()) Stop("Ctrl-Break");
+void StopOnBreak() {
+  if (TakeBreak()) Stop("Ctrl-Break");
 }
 
 }  // namespace lenslog

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ctrl_break.h"
 #include "platform/printer.h"
 
 namespace lenslog {
@@ -28,8 +29,12 @@ void Stop(std::string_view message);
 void Stop();
 
 // The break check: when Ctrl-Break was pressed since the last check, takes
-// the flag and shows the stop prompt with "Ctrl-Break".
-void BreakCheck();
+// the flag and shows the stop prompt with "Ctrl-Break". Inline, as it runs at
+// every record of the walks over the whole file.
+void StopOnBreak();  // takes the flag; the prompt when it was set
+inline void BreakCheck() {
+  if (BreakPending()) StopOnBreak();
+}
 
 // A critical error as the prompt tells it.
 struct CriticalError {
