@@ -103,18 +103,20 @@ void MemoFile::DropKept() {
 
 const uint8_t* MemoFile::KeptBlock(uint32_t number) {
   if (!keep_blocks_) return nullptr;
-  if (number < kept_first_ || number - kept_first_ >= kept_count_) {
-    // A failed or short read leaves nothing kept: the block is then read
-    // alone, and fails as it would without the blocks kept.
-    DropKept();
-    kept_.resize(kKeptBlocks * kMemoBlockSize);
-    auto got = file_->Read(BlockOffset(number), kept_.data(), kept_.size());
-    if (!got.ok()) return nullptr;
-    kept_first_ = number;
-    kept_count_ = uint32_t(*got / kMemoBlockSize);
-    if (kept_count_ == 0) return nullptr;
-  }
+  if (number < kept_first_ || number - kept_first_ >= kept_count_) return KeepRunFrom(number);
   return kept_.data() + size_t(number - kept_first_) * kMemoBlockSize;
+}
+
+const uint8_t* MemoFile::KeepRunFrom(uint32_t number) {
+  // A failed or short read leaves nothing kept: the block is then read
+  // alone, and fails as it would without the blocks kept.
+  DropKept();
+  kept_.resize(kKeptBlocks * kMemoBlockSize);
+  auto got = file_->Read(BlockOffset(number), kept_.data(), kept_.size());
+  if (!got.ok()) return nullptr;
+  kept_first_ = number;
+  kept_count_ = uint32_t(*got / kMemoBlockSize);
+  return kept_count_ == 0 ? nullptr : kept_.data();
 }
 
 Status MemoFile::WriteAt(uint64_t offset, const uint8_t* bytes, size_t size) {

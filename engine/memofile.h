@@ -167,6 +167,7 @@ class MemoFile {
   // Block number in the kept run, filling the run from it when it is not
   // there; nullptr when blocks are not kept or the run cannot hold it.
   const uint8_t* KeptBlock(uint32_t number);
+  const uint8_t* KeepRunFrom(uint32_t number);
   // Calls take(block, at) for each block of the memo of `length` bytes
   // that starts at first_block, `at` being where the block's text starts in
   // the memo (below length); at most the blocks the length needs, whatever
