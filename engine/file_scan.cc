@@ -22,12 +22,14 @@ FileScan::FileScan(DataFile& file)
       key_(file.owner_key()),
       next_(FileOrderStart(file, true)) {
   const size_t room = file.read_ahead != nullptr ? file.read_ahead->room() : 1;
-  run_.reserve(room);
+  numbers_.reserve(room);
+  data_.reserve(room);
   memos_.reserve(room);
 }
 
 void FileScan::Take(uint32_t n, const uint8_t* stored) {
-  run_.emplace_back(n, stored + kRecordPrefixSize, length_, scrambled_, key_);
+  numbers_.push_back(n);
+  data_.push_back(stored + kRecordPrefixSize);
   memos_.push_back(GetU32(stored + 1));
 }
 
@@ -35,18 +37,20 @@ bool FileScan::CheckMemos() {
   if (memo_ == nullptr) return true;
   // The chains are read as NEXT reads them, up to the blocks a memo needs.
   const size_t sound = memo_->CheckEach(memos_);
-  if (sound == run_.size()) return true;
-  next_ = run_[sound].number();
-  run_.erase(run_.begin() + ptrdiff_t(sound), run_.end());
+  if (sound == numbers_.size()) return true;
+  next_ = numbers_[sound];
+  numbers_.resize(sound);
+  data_.resize(sound);
   return false;
 }
 
-std::span<const ScannedRecord> FileScan::NextRun() {
-  run_.clear();
+FileScan::Run FileScan::NextRun() {
+  numbers_.clear();
+  data_.clear();
   memos_.clear();
   const int64_t slots = file_.header().slots;
   const size_t stride = kRecordPrefixSize + length_;
-  while (run_.empty() && next_ >= 1 && next_ <= slots) {
+  while (numbers_.empty() && next_ >= 1 && next_ <= slots) {
     const uint32_t n = uint32_t(next_);
     file_.ReadAhead(n, true);
     const DataFile::HeldRecords held = file_.Held(n);
@@ -65,9 +69,9 @@ std::span<const ScannedRecord> FileScan::NextRun() {
   }
   // A damaged chain halts once the records before it were visited: at
   // once when there are none, else at the next call, which meets it first.
-  if (!CheckMemos() && run_.empty()) Halt("ERROR IN NEXT", kInvalidMemoFile);
-  if (!run_.empty()) last_ = run_.back().number();
-  return run_;
+  if (!CheckMemos() && numbers_.empty()) Halt("ERROR IN NEXT", kInvalidMemoFile);
+  if (!numbers_.empty()) last_ = numbers_.back();
+  return {numbers_, data_};
 }
 
 uint16_t FileScan::Finish() {

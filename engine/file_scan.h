@@ -13,7 +13,8 @@
 // and flags, the memo file's remembered memo and the last error are what the
 // loop leaves. A short record or a damaged memo chain halts as NEXT halts,
 // after the records before it were visited. In key order, or with no order
-// set, NextToEnd is that loop.
+// set, NextToEnd is that loop. A visit must neither read nor write the file,
+// and a record it is handed is valid only while it lasts.
 #pragma once
 
 #include <cstdint>
@@ -35,10 +36,22 @@ class FileScan {
   // Whether NextToEnd walks the file this way rather than by NEXT.
   static bool UsesFileScan(const DataFile& file);
 
-  // The next live records in file order, each checked as NEXT checks it;
-  // empty at the end. A check that fails ends the run before its record,
-  // and the call after it halts. Valid until the next call.
-  std::span<const ScannedRecord> NextRun();
+  // Live records in file order: their numbers and their data as stored.
+  struct Run {
+    std::span<const uint32_t> numbers;
+    std::span<const uint8_t* const> data;
+  };
+  // The next live records, each checked as NEXT checks it; empty at the
+  // end. A check that fails ends the run before its record, and the call
+  // after it halts. Valid until the next call.
+  Run NextRun();
+  // How the data of the file's records is stored.
+  struct Format {
+    uint16_t length;
+    bool scrambled;
+    uint16_t key;
+  };
+  Format format() const { return {length_, scrambled_, key_}; }
   // Reads the last record handed over through NEXT, then NEXT once more;
   // returns what that NEXT returns (33).
   uint16_t Finish();
@@ -57,8 +70,10 @@ class FileScan {
   const uint16_t key_;
   int64_t next_;  // the record number to look at next
   uint32_t last_ = 0;  // the last record handed over
-  std::vector<ScannedRecord> run_;
-  std::vector<uint32_t> memos_;  // the first memo block of each record of the run
+  // The run: each record's number, data and first memo block.
+  std::vector<uint32_t> numbers_;
+  std::vector<const uint8_t*> data_;
+  std::vector<uint32_t> memos_;
 };
 
 template <typename Visit>
@@ -71,8 +86,13 @@ uint16_t NextToEnd(DataFile& file, Visit visit) {
     return code;
   }
   FileScan scan(file);
-  for (std::span<const ScannedRecord> run = scan.NextRun(); !run.empty(); run = scan.NextRun()) {
-    for (const ScannedRecord& record : run) visit(record);
+  // A copy the visits cannot reach, so that what a record view works out
+  // from the format is worked out once.
+  const FileScan::Format format = scan.format();
+  for (FileScan::Run run = scan.NextRun(); !run.numbers.empty(); run = scan.NextRun()) {
+    for (size_t i = 0; i < run.numbers.size(); ++i) {
+      visit(ScannedRecord(run.numbers[i], run.data[i], format.length, format.scrambled, format.key));
+    }
   }
   return scan.Finish();
 }

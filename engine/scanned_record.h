@@ -62,7 +62,7 @@ class ScannedRecord {
     const size_t scrambled_end = length_ & ~size_t(1);
     if (offset >= scrambled_end) return 0;
     const uint16_t pair = (offset & 1) == 0 ? key_ : uint16_t(key_ << 8 | key_ >> 8);
-    const uint64_t pattern = pair * 0x0001000100010001;
+    const uint64_t pattern = uint64_t(pair) * 0x0001000100010001u;
     const size_t bytes = scrambled_end - offset;
     return bytes >= sizeof(uint64_t) ? pattern : pattern & ((uint64_t(1) << 8 * bytes) - 1);
   }
