@@ -28,8 +28,7 @@ constexpr uint16_t kDosInvalidData = 13;
 constexpr std::string_view kBuildText = "ERROR IN BUILD";
 size_t g_sort_area_entries = kDefaultSortAreaEntries;
 
-// The sort area: up to capacity entries in one block, in the order they
-// came; sorting orders their indexes, not the entries.
+// The sort area: up to capacity entries in one block.
 class SortArea {
  public:
   SortArea(size_t capacity, unsigned entry_size) : capacity_(capacity), es_(entry_size) {}
@@ -37,25 +36,18 @@ class SortArea {
   size_t capacity() const { return capacity_; }
   size_t count() const { return bytes_.size() / es_; }
   void Add(const uint8_t* entry) { bytes_.insert(bytes_.end(), entry, entry + es_); }
-  void Clear() {
-    bytes_.clear();
-    order_.clear();
-  }
+  void Clear() { bytes_.clear(); }
   // Room for the entries of up to `slots` records, within the capacity.
   void Reserve(size_t slots) { bytes_.reserve(std::min(capacity_, slots) * es_); }
-  void Release() {
-    std::vector<uint8_t>().swap(bytes_);
-    std::vector<uint32_t>().swap(order_);
-  }
-  void Sort() { order_ = SortedOrder(bytes_, es_); }
-  // The i-th entry in sorted order. REQUIRES: Sort() since the last Add.
-  const uint8_t* sorted(size_t i) const { return bytes_.data() + size_t(order_[i]) * es_; }
+  void Release() { std::vector<uint8_t>().swap(bytes_); }
+  void Sort() { SortEntries(bytes_, es_); }
+  const uint8_t* entry(size_t i) const { return bytes_.data() + i * es_; }
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
 
  private:
   size_t capacity_;
   unsigned es_;
   std::vector<uint8_t> bytes_;
-  std::vector<uint32_t> order_;
 };
 
 // The run file: sorted runs one after another, created at the first run.
@@ -69,33 +61,23 @@ class RunFile {
 
   bool exists() const { return file_ != nullptr; }
 
-  // Appends the sorted area as a run, in writes of up to 64 KB.
-  // REQUIRES: the area is sorted.
   Status AddRun(const SortArea& area) {
     if (!file_) {
       auto created = fs_.Create(path_);
       if (!created.ok()) return created.status();
       file_ = std::move(*created);
     }
+    Status s = file_->Write(end_, area.bytes().data(), area.bytes().size());
+    if (!s.ok()) return s;
     runs_.push_back(Run{end_, area.count(), {}, 0});
-    std::vector<uint8_t> batch;
-    batch.reserve(kRunPieceBytes);
-    for (size_t i = 0; i < area.count(); ++i) {
-      batch.insert(batch.end(), area.sorted(i), area.sorted(i) + es_);
-      if (batch.size() + es_ > kRunPieceBytes || i + 1 == area.count()) {
-        Status s = file_->Write(end_, batch.data(), batch.size());
-        if (!s.ok()) return s;
-        end_ += batch.size();
-        batch.clear();
-      }
-    }
+    end_ += area.bytes().size();
     return Status::Ok();
   }
 
   // Starts the merge with read-ahead buffers of, together, about
   // total_entries entries (at least one per run, at most 64 KB each).
   Status StartMerge(size_t total_entries) {
-    ahead_ = std::clamp<size_t>(total_entries / runs_.size(), 1, std::max<size_t>(1, kRunPieceBytes / es_));
+    ahead_ = std::clamp<size_t>(total_entries / runs_.size(), 1, std::max<size_t>(1, kMaxReadAhead / es_));
     for (uint32_t i = 0; i < runs_.size(); ++i) {
       if (runs_[i].left == 0) continue;
       Status s = ReadAhead(runs_[i]);
@@ -133,7 +115,7 @@ class RunFile {
   }
 
  private:
-  static constexpr size_t kRunPieceBytes = 64 * 1024;
+  static constexpr size_t kMaxReadAhead = 64 * 1024;
 
   struct Run {
     uint64_t offset;            // of the first entry not yet read ahead
@@ -303,7 +285,7 @@ class KeyBuilder {
         if (!taken.ok()) return taken.status();
         entry = *taken;
       } else {
-        entry = area_.sorted(i);
+        entry = area_.entry(i);
       }
       Status s = duplicates.See(entry);
       if (s.ok()) s = tree.AddLeafEntry(entry);

@@ -55,6 +55,14 @@ class Entries {
   const uint8_t* value(size_t i) const { return entry(i) + 4; }
   bool SameValue(size_t i, size_t j) const { return std::memcmp(value(i), value(j), value_length()) == 0; }
 
+  // The entries in the order given by their indexes.
+  std::vector<uint8_t> Gathered(const std::vector<uint32_t>& order) const {
+    std::vector<uint8_t> out(bytes_.size());
+    uint8_t* to = out.data();
+    for (uint32_t i : order) to = std::copy_n(entry(i), es_, to);
+    return out;
+  }
+
  private:
   const std::vector<uint8_t>& bytes_;
   unsigned es_;
@@ -92,23 +100,26 @@ struct Groups {
     return true;
   }
 
-  // The entry indexes group after group, the groups in value order.
-  std::vector<uint32_t> Order(const Entries& entries) const {
+  // The entries group after group, the groups in value order: each entry
+  // is copied to the next place of its group, so the copy writes as many
+  // streams as there are groups, each front to back.
+  std::vector<uint8_t> Placed(const Entries& entries) const {
     std::vector<uint32_t> by_value(first_entry.size());
     std::iota(by_value.begin(), by_value.end(), 0u);
     const unsigned kl = entries.value_length();
     std::sort(by_value.begin(), by_value.end(), [&](uint32_t a, uint32_t b) {
       return std::memcmp(entries.value(first_entry[a]), entries.value(first_entry[b]), kl) < 0;
     });
-    std::vector<uint32_t> next(first_entry.size());
-    uint32_t start = 0;
+    std::vector<size_t> next(first_entry.size());
+    size_t start = 0;
     for (uint32_t g : by_value) {
       next[g] = start;
       start += sizes[g];
     }
-    std::vector<uint32_t> order(entries.count());
-    for (size_t i = 0; i < entries.count(); ++i) order[next[of_entry[i]]++] = uint32_t(i);
-    return order;
+    const unsigned es = kl + 4;
+    std::vector<uint8_t> out(entries.count() * es);
+    for (size_t i = 0; i < entries.count(); ++i) std::memcpy(&out[next[of_entry[i]]++ * es], entries.entry(i), es);
+    return out;
   }
 };
 
@@ -137,10 +148,11 @@ bool EntryBefore(const uint8_t* a, const uint8_t* b, unsigned entry_size) {
   return c < 0 || (c == 0 && GetU32(a) < GetU32(b));
 }
 
-std::vector<uint32_t> SortedOrder(const std::vector<uint8_t>& bytes, unsigned entry_size) {
+void SortEntries(std::vector<uint8_t>& bytes, unsigned entry_size) {
   const Entries entries(bytes, entry_size);
   Groups groups;
-  return groups.Find(entries) ? groups.Order(entries) : GeneralOrder(entries);
+  std::vector<uint8_t> sorted = groups.Find(entries) ? groups.Placed(entries) : entries.Gathered(GeneralOrder(entries));
+  bytes.swap(sorted);
 }
 
 }  // namespace lenslog

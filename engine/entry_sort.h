@@ -9,9 +9,9 @@
 
 namespace lenslog {
 
-// The entries' indexes in sorted order (entry i is at i * entry_size).
+// Sorts the entries in place.
 // REQUIRES: entries.size() is a multiple of entry_size; entry_size > 4.
-std::vector<uint32_t> SortedOrder(const std::vector<uint8_t>& entries, unsigned entry_size);
+void SortEntries(std::vector<uint8_t>& entries, unsigned entry_size);
 
 // The order of two entries: true when a comes before b.
 bool EntryBefore(const uint8_t* a, const uint8_t* b, unsigned entry_size);

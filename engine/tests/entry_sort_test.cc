@@ -73,10 +73,8 @@ TEST(EntrySortTest, EveryWayOfSortingGivesTheKeyFileOrder) {
     for (unsigned seed : {1u, 2u}) {
       std::vector<uint8_t> entries = MakeEntries(c, seed);
       const std::vector<uint8_t> expected = ReferenceSort(entries, c.value_length + 4);
-      const unsigned es = c.value_length + 4;
-      std::vector<uint8_t> sorted;
-      for (uint32_t i : SortedOrder(entries, es)) sorted.insert(sorted.end(), &entries[i * es], &entries[i * es] + es);
-      EXPECT_EQ(sorted, expected) << c.name << ", seed " << seed;
+      SortEntries(entries, c.value_length + 4);
+      EXPECT_EQ(entries, expected) << c.name << ", seed " << seed;
     }
   }
 }
