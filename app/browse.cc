@@ -106,10 +106,13 @@ void Browse::CountPresentValue() {
   SetColourOverride(background, background);
   Buffer(ITM_FILE, kAidShare);
   Set(ITM_FILE);
-  NextToEnd(ITM_FILE, [this](const ScannedRecord& r) {
-    present_cents_ += CostCents(r);
+  // Summed apart: the walk keeps the sum where no visit need store it.
+  int64_t cents = 0;
+  NextToEnd(ITM_FILE, [&cents](const ScannedRecord& r) {
+    cents += CostCents(r);
     BreakCheck();
   });
+  present_cents_ += cents;
   DropColourOverride();
   Release(ITM_FILE);
 }

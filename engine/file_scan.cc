@@ -20,58 +20,65 @@ FileScan::FileScan(DataFile& file)
       length_(file.decl().record_length),
       scrambled_(file.scrambles_records()),
       key_(file.owner_key()),
-      next_(FileOrderStart(file, true)) {
-  const size_t room = file.read_ahead != nullptr ? file.read_ahead->room() : 1;
-  numbers_.reserve(room);
-  data_.reserve(room);
-  memos_.reserve(room);
-}
+      next_(FileOrderStart(file, true)) {}
 
-void FileScan::Take(uint32_t n, const uint8_t* stored) {
-  numbers_.push_back(n);
-  data_.push_back(stored + kRecordPrefixSize);
-  memos_.push_back(GetU32(stored + 1));
+void FileScan::TakeLive(uint32_t n, const uint8_t* stored, uint32_t count) {
+  if (numbers_.size() < count) {
+    numbers_.resize(count);
+    data_.resize(count);
+    memos_.resize(count);
+    memo_records_.resize(count);
+  }
+  // Every record's memo goes in the list, which moves on only past a
+  // record that has one: no branch on the links.
+  const size_t stride = kRecordPrefixSize + length_;
+  size_t taken = 0, memos = 0;
+  for (uint32_t i = 0; i < count; ++i, stored += stride) {
+    if ((stored[0] & kStatusDeleted) != 0) continue;
+    const uint32_t first_block = GetU32(stored + 1);
+    numbers_[taken] = n + i;
+    data_[taken] = stored + kRecordPrefixSize;
+    memos_[memos] = first_block;
+    memo_records_[memos] = uint32_t(taken);
+    memos += first_block != 0;
+    ++taken;
+  }
+  taken_ = taken;
+  memo_count_ = memos;
 }
 
 bool FileScan::CheckMemos() {
   if (memo_ == nullptr) return true;
   // The chains are read as NEXT reads them, up to the blocks a memo needs.
-  const size_t sound = memo_->CheckEach(memos_);
-  if (sound == numbers_.size()) return true;
-  next_ = numbers_[sound];
-  numbers_.resize(sound);
-  data_.resize(sound);
+  const size_t sound = memo_->CheckEach({memos_.data(), memo_count_});
+  if (sound == memo_count_) return true;
+  taken_ = memo_records_[sound];
+  next_ = numbers_[taken_];
   return false;
 }
 
 FileScan::Run FileScan::NextRun() {
-  numbers_.clear();
-  data_.clear();
-  memos_.clear();
+  taken_ = memo_count_ = 0;
   const int64_t slots = file_.header().slots;
-  const size_t stride = kRecordPrefixSize + length_;
-  while (numbers_.empty() && next_ >= 1 && next_ <= slots) {
+  while (taken_ == 0 && next_ >= 1 && next_ <= slots) {
     const uint32_t n = uint32_t(next_);
     file_.ReadAhead(n, true);
     const DataFile::HeldRecords held = file_.Held(n);
-    if (held.count == 0) {
+    if (held.count != 0) {
+      TakeLive(n, held.bytes, held.count);
+      next_ += held.count;
+    } else {
       // Not held: read alone, halting on a short record as NEXT does.
       const DataFile::StoredRecord stored = file_.ReadStored(n);
-      if (stored.live) Take(n, stored.bytes);
+      if (stored.live) TakeLive(n, stored.bytes, 1);
       ++next_;
-      continue;
     }
-    for (uint32_t i = 0; i < held.count; ++i) {
-      const uint8_t* stored = held.bytes + i * stride;
-      if ((stored[0] & kStatusDeleted) == 0) Take(n + i, stored);
-    }
-    next_ += held.count;
   }
   // A damaged chain halts once the records before it were visited: at
   // once when there are none, else at the next call, which meets it first.
-  if (!CheckMemos() && numbers_.empty()) Halt("ERROR IN NEXT", kInvalidMemoFile);
-  if (!numbers_.empty()) last_ = numbers_.back();
-  return {numbers_, data_};
+  if (!CheckMemos() && taken_ == 0) Halt("ERROR IN NEXT", kInvalidMemoFile);
+  if (taken_ != 0) last_ = numbers_[taken_ - 1];
+  return {{numbers_.data(), taken_}, {data_.data(), taken_}};
 }
 
 uint16_t FileScan::Finish() {

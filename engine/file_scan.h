@@ -57,8 +57,9 @@ class FileScan {
   uint16_t Finish();
 
  private:
-  // Appends record n, live, to the run.
-  void Take(uint32_t n, const uint8_t* stored);
+  // Makes the run of the live ones among `count` records stored one after
+  // another from record n on.
+  void TakeLive(uint32_t n, const uint8_t* stored, uint32_t count);
   // Ends the run before the first record whose memo chain is damaged;
   // false when there is one.
   bool CheckMemos();
@@ -70,10 +71,14 @@ class FileScan {
   const uint16_t key_;
   int64_t next_;  // the record number to look at next
   uint32_t last_ = 0;  // the last record handed over
-  // The run: each record's number, data and first memo block.
+  // The run: taken_ records' numbers and data, and the memo_count_ memos
+  // among them with the place in the run of the record of each.
   std::vector<uint32_t> numbers_;
   std::vector<const uint8_t*> data_;
+  size_t taken_ = 0;
   std::vector<uint32_t> memos_;
+  std::vector<uint32_t> memo_records_;
+  size_t memo_count_ = 0;
 };
 
 template <typename Visit>
