@@ -44,7 +44,7 @@ std::vector<uint8_t> MakeEntries(const SortCase& c, unsigned seed) {
 std::vector<uint8_t> ReferenceSort(const std::vector<uint8_t>& entries, unsigned es) {
   std::vector<std::vector<uint8_t>> split;
   for (size_t at = 0; at < entries.size(); at += es) split.emplace_back(&entries[at], &entries[at] + es);
-  std::sort(split.begin(), split.end(), [es](const auto& a, const auto& b) {
+  std::sort(split.begin(), split.end(), [](const auto& a, const auto& b) {
     return std::lexicographical_compare(a.begin() + 4, a.end(), b.begin() + 4, b.end()) ||
            (std::equal(a.begin() + 4, a.end(), b.begin() + 4) && GetU32(a.data()) < GetU32(b.data()));
   });
