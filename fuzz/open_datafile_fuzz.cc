@@ -1,6 +1,8 @@
 // Damaged equipment files: OPEN, reading the records by number, in file order
 // and in key order, an ADD and DELETE, the integrity check and PACK must halt
-// or succeed, never crash, read out of bounds or loop. Halts throw out of the engine here (the
+// or succeed, never crash, read out of bounds or loop; the walk to the end
+// in file order must halt where the loop of NEXT halts, after the same
+// records. Halts throw out of the engine here (the
 // program's halt would end the process).
 //
 // The first byte picks the form of the rest:
@@ -19,6 +21,7 @@
 #include "app/declarations.h"
 #include "engine/datafile.h"
 #include "engine/decimal.h"
+#include "engine/file_scan.h"
 #include "engine/file_names.h"
 #include "engine/integrity.h"
 #include "engine/owner_key.h"
@@ -32,8 +35,10 @@
 namespace lenslog {
 namespace {
 
-struct Halted {};
-void ThrowHalt(uint16_t) { throw Halted{}; }
+struct Halted {
+  uint16_t code;
+};
+void ThrowHalt(uint16_t code) { throw Halted{code}; }
 void QuietWindow(const std::vector<std::string>&) {}
 
 const char* const kFiles[] = {"/data/LENSLG.DAT", "/data/LENSLG.K01", "/data/LENSLG.K02",
@@ -125,6 +130,36 @@ void ReadAndWrite(DataFile& itm) {
   if (Add(itm) == 0) (void)Delete(itm);
 }
 
+// The records a walk to the end in file order visits, then what it
+// returned or the code it halted with. A walk in file order ends: past the
+// records the file holds a read halts.
+std::vector<uint32_t> WalkToEnd(DataFile& itm, bool scan) {
+  std::vector<uint32_t> seen;
+  try {
+    (void)Set(itm);
+    if (scan) {
+      seen.push_back(NextToEnd(itm, [&seen](const ScannedRecord& r) { seen.push_back(r.number()); }));
+    } else {
+      uint16_t code;
+      while ((code = Next(itm)) == 0) seen.push_back(Pointer(itm));
+      seen.push_back(code);
+    }
+  } catch (const Halted& h) {
+    seen.push_back(1000 + h.code);
+  }
+  return seen;
+}
+
+void CompareWalksToEnd() {
+  try {
+    DataFile itm(kEquipmentDecl);
+    if (Open(itm) != 0) return;
+    const std::vector<uint32_t> by_next = WalkToEnd(itm, false);
+    if (WalkToEnd(itm, true) != by_next) std::abort();
+  } catch (const Halted&) {
+  }
+}
+
 void Exercise(const uint8_t* data, size_t size) {
   if (size < 1) return;
   auto fs = NewMemFileSystem();
@@ -132,6 +167,7 @@ void Exercise(const uint8_t* data, size_t size) {
     (void)(*fs->Create(path))->Write(0, bytes.data(), bytes.size());
   }
   SetFiles(fs.get());
+  CompareWalksToEnd();
   try {
     DataFile itm(kEquipmentDecl);
     if (Open(itm) == 0) ReadAndWrite(itm);

@@ -1,8 +1,11 @@
 // Arbitrary sequences of record and sequence statements on a valid equipment
 // file: every statement must succeed or fail with its code, never crash or
 // halt, and the records that ADD and DELETE leave must be those a walk in
-// file order and RECORDS find. Each input byte is one statement; its high
-// bits pick the values written, so that duplicates and blank keys abound.
+// file order and RECORDS find, and the walk to the end (NextToEnd) from
+// wherever the statements left the walk must see and leave what the loop of
+// NEXT does. Each input byte is one statement; its high bits pick the values
+// written, so that duplicates and blank keys abound.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,11 +16,13 @@
 
 #include "app/declarations.h"
 #include "engine/decimal.h"
+#include "engine/file_scan.h"
 #include "engine/file_names.h"
 #include "engine/memory_aids.h"
 #include "engine/records.h"
 #include "engine/sequence.h"
 #include "platform/files.h"
+#include "runtime/errors.h"
 #include "runtime/halt.h"
 
 namespace lenslog {
@@ -39,6 +44,62 @@ void FillRecord(uint8_t v) {
   SetText(ITM.VENDER, sizeof ITM.VENDER, kTexts[(v >> 4) & 3]);
   (void)PackDecimal(Decimal::FromCents(v), ITM.COST);
   std::memset(ITM_NOTES, 'a' + v % 26, size_t(v) * 7 % 256);
+}
+
+// What a walk to the end saw and left.
+struct Walked {
+  std::vector<uint32_t> numbers;
+  std::vector<std::vector<uint8_t>> data;
+  std::vector<int64_t> costs;
+  uint16_t returned = 0, error = 0;
+  std::vector<uint8_t> record, notes;
+  uint32_t pointer = 0, position = 0;
+  bool eof = false, bof = false;
+  bool operator==(const Walked&) const = default;
+};
+
+Walked WalkToEnd(bool scan) {
+  Walked w;
+  auto visit = [&w](const ScannedRecord& r) {
+    w.numbers.push_back(r.number());
+    w.data.emplace_back(sizeof(ItmRecord));
+    r.Read(0, w.data.back());
+    w.costs.push_back(r.UnpackDecimal(offsetof(ItmRecord, COST), sizeof ITM.COST, 2).units());
+  };
+  if (scan) {
+    w.returned = NextToEnd(ITM_FILE, visit);
+  } else {
+    while ((w.returned = Next(ITM_FILE)) == 0) {
+      visit(ScannedRecord(Pointer(ITM_FILE), reinterpret_cast<const uint8_t*>(&ITM), sizeof(ItmRecord),
+                          false, 0));
+    }
+  }
+  w.error = ErrorCode();
+  const auto* record = reinterpret_cast<const uint8_t*>(&ITM);
+  w.record.assign(record, record + sizeof(ItmRecord));
+  w.notes.assign(ITM_NOTES, ITM_NOTES + kItmNotesLength);
+  w.pointer = Pointer(ITM_FILE);
+  w.position = ITM_FILE.sequence.position;
+  w.eof = Eof(ITM_FILE);
+  w.bof = Bof(ITM_FILE);
+  return w;
+}
+
+// Both walks start from the same state: the walk, the current record and
+// the buffers as the statements left them.
+void CheckWalkToEnd() {
+  const SequenceState walk = ITM_FILE.sequence;
+  const uint32_t current = ITM_FILE.current;
+  const bool current_valid = ITM_FILE.current_valid;
+  const ItmRecord record = ITM;
+  std::vector<char> notes(ITM_NOTES, ITM_NOTES + kItmNotesLength);
+  const Walked by_next = WalkToEnd(false);
+  ITM_FILE.sequence = walk;
+  ITM_FILE.current = current;
+  ITM_FILE.current_valid = current_valid;
+  ITM = record;
+  std::copy(notes.begin(), notes.end(), ITM_NOTES);
+  if (!(WalkToEnd(true) == by_next)) std::abort();
 }
 
 void Apply(uint8_t op, uint8_t value, std::set<uint32_t>& live) {
@@ -69,11 +130,18 @@ void Apply(uint8_t op, uint8_t value, std::set<uint32_t>& live) {
     case 12: (void)Previous(ITM_FILE); break;
     case 13: Skip(ITM_FILE, int32_t(value % 7) - 3); break;
     case 14: Buffer(ITM_FILE, value % 2 == 0 ? 0.25 : 3); break;
-    default: CacheKey(ITM_FILE, key, 2); break;
+    default:
+      if (value % 2 == 0) {
+        CacheKey(ITM_FILE, key, 2);
+      } else {
+        CheckWalkToEnd();
+      }
+      break;
   }
 }
 
 void Check(const std::set<uint32_t>& live) {
+  CheckWalkToEnd();
   if (Records(ITM_FILE) != live.size()) std::abort();
   std::set<uint32_t> walked;
   (void)Set(ITM_FILE);
