@@ -11,8 +11,8 @@
 #include <deque>
 #include <vector>
 
-#include "engine/engine_halt.h"
 #include "engine/build_tree.h"
+#include "engine/engine_halt.h"
 #include "engine/entry_sort.h"
 #include "engine/file_names.h"
 #include "engine/key_value.h"
@@ -425,6 +425,7 @@ void GatheredKeys::Add(uint32_t r, const uint8_t* record) {
   if (!complete_) return;
   for (KeyBuilder& key : keys_->builders) complete_ = complete_ && key.Gather(r, record);
   last_record_ = r;
+  if (!complete_) keys_->builders.clear();  // BUILD reads the records itself
 }
 
 bool GatheredKeys::Covers(std::span<const KeyToBuild> keys, uint32_t slots) const {
