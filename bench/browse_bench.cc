@@ -4,10 +4,14 @@
 // Value; it is set against a plain sequential read of the data file in the
 // same run.
 //
-//   bench_browse RECORDS DIR   (DIR keeps the sample file between runs)
+//   bench_browse RECORDS DIR [RUNS]   (DIR keeps the sample file between
+//   runs; with RUNS the browse is run that many times, each against a plain
+//   read just before it, and the median ratio is printed too)
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -136,12 +140,14 @@ class StepRecorder {
   Stopwatch watch_;
 };
 
-int Run(uint32_t records, const std::string& dir) {
-  const std::string path = SampleFile(dir, records);
-  const size_t record_bytes = kRecordPrefixSize + kEquipmentDecl.record_length;
-  (void)PlainRead(path);  // the page cache warm for both
-  const double plain = PlainRead(path);
+// One scripted browse over the open-ready sample: its steps and the shape
+// of the department key; nullopt when the file cannot be opened.
+struct BrowseRun {
+  std::vector<Step> steps;
+  KeyHeader by_dept;
+};
 
+std::optional<BrowseRun> BrowseOnce(const std::string& dir, const std::string& path) {
   CountingFiles files;
   SetFiles(&files);
   SetDataDirectory(dir);
@@ -151,33 +157,59 @@ int Run(uint32_t records, const std::string& dir) {
   const std::vector<ScriptKey> script = Script();
   for (const ScriptKey& k : script) keyboard.Key(k.key, k.after_ms);
   SetKeyboard(&keyboard);
+  std::optional<BrowseRun> run;
   if (Open(ITM_FILE) != 0) {
     std::fprintf(stderr, "cannot open %s\n", path.c_str());
-    return 1;
+  } else {
+    StepRecorder recorder(files, keyboard, script);
+    keyboard.SetIdleHook([&recorder] { recorder.Waiting(); });
+    recorder.Start();
+    SHO_DEPT();
+    keyboard.SetIdleHook({});
+    run = BrowseRun{recorder.steps(), ITM_FILE.key(0).header()};
+    ITM_FILE.Close();
   }
-  StepRecorder recorder(files, keyboard, script);
-  keyboard.SetIdleHook([&recorder] { recorder.Waiting(); });
-  recorder.Start();
-  SHO_DEPT();
-  keyboard.SetIdleHook({});
-  const KeyHeader by_dept = ITM_FILE.key(0).header();
-  ITM_FILE.Close();
   SetKeyboard(nullptr);
   SetClock(nullptr);
   SetFiles(nullptr);
+  return run;
+}
+
+const char* Verdict(double ratio) { return ratio <= 1.5 ? "met" : "NOT met"; }
+
+int Run(uint32_t records, const std::string& dir, int runs) {
+  const std::string path = SampleFile(dir, records);
+  const size_t record_bytes = kRecordPrefixSize + kEquipmentDecl.record_length;
+  (void)PlainRead(path);  // the page cache warm for both
+  // Each run's opening against a plain read just before it.
+  std::vector<double> ratios;
+  double plain = 0;
+  std::optional<BrowseRun> run;
+  for (int r = 0; r < runs; ++r) {
+    plain = PlainRead(path);
+    run = BrowseOnce(dir, path);
+    if (!run) return 1;
+    ratios.push_back(run->steps.front().seconds / plain);
+  }
 
   std::printf("department browse over %u records (a record is %zu bytes)\n", records, record_bytes);
   std::printf("  %-40s %10s %14s %12s %12s\n", "step", "ms", "records read", "key reads", "memo reads");
-  for (const Step& s : recorder.steps()) {
+  for (const Step& s : run->steps) {
     std::printf("  %-40s %10.3f %14.1f %12llu %12llu\n", s.name.c_str(), s.seconds * 1e3,
                 double(s.data.bytes) / double(record_bytes), (unsigned long long)s.key.calls,
                 (unsigned long long)s.memo.calls);
   }
+  const KeyHeader& by_dept = run->by_dept;
   std::printf("  the department key: depth %u (one key walk reads %u nodes), %u nodes of %u entries at most\n",
               unsigned(by_dept.depth), unsigned(by_dept.depth), unsigned(by_dept.nodes), unsigned(by_dept.max_entries));
-  const double open = recorder.steps().front().seconds;
   std::printf("  plain sequential read of the data file: %.3f ms; open / plain read: %.2f (goal <= 1.50: %s)\n",
-              plain * 1e3, open / plain, open <= 1.5 * plain ? "met" : "NOT met");
+              plain * 1e3, ratios.back(), Verdict(ratios.back()));
+  if (runs > 1) {
+    std::sort(ratios.begin(), ratios.end());
+    const double median = ratios[ratios.size() / 2];
+    std::printf("  open / plain read over %d runs: median %.2f, from %.2f to %.2f (goal <= 1.50: %s)\n", runs,
+                median, ratios.front(), ratios.back(), Verdict(median));
+  }
   return 0;
 }
 
@@ -185,9 +217,10 @@ int Run(uint32_t records, const std::string& dir) {
 }  // namespace lenslog
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: bench_browse RECORDS DIR\n");
+  const int runs = argc == 4 ? std::atoi(argv[3]) : 1;
+  if ((argc != 3 && argc != 4) || runs < 1) {
+    std::fprintf(stderr, "usage: bench_browse RECORDS DIR [RUNS]\n");
     return 2;
   }
-  return lenslog::Run(uint32_t(std::strtoul(argv[1], nullptr, 10)), argv[2]);
+  return lenslog::Run(uint32_t(std::strtoul(argv[1], nullptr, 10)), argv[2], runs);
 }
