@@ -1,6 +1,7 @@
 #include "engine/file_scan.h"
 
 #include "platform/endian.h"
+#include "runtime/errors.h"
 #include "runtime/halt.h"
 
 namespace lenslog {
@@ -58,6 +59,8 @@ bool FileScan::CheckMemos() {
 }
 
 FileScan::Run FileScan::NextRun() {
+  // As each NEXT does: a halt on the way then finds no error of before.
+  ClearError();
   taken_ = memo_count_ = 0;
   const int64_t slots = file_.header().slots;
   while (taken_ == 0 && next_ >= 1 && next_ <= slots) {

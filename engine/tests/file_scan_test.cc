@@ -81,6 +81,7 @@ class FileScanTest : public EquipmentTest {
     (void)Get(itm_, 3);  // the same memo remembered before both walks
     Clear(itm_, -1);
     start.position(itm_);
+    SetError(35);  // an error left by an earlier statement, which NEXT clears
     Outcome o;
     auto visit = [&](const ScannedRecord& r) {
       o.visited.push_back(r.number());
@@ -105,6 +106,7 @@ class FileScanTest : public EquipmentTest {
       }
     } catch (const HaltedForTest& h) {
       o.halt = h.code;
+      o.error = ErrorCode();
       return o;
     }
     const auto* record = reinterpret_cast<const uint8_t*>(&ITM);
