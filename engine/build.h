@@ -5,7 +5,9 @@
 // written to the run file (the key file's name with ".KTP") as one run; at
 // the end the runs are merged. Keys whose sort areas cannot fill are built
 // from one pass over the records; otherwise key by key, one pass each, so
-// that only one sort area is in use. The sorted entries are written as a packed tree:
+// that only one sort area is in use. A key file is created (an existing one
+// truncated) when its tree is written, after the pass. The sorted entries
+// are written as a packed tree:
 //
 //   - leaves hold max entries each, the last leaf the rest; every level above
 //     holds, for up to max consecutive children, (child, child's greatest

@@ -25,6 +25,9 @@ namespace {
 constexpr uint32_t kNoGroup = UINT32_MAX;
 constexpr uint64_t kMix = 0x9E3779B97F4A7C15ull;
 
+// Every bit of the value reaches the low bits that pick the table slot:
+// each word is mixed in by a multiplication, which carries a bit only
+// upwards, and the last steps fold the high bits down again.
 uint64_t HashOf(const uint8_t* value, unsigned length) {
   uint64_t h = length;
   for (unsigned at = 0; at < length; at += 8) {
@@ -33,7 +36,9 @@ uint64_t HashOf(const uint8_t* value, unsigned length) {
     h = (h ^ word) * kMix;
     h ^= h >> 29;
   }
-  return h;
+  h ^= h >> 32;
+  h *= kMix;
+  return h ^ (h >> 32);
 }
 
 // The first eight bytes of a value (zeros past its end) as a number that

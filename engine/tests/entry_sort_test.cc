@@ -64,6 +64,7 @@ TEST(EntrySortTest, EveryWayOfSortingGivesTheKeyFileOrder) {
       {"few values, records shuffled", 3000, 25, 12, false, 0},
       {"many values, records shuffled", 3000, 25, 3000, false, 0},
       {"equal first eight bytes", 3000, 30, 500, true, 12},
+      {"values that differ in their last byte only", 3000, 16, 200, true, 15},
       {"short values", 2000, 3, 40, true, 0},
       {"one byte values", 2000, 1, 256, false, 0},
       {"one entry", 1, 25, 1, true, 0},
