@@ -364,6 +364,9 @@ uint16_t DataFile::OpenMemoFile(OpenParts& parts, const std::string& path, const
 }
 
 void DataFile::CloseKeys() {
+  // The walk's copy of its leaf is of a file now closed: in the key files
+  // opened next it finds its entry again.
+  if (sequence.order == SequenceState::Order::kKey) sequence.key_changed = true;
   open_->keys.clear();
   open_->key_entries.clear();
 }

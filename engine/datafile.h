@@ -69,7 +69,7 @@ struct SequenceState {
   bool from_edge = false;
   bool here_forward = false;   // the next NEXT reads the position itself
   bool here_backward = false;  // the next PREVIOUS reads the position itself
-  bool key_changed = false;    // a write changed the leaf under the walk
+  bool key_changed = false;    // a write changed the leaf under the walk, or its key file was closed
 };
 
 class DataFile {

@@ -508,6 +508,57 @@ Result<MaybeFound> KeyFile::SearchAmongDuplicates(std::span<const uint8_t> value
   return MaybeFound();
 }
 
+Result<KeySearch> KeyFile::SearchNear(const KeyCursor& near, std::span<const uint8_t> value, uint32_t record) {
+  if (shortcuts_ && near.node.count() != 0) {
+    auto found = FoundNear(near, value, record);
+    if (!found.ok()) return found.status();
+    if (*found) return std::move(**found);
+  }
+  return Search(value, record);
+}
+
+// Entries are in order along the leaf chain, so the first entry not below
+// (value, record) is found in the first leaf whose last entry is not below
+// it. None when that leaf lies beyond near's neighbours.
+Result<MaybeFound> KeyFile::FoundNear(const KeyCursor& near, std::span<const uint8_t> value, uint32_t record) {
+  const unsigned es = entry_size(), kl = key_length();
+  auto first_not_below = [&](const KeyNode& node) {
+    unsigned i = 0;
+    while (i < node.count() && BelowTarget(node.entry(i, es), value.data(), record, kl)) ++i;
+    return i;
+  };
+  auto exact = [&](const KeyCursor& at) {
+    const uint8_t* entry = at.node.entry(at.index, es);
+    return CompareKeyValues(entry + 4, value.data(), kl) == 0 && GetU32(entry) == record;
+  };
+  auto found_at = [&](const KeyCursor& at) {
+    return MaybeFound(KeySearch{exact(at) ? SearchResult::kExact : SearchResult::kAbove, at});
+  };
+  const KeyCursor here{near.leaf, first_not_below(near.node), near.node};
+  KeyCursor at = here;
+  if (here.index == here.node.count()) {  // every entry here is below: the next leaf
+    at.index--;
+    auto stepped = Next(at);
+    if (!stepped.ok()) return stepped.status();
+    if (!*stepped) {
+      auto none = NoneFound(here.leaf, here.node);
+      if (!none.ok()) return none.status();
+      return MaybeFound(*none);
+    }
+    at.index = first_not_below(at.node);
+    return at.index == at.node.count() ? MaybeFound() : found_at(at);
+  }
+  if (here.index > 0 || exact(here)) return found_at(here);
+  // Every entry here is above: the entry sought may end the leaf before.
+  auto stepped = Previous(at);
+  if (!stepped.ok()) return stepped.status();
+  if (!*stepped) return found_at(here);
+  at.index = first_not_below(at.node);
+  if (at.index == at.node.count()) return found_at(here);
+  if (at.index == 0 && !exact(at)) return MaybeFound();  // further back
+  return found_at(at);
+}
+
 Result<bool> KeyFile::Exists(std::span<const uint8_t> value) {
   auto found = Search(value);
   if (!found.ok()) return found.status();

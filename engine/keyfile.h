@@ -178,6 +178,12 @@ class KeyFile {
   // allow the shortcut (a node that should hold entries is empty), the search
   // walks.
   Result<KeySearch> Search(std::span<const uint8_t> value, std::optional<uint32_t> record = std::nullopt);
+  // The same result as Search(value, record), found without a descent when
+  // it lies in near's leaf or in the leaf just before or after it: what a
+  // walk standing on near needs for a SET a few entries away. It reads at
+  // most that neighbour before it falls back to Search.
+  // REQUIRES: near.node is the current content of node near.leaf.
+  Result<KeySearch> SearchNear(const KeyCursor& near, std::span<const uint8_t> value, uint32_t record);
   // Off, every search with a record number descends by value and walks the
   // leaf chain across the duplicates: the reference the shortcuts are
   // measured and tested against. On by default.
@@ -242,6 +248,7 @@ class KeyFile {
   Result<std::optional<KeySearch>> SearchAmongDuplicates(std::span<const uint8_t> value, uint32_t record);
   Result<std::optional<uint32_t>> LastRecordUnder(uint32_t n, unsigned levels);
   Result<KeySearch> NoneFound(uint32_t node_no, const KeyNode& node);
+  Result<std::optional<KeySearch>> FoundNear(const KeyCursor& near, std::span<const uint8_t> value, uint32_t record);
 
   Status AppendAtLevel(Edit& ed, uint32_t n, const Entry& entry, unsigned level);
   Status RepairRightEdge(Edit& ed, uint32_t n, const uint8_t* value);

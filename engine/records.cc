@@ -45,16 +45,29 @@ uint16_t GetNumber(DataFile& f, uint32_t n) {
   return 0;
 }
 
-// The sequence on key k after an entry of it changed: the walk finds its
-// entry again when its leaf changed, and its end flags follow the entry.
-void AfterKeyChange(DataFile& f, size_t k, bool is_put) {
+// The file's walk runs in the order of key k.
+bool WalksOn(const DataFile& f, size_t k) {
+  return f.sequence.order == SequenceState::Order::kKey && size_t(f.sequence.key) == k;
+}
+
+// After an insertion or removal on key k: when it wrote the leaf the walk
+// stands on, the walk finds its entry again.
+void NoteChangedLeaf(DataFile& f, size_t k) {
   SequenceState& s = f.sequence;
-  if (s.order != SequenceState::Order::kKey || size_t(s.key) != k) return;
-  KeyFile& key = f.key(k);
-  const auto& changed = key.changed_nodes();
+  if (!WalksOn(f, k)) return;
+  const auto& changed = f.key(k).changed_nodes();
   if (std::find(changed.begin(), changed.end(), s.cursor.leaf) != changed.end()) {
     s.key_changed = true;
   }
+}
+
+// The sequence on key k after an entry of it changed: the walk finds its
+// entry again when its leaf changed, and its end flags follow the entry.
+void AfterKeyChange(DataFile& f, size_t k, bool is_put) {
+  NoteChangedLeaf(f, k);
+  if (!WalksOn(f, k)) return;
+  SequenceState& s = f.sequence;
+  KeyFile& key = f.key(k);
   s.at_end = s.position == key.header().last_record && !(is_put && s.here_forward);
   s.at_start = s.position == key.header().first_record && !(is_put && s.here_backward);
 }
@@ -216,6 +229,7 @@ uint16_t Put(DataFile& f) {
   for (size_t i : changed) {
     KeyFile& k = f.key(i);
     Must(k.Remove(f.current, f.saved_values[i]), "ERROR IN PUT");
+    NoteChangedLeaf(f, i);  // the insertion may write other nodes
     Must(k.Insert(f.current, values[i]), "ERROR IN ADDKEY ");
     f.saved_values[i] = std::move(values[i]);
     AfterKeyChange(f, i, true);

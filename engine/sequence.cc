@@ -79,13 +79,32 @@ bool BeginKeyOrder(DataFile& f, size_t key) {
   return false;
 }
 
+// The leaf the walk on key stands on, while no write changed it since it
+// was copied.
+std::optional<KeyCursor> CurrentLeaf(const DataFile& f, size_t key) {
+  const SequenceState& s = f.sequence;
+  if (s.order != Order::kKey || size_t(s.key) != key || s.key_changed || s.cursor.node.count() == 0) {
+    return std::nullopt;
+  }
+  return s.cursor;
+}
+
+// A value with a record number near the walk's place, as the steps of a
+// browse page take it, is found from the leaf the walk stands on.
+KeySearch SearchKey(KeyFile& k, std::span<const uint8_t> value, std::optional<uint32_t> n,
+                    const std::optional<KeyCursor>& near) {
+  if (n && near) return Must(k.SearchNear(*near, value, *n), "ERROR IN SET");
+  return Must(k.Search(value, n), "ERROR IN SET");
+}
+
 uint16_t SetKeyValueImpl(DataFile& f, size_t key, std::optional<uint32_t> n) {
+  const std::optional<KeyCursor> near = CurrentLeaf(f, key);
   BeginSet(f);
   if (!BeginKeyOrder(f, key)) return ErrorCode();
   SequenceState& s = f.sequence;
   KeyFile& k = WalkKey(f, "ERROR IN SET");
   std::vector<uint8_t> value = k.BuildValue(f.record());
-  KeySearch found = Must(k.Search(value, n), "ERROR IN SET");
+  KeySearch found = SearchKey(k, value, n, near);
   if (found.result == SearchResult::kNone) {
     std::optional<KeyCursor> last = Must(k.Last(), "ERROR IN SET");
     if (last) StandOn(f, k, *last);

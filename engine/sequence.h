@@ -36,6 +36,9 @@ uint16_t SetKey(DataFile& file, size_t key);
 // record buffer.
 uint16_t SetKeyValue(DataFile& file, size_t key);
 // SET(key, key, n): key order, on the first entry not below (value, n).
+// When that entry is in the leaf the walk on this key stands on, or in the
+// leaf before or after it, it is found there: a browse page's step reads no
+// more of the key than the leaves it passes.
 uint16_t SetKeyValue(DataFile& file, size_t key, uint32_t n);
 // SET(key, n): key order, on the n-th entry.
 uint16_t SetKeyPosition(DataFile& file, size_t key, uint32_t n);

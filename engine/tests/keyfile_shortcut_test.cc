@@ -1,7 +1,8 @@
 // The search shortcuts against the walk along the leaves: the same random
 // insertions and removals, with many duplicates, run on two key files, one
 // searching with the shortcuts and one walking; after every step the files
-// are the same bytes and searches find the same place.
+// are the same bytes and searches find the same place, also those that start
+// from a place in the leaves.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -49,6 +50,39 @@ class SearchShortcuts : public ::testing::TestWithParam<Case> {
     EXPECT_EQ(a->at.leaf, b->at.leaf);
     EXPECT_EQ(a->at.index, b->at.index);
     EXPECT_TRUE(a->at.node == b->at.node);
+  }
+
+  // From walk places all along the key, the entries some way before and
+  // after them and the places between: what a search near a place finds is
+  // what the search from the root finds (which the walk's is checked
+  // against).
+  void ExpectSameSearchNear() {
+    std::vector<KeyCursor> places;
+    auto at = fast_->First();
+    ASSERT_TRUE(at.ok());
+    for (std::optional<KeyCursor> c = *at; c;) {
+      places.push_back(*c);
+      auto stepped = fast_->Next(*c);
+      ASSERT_TRUE(stepped.ok());
+      if (!*stepped) c.reset();
+    }
+    const unsigned es = fast_->entry_size(), kl = fast_->key_length();
+    for (size_t p = 0; p < places.size(); p += 7) {
+      for (long d : {-17L, -9L, -1L, 0L, 1L, 9L, 17L}) {
+        const long t = long(p) + d;
+        if (t < 0 || t >= long(places.size())) continue;
+        const KeyCursor& target = places[size_t(t)];
+        const std::vector<uint8_t> value(target.value(es), target.value(es) + kl);
+        for (uint32_t r : {target.record(es) - 1, target.record(es), target.record(es) + 1}) {
+          auto a = fast_->SearchNear(places[p], value, r);
+          auto b = fast_->Search(value, r);
+          ASSERT_TRUE(a.ok() && b.ok());
+          EXPECT_EQ(a->result, b->result);
+          EXPECT_EQ(a->at.leaf, b->at.leaf);
+          EXPECT_EQ(a->at.index, b->at.index);
+        }
+      }
+    }
   }
 
   Halts halts_;
@@ -102,6 +136,7 @@ TEST_P(SearchShortcuts, SameFilesAndSamePlacesAsTheWalk) {
       for (const Entry& e : live) {
         if (rng_() % 8 == 0) ExpectSameSearch(e.first, e.second);
       }
+      if (step % 250 == 0) ExpectSameSearchNear();
     }
   }
   EXPECT_GE(deepest, 3u);

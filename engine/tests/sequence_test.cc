@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/build.h"
 #include "engine/tests/equipment_fixture.h"
 
 namespace lenslog {
@@ -243,6 +244,74 @@ TEST_F(SequenceTest, WritesDuringAKeyWalkKeepItInOrder) {
     if (depts[size_t(i)] == "D150") kept.push_back("D151");
   }
   EXPECT_EQ(forward, kept);
+}
+
+// A PUT whose removal writes the leaf under the walk and whose insertion
+// writes other leaves: the walk does not read the moved record from its old
+// place.
+TEST_F(SequenceTest, APutThatMovesAnEntryOutOfTheWalksLeafKeepsTheWalkInOrder) {
+  std::vector<std::string> depts;
+  for (int i = 0; i < 60; ++i) depts.push_back("D" + std::to_string(100 + i));
+  AddDepts(depts);  // records 1 to 60 in key order, four leaves
+  ASSERT_EQ(SetKey(itm_, kByDept), 0);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Next(itm_), 0);
+  ASSERT_EQ(Get(itm_, 6), 0);
+  SetText(ITM.DEPT, "Z");
+  ASSERT_EQ(Put(itm_), 0);
+  ASSERT_EQ(Next(itm_), 0);
+  EXPECT_EQ(Pointer(itm_), 7u);
+}
+
+// BUILD writes the key files afresh, in other leaves, under a walk: the walk
+// goes on from its entry in the new files.
+TEST_F(SequenceTest, AWalkGoesOnInOrderAfterTheKeysAreBuilt) {
+  std::vector<std::string> depts;
+  for (int i = 59; i >= 0; --i) depts.push_back("D" + std::to_string(100 + i));  // split leaves
+  AddDepts(depts);
+  ASSERT_EQ(SetKey(itm_, kByDept), 0);
+  std::vector<uint32_t> read;
+  for (int i = 0; i < 12; ++i) {
+    ASSERT_EQ(Next(itm_), 0);
+    read.push_back(Pointer(itm_));
+  }
+  ASSERT_EQ(Build(itm_), 0);
+  const std::vector<uint32_t> rest = Walk(&Next);
+  read.insert(read.end(), rest.begin(), rest.end());
+  std::vector<uint32_t> expected;
+  for (uint32_t r = 60; r >= 1; --r) expected.push_back(r);
+  EXPECT_EQ(read, expected);
+}
+
+// The steps of a browse page: SET by value and record number on an entry up
+// to a page away from the walk's, among many duplicates, stands where a
+// search from the root would and reads no node but the leaf beside the
+// walk's.
+TEST_F(SequenceTest, SetNearTheWalkReadsAtMostTheLeafBesideIt) {
+  std::vector<std::string> depts;
+  for (int i = 0; i < 120; ++i) depts.push_back(i % 10 == 0 ? "Other" + std::to_string(i) : "Same");
+  AddDepts(depts);
+  ASSERT_EQ(SetKey(itm_, kByDept), 0);
+  const std::vector<uint32_t> order = Walk(&Next);
+  ASSERT_EQ(order.size(), depts.size());
+  KeyFile& key = itm_.key(kByDept);
+  ASSERT_GE(key.header().depth, 2u);
+  for (size_t from = 0; from < order.size(); from += 3) {
+    for (long d : {-9L, -1L, 0L, 1L, 9L}) {
+      const long to = long(from) + d;
+      if (to < 0 || to >= long(order.size())) continue;
+      ASSERT_EQ(SetKeyPosition(itm_, kByDept, uint32_t(from + 1)), 0);
+      ASSERT_EQ(Next(itm_), 0);                      // the walk stands on order[from]
+      ASSERT_EQ(Get(itm_, order[size_t(to)]), 0);  // the key value of order[to]
+      const uint64_t before = key.node_reads();
+      ASSERT_EQ(SetKeyValue(itm_, kByDept, order[size_t(to)]), 0);
+      EXPECT_LE(key.node_reads() - before, d == 0 ? 0u : 1u) << "from " << from << " by " << d;
+      ASSERT_EQ(Next(itm_), 0);
+      EXPECT_EQ(Pointer(itm_), order[size_t(to)]);
+      if (to == 0) continue;
+      ASSERT_EQ(Previous(itm_), 0);
+      EXPECT_EQ(Pointer(itm_), order[size_t(to - 1)]);
+    }
+  }
 }
 
 TEST_F(SequenceTest, SetByNumberAndByPositionAtTheEdges) {
