@@ -11,11 +11,11 @@
 #include "app/screen_builder.h"
 #include "engine/decimal.h"
 #include "engine/records.h"
+#include "picture/picture.h"
 #include "platform/bell.h"
 #include "runtime/errors.h"
 #include "runtime/windows.h"
 #include "screen/entry.h"
-#include "screen/picture.h"
 #include "screen/screen.h"
 
 namespace lenslog {

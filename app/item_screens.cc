@@ -1,7 +1,7 @@
 #include "app/item_screens.h"
 
 #include "engine/decimal.h"
-#include "screen/picture.h"
+#include "picture/picture.h"
 
 namespace lenslog {
 namespace {

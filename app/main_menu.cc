@@ -6,13 +6,13 @@
 #include "app/declarations.h"
 #include "app/procedures.h"
 #include "engine/records.h"
+#include "picture/calendar.h"
+#include "picture/picture.h"
 #include "platform/keys.h"
 #include "runtime/centre.h"
 #include "runtime/errors.h"
 #include "runtime/windows.h"
-#include "screen/calendar.h"
 #include "screen/entry.h"
-#include "screen/picture.h"
 #include "screen/screen.h"
 
 namespace lenslog {

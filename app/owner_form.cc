@@ -6,11 +6,11 @@
 #include "app/form_message.h"
 #include "app/procedures.h"
 #include "engine/records.h"
+#include "picture/picture.h"
 #include "platform/keys.h"
 #include "runtime/errors.h"
 #include "runtime/windows.h"
 #include "screen/entry.h"
-#include "screen/picture.h"
 #include "screen/screen.h"
 
 namespace lenslog {

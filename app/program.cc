@@ -1,8 +1,8 @@
 #include "app/program.h"
 
 #include "app/procedures.h"
+#include "help/help.h"
 #include "screen/colour.h"
-#include "screen/help.h"
 #include "screen/screen.h"
 
 namespace lenslog {

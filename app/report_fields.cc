@@ -5,8 +5,8 @@
 
 #include "engine/collate.h"
 #include "engine/decimal.h"
+#include "picture/picture.h"
 #include "report/layout.h"
-#include "screen/picture.h"
 
 namespace lenslog {
 namespace {

@@ -7,11 +7,11 @@
 #include "app/report_fields.h"
 #include "engine/records.h"
 #include "engine/sequence.h"
+#include "picture/calendar.h"
 #include "platform/keyboard.h"
 #include "platform/printer.h"
 #include "runtime/centre.h"
 #include "runtime/windows.h"
-#include "screen/calendar.h"
 
 namespace lenslog {
 namespace {

@@ -13,9 +13,9 @@
 #include "app/screen_builder.h"
 #include "engine/file_names.h"
 #include "engine/records.h"
+#include "picture/calendar.h"
+#include "picture/picture.h"
 #include "platform/memory.h"
-#include "screen/calendar.h"
-#include "screen/picture.h"
 #include "screen/screen.h"
 
 namespace lenslog {

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <string>
 
+#include "picture/picture.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/scripted_keyboard.h"
 #include "screen/entry.h"
-#include "screen/picture.h"
 #include "screen/screen.h"
 
 namespace lenslog {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "help/help_file.h"
 #include "platform/files.h"
-#include "screen/help_file.h"
 
 using namespace lenslog;
 

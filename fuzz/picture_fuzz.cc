@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "screen/picture.h"
+#include "picture/picture.h"
 
 namespace {
 

@@ -30,25 +30,17 @@ constexpr uint8_t ReverseAttr(uint8_t a) {
 // otherwise.
 uint8_t DisplayAttr(uint8_t a);
 
-// The window colour of the screen opened last; at start the colour found on
-// the display (foreground changed when it equals the background).
+// The window colour of the screen opened last; 0x07 (white on black) at start.
 uint8_t DefaultColour();
 void SetDefaultColour(uint8_t a);
-// Takes the default colour from an attribute found on the display.
-void TakeDefaultColourFromDisplay(uint8_t found);
 
 // The colour override: while set, screens opened afterwards draw in it and
 // the show, blank and scroll statements write in it.
 std::optional<uint8_t> ColourOverride();
-// The colour statement with a foreground and background (and optionally a
-// border colour, which sets the display border at once).
-void SetColourOverride(int foreground, int background, std::optional<int> border = std::nullopt);
+// The colour statement with a foreground and background. A terminal has no
+// display border, so the statement takes no border colour.
+void SetColourOverride(int foreground, int background);
 // The colour statement without arguments.
 void DropColourOverride();
-
-// The display border (overscan) colour; a terminal has no border, so it is
-// only remembered.
-uint8_t BorderColour();
-void SetBorderColour(uint8_t a);
 
 }  // namespace lenslog

@@ -1,8 +1,8 @@
 // The direct display statements and the position queries.
 #include <algorithm>
 
+#include "picture/picture.h"
 #include "screen/colour.h"
-#include "screen/picture.h"
 #include "screen/screen.h"
 #include "screen/screen_state.h"
 

@@ -1,7 +1,7 @@
 #include "screen/field_modes.h"
 
 #include "platform/keyboard.h"
-#include "screen/entry.h"
+#include "screen/field_keys.h"
 #include "screen/screen_decl.h"
 
 namespace lenslog {

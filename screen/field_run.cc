@@ -1,8 +1,8 @@
 #include "screen/field_run.h"
 
+#include "picture/picture.h"
 #include "platform/bell.h"
-#include "screen/entry.h"
-#include "screen/picture.h"
+#include "screen/field_keys.h"
 
 namespace lenslog {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/bell.h"
-#include "screen/entry.h"
+#include "screen/field_keys.h"
 #include "screen/field_run.h"
 #include "screen/screen.h"
 

@@ -4,10 +4,10 @@
 #include <cctype>
 
 #include "engine/collate.h"
+#include "picture/picture.h"
 #include "platform/bell.h"
-#include "screen/entry.h"
+#include "screen/field_keys.h"
 #include "screen/field_run.h"
-#include "screen/picture.h"
 
 namespace lenslog {
 namespace {

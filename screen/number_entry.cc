@@ -1,6 +1,6 @@
 // Number and date entry fields: the value edited through the field's
 // picture.
-#include "screen/entry.h"
+#include "screen/field_keys.h"
 #include "screen/field_modes.h"
 #include "screen/field_run.h"
 #include "screen/picture_editor.h"

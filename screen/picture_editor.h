@@ -26,9 +26,9 @@
 #include <string>
 #include <vector>
 
+#include "picture/picture.h"
 #include "platform/keys.h"
 #include "screen/field_run.h"
-#include "screen/picture.h"
 
 namespace lenslog {
 

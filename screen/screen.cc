@@ -4,9 +4,9 @@
 #include <array>
 #include <memory>
 
+#include "picture/picture.h"
 #include "screen/colour.h"
 #include "screen/menu_layout.h"
-#include "screen/picture.h"
 #include "screen/run_length.h"
 #include "screen/screen_state.h"
 
@@ -276,7 +276,6 @@ Screen Screen::Open(const ScreenDecl& decl, DataArea data) {
   SaveBeneath(s);
   s.window_colour = WindowColour(decl);
   ClearWindow(s);
-  if (decl.border != 0xFF) SetBorderColour(decl.border);
   s.screen_help = RefText(decl.help, data);
   s.current_help = s.screen_help;
   Stack().screens.push_back(std::move(rec));

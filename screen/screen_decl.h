@@ -137,7 +137,6 @@ struct ScreenDecl {
   Ref top{};           // none: placed by the area last used
   Ref left{};
   Ref help{};          // the screen's help topic
-  uint8_t border = 0xFF;  // 0xFF: none
   std::span<const Element> elements{};
 };
 

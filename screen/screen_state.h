@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/video.h"
@@ -15,6 +16,9 @@
 namespace lenslog {
 
 inline constexpr int kNoItem = -1;
+
+// Whether a text holds nothing but blanks (or nothing).
+inline bool AllBlank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
 // A menu item as the menu field moves over it.
 struct MenuItemPlace {

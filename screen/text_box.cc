@@ -5,7 +5,7 @@
 
 #include "engine/collate.h"
 #include "platform/bell.h"
-#include "screen/entry.h"
+#include "screen/field_keys.h"
 #include "screen/field_modes.h"
 #include "screen/screen_state.h"
 
@@ -14,8 +14,6 @@ namespace {
 
 inline constexpr char kBeyondText = '\xB1';
 
-
-bool AllBlank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 }  // namespace
 

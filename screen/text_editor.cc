@@ -5,7 +5,7 @@
 
 #include "engine/collate.h"
 #include "platform/bell.h"
-#include "screen/entry.h"
+#include "screen/field_keys.h"
 #include "screen/screen_state.h"
 
 namespace lenslog {

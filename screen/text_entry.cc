@@ -1,14 +1,12 @@
 // Text entry fields: the variable's text edited by the text editor.
 #include "platform/bell.h"
-#include "screen/entry.h"
+#include "screen/field_keys.h"
 #include "screen/field_modes.h"
 #include "screen/field_run.h"
 #include "screen/text_editor.h"
 
 namespace lenslog {
 namespace {
-
-bool AllBlank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 std::string LeftJustified(const std::string& s) {
   const std::size_t first = s.find_first_not_of(' ');

@@ -2,8 +2,8 @@
 // and the key list names the stand-ins for keys a terminal may not send.
 #include <gtest/gtest.h>
 
+#include "help/help_file.h"
 #include "platform/files.h"
-#include "screen/help_file.h"
 
 namespace lenslog {
 namespace {

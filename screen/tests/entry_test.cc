@@ -4,8 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "picture/picture.h"
 #include "runtime/halt.h"
-#include "screen/picture.h"
 #include "screen/screen_state.h"
 #include "screen/tests/screen_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen/help_file.h"
+#include "help/help_file.h"
 
 namespace lenslog {
 

@@ -43,7 +43,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/help_file.h"
+#include "help/help_file.h"
 
 namespace lenslog {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "help/help.h"
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
 #include "platform/video.h"
-#include "screen/help.h"
 
 namespace lenslog {
 namespace {

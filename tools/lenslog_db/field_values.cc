@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "engine/decimal.h"
+#include "picture/calendar.h"
+#include "picture/picture.h"
 #include "platform/cp437.h"
-#include "screen/calendar.h"
-#include "screen/picture.h"
 
 namespace lenslog {
 namespace {

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "engine/decimal.h"
-#include "screen/calendar.h"
-#include "screen/picture.h"
+#include "picture/calendar.h"
+#include "picture/picture.h"
 
 namespace lenslog {
 namespace {

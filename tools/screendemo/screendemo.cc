@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "picture/picture.h"
 #include "platform/terminal.h"
 #include "screen/entry.h"
-#include "screen/picture.h"
 #include "screen/screen.h"
 
 namespace lenslog {

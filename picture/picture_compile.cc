@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "screen/picture.h"
+#include "picture/picture.h"
 
 namespace lenslog {
 namespace {

@@ -1,4 +1,4 @@
-#include "screen/decimal_digits.h"
+#include "picture/decimal_digits.h"
 
 #include <algorithm>
 #include <array>

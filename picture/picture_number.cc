@@ -2,7 +2,7 @@
 // floating sign and currency, and reading a field's digits back.
 #include <string>
 
-#include "screen/picture_internal.h"
+#include "picture/picture_internal.h"
 
 namespace lenslog {
 namespace {

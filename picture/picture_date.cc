@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "screen/calendar.h"
-#include "screen/picture_internal.h"
+#include "picture/calendar.h"
+#include "picture/picture_internal.h"
 
 namespace lenslog {
 namespace {

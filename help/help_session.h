@@ -5,10 +5,18 @@
 #include <string>
 #include <string_view>
 
+#include "help/help_file.h"
 #include "platform/files.h"
-#include "screen/help_file.h"
 
 namespace lenslog {
+
+// The message box texts.
+inline constexpr std::string_view kNoHelpAvailable = "No help is available";
+inline constexpr std::string_view kHelpFileNotFound = "Help file cannot be found";
+inline constexpr std::string_view kNoHelpForTopic = "No help for this topic can be found";
+
+// The topic that shows nothing, as a TopicName.
+inline constexpr std::string_view kReturnTopic = "RETURN  ";
 
 struct HelpField {
   int row = 1;  // 1..25

@@ -1,5 +1,5 @@
 // The two run-length codings of the help file's cell streams (the layout of
-// each is described in screen/help_file.h). Decoders stop at the first byte
+// each is described in help/help_file.h). Decoders stop at the first byte
 // that would make the output longer than expected, so a damaged stream can
 // neither read past its end nor grow without bound.
 #pragma once

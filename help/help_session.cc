@@ -2,26 +2,23 @@
 // before the request and `drawn_` the display with the window drawn and no
 // reference highlighted; `selected_` indexes `refs_` whenever it is not
 // empty.
-#include "screen/help_session.h"
+#include "help/help_session.h"
 
 #include <algorithm>
 #include <vector>
 
+#include "help/help_refs.h"
 #include "platform/bell.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "runtime/window_frame.h"
 #include "screen/colour.h"
-#include "screen/help.h"
-#include "screen/help_refs.h"
 
 namespace lenslog {
 namespace {
 
 // The back list gives up its oldest names beyond this many.
 constexpr size_t kBackListMax = 256;
-
-const std::string kReturnTopic = TopicName("RETURN");
 
 bool IsFunctionKey(KeyCode k) { return k >= keys::kFunctionBase && k < keys::kShiftFunctionBase + 13; }
 

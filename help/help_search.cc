@@ -1,4 +1,4 @@
-#include "screen/help_search.h"
+#include "help/help_search.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "screen/help_codec.h"
+#include "help/help_codec.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "screen/calendar.h"
+#include "picture/calendar.h"
 
 #include <array>
 

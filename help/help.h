@@ -13,15 +13,11 @@
 #include <string>
 #include <string_view>
 
-#include "screen/help_file.h"
-#include "screen/help_search.h"
+#include "help/help_file.h"
+#include "help/help_search.h"
+#include "help/help_session.h"
 
 namespace lenslog {
-
-// The message box texts.
-inline constexpr std::string_view kNoHelpAvailable = "No help is available";
-inline constexpr std::string_view kHelpFileNotFound = "Help file cannot be found";
-inline constexpr std::string_view kNoHelpForTopic = "No help for this topic can be found";
 
 class HelpSystem {
  public:

@@ -1,7 +1,9 @@
-#include "screen/help.h"
+#include "help/help.h"
 
 #include <gtest/gtest.h>
 
+#include "help/help_refs.h"
+#include "picture/picture.h"
 #include "platform/bell.h"
 #include "platform/clock.h"
 #include "platform/endian.h"
@@ -9,8 +11,6 @@
 #include "platform/video.h"
 #include "platform/video_text.h"
 #include "runtime/window_frame.h"
-#include "screen/help_refs.h"
-#include "screen/picture.h"
 #include "screen/tests/screen_fixture.h"
 
 namespace lenslog {

@@ -1,12 +1,9 @@
-#include "screen/help.h"
+#include "help/help.h"
 
-#include "screen/entry.h"
-#include "screen/help_session.h"
+#include "screen/field_keys.h"
 
 namespace lenslog {
 namespace {
-
-const std::string kReturnTopic = TopicName("RETURN");
 
 // The first candidate that opens, and the path it opened by.
 struct Opened {

@@ -1,7 +1,7 @@
 // Neighbours lie strictly in their direction (a smaller or larger column for
 // left and right, a smaller or larger row for up and down), so following
 // them always ends.
-#include "screen/help_refs.h"
+#include "help/help_refs.h"
 
 #include <cctype>
 #include <climits>

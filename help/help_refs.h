@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "help/help_file.h"
 #include "platform/video.h"
-#include "screen/help_file.h"
 
 namespace lenslog {
 

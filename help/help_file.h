@@ -1,6 +1,6 @@
 // The help file LENSLG.HLP: its header, its index of windows and the window
 // records with their cross-references and coded cell images. This module only
-// reads and writes the bytes; the viewer (screen/help.h) places and draws.
+// reads and writes the bytes; the viewer (help/help.h) places and draws.
 //
 // All numbers are little-endian. Every read is bounds-checked: a damaged file
 // yields kHelpBadFormat or kHelpBadWindow, never a read past what was read.

@@ -1,11 +1,11 @@
-#include "screen/help_file.h"
+#include "help/help_file.h"
 
 #include <algorithm>
 #include <cctype>
 
+#include "help/help_codec.h"
 #include "platform/endian.h"
 #include "screen/colour.h"
-#include "screen/help_codec.h"
 
 namespace lenslog {
 namespace {

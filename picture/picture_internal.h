@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "screen/decimal_digits.h"
-#include "screen/picture.h"
+#include "picture/decimal_digits.h"
+#include "picture/picture.h"
 
 namespace lenslog {
 

@@ -1,10 +1,10 @@
 // Format and Read: the entry points, dispatching on the picture's kind.
-#include "screen/picture.h"
+#include "picture/picture.h"
 
 #include <charconv>
 #include <cmath>
 
-#include "screen/picture_internal.h"
+#include "picture/picture_internal.h"
 
 namespace lenslog {
 namespace {

@@ -1,10 +1,10 @@
-#include "screen/picture.h"
+#include "picture/picture.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "screen/calendar.h"
+#include "picture/calendar.h"
 
 namespace lenslog {
 namespace {

@@ -1,9 +1,9 @@
-#include "screen/help_file.h"
+#include "help/help_file.h"
 
 #include <gtest/gtest.h>
 
+#include "help/help_codec.h"
 #include "platform/endian.h"
-#include "screen/help_codec.h"
 
 namespace lenslog {
 namespace {
