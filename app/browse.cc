@@ -12,10 +12,10 @@
 #include "engine/records.h"
 #include "engine/sequence.h"
 #include "platform/keyboard.h"
-#include "runtime/windows.h"
 #include "screen/colour.h"
 #include "screen/entry.h"
 #include "screen/screen.h"
+#include "screen/windows.h"
 
 namespace lenslog {
 namespace {

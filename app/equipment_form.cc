@@ -14,9 +14,9 @@
 #include "picture/picture.h"
 #include "platform/bell.h"
 #include "runtime/errors.h"
-#include "runtime/windows.h"
 #include "screen/entry.h"
 #include "screen/screen.h"
+#include "screen/windows.h"
 
 namespace lenslog {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "app/declarations.h"
-#include "runtime/centre.h"
+#include "screen/centre.h"
 
 namespace lenslog {
 

@@ -7,13 +7,13 @@
 #include <cstdio>
 
 #include "app/program.h"
+#include "app/startup.h"
 #include "platform/ctrl_break.h"
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
 #include "runtime/end_reason.h"
-#include "runtime/startup.h"
-#include "runtime/windows.h"
 #include "screen/entry.h"
+#include "screen/windows.h"
 
 namespace lenslog {
 namespace {

@@ -9,11 +9,11 @@
 #include "picture/calendar.h"
 #include "picture/picture.h"
 #include "platform/keys.h"
-#include "runtime/centre.h"
 #include "runtime/errors.h"
-#include "runtime/windows.h"
+#include "screen/centre.h"
 #include "screen/entry.h"
 #include "screen/screen.h"
+#include "screen/windows.h"
 
 namespace lenslog {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/keys.h"
-#include "runtime/windows.h"
 #include "screen/entry.h"
+#include "screen/windows.h"
 
 namespace lenslog {
 namespace {

@@ -7,11 +7,11 @@
 #include "engine/build.h"
 #include "engine/memofile.h"
 #include "platform/display.h"
-#include "runtime/centre.h"
 #include "runtime/errors.h"
-#include "runtime/windows.h"
+#include "screen/centre.h"
 #include "screen/colour.h"
 #include "screen/screen.h"
+#include "screen/windows.h"
 
 namespace lenslog {
 namespace {

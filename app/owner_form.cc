@@ -9,9 +9,9 @@
 #include "picture/picture.h"
 #include "platform/keys.h"
 #include "runtime/errors.h"
-#include "runtime/windows.h"
 #include "screen/entry.h"
 #include "screen/screen.h"
+#include "screen/windows.h"
 
 namespace lenslog {
 namespace {

@@ -1,5 +1,5 @@
 // The program body and the opening of the data files: what runs between
-// the run time's preparation (runtime/startup.h) and the end of the
+// the run time's preparation (app/startup.h) and the end of the
 // program.
 //
 // Every data file is opened in the data directory (engine/file_names.h).

@@ -10,8 +10,8 @@
 #include "picture/calendar.h"
 #include "platform/keyboard.h"
 #include "platform/printer.h"
-#include "runtime/centre.h"
-#include "runtime/windows.h"
+#include "screen/centre.h"
+#include "screen/windows.h"
 
 namespace lenslog {
 namespace {

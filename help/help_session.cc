@@ -11,8 +11,8 @@
 #include "platform/bell.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
-#include "runtime/window_frame.h"
 #include "screen/colour.h"
+#include "screen/window_frame.h"
 
 namespace lenslog {
 namespace {

@@ -6,7 +6,7 @@
 #include "app/program.h"
 #include "app/tests/app_fixture.h"
 #include "engine/records.h"
-#include "runtime/centre.h"
+#include "screen/centre.h"
 
 namespace lenslog {
 namespace {

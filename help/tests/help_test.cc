@@ -10,8 +10,8 @@
 #include "platform/scripted_keyboard.h"
 #include "platform/video.h"
 #include "platform/video_text.h"
-#include "runtime/window_frame.h"
 #include "screen/tests/screen_fixture.h"
+#include "screen/window_frame.h"
 
 namespace lenslog {
 namespace {

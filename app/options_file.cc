@@ -1,4 +1,4 @@
-#include "runtime/options_file.h"
+#include "app/options_file.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -6,9 +6,9 @@
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
-#include "runtime/centre.h"
-#include "runtime/window_frame.h"
-#include "runtime/windows.h"
+#include "screen/centre.h"
+#include "screen/window_frame.h"
+#include "screen/windows.h"
 
 namespace lenslog {
 namespace {

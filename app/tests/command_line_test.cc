@@ -1,8 +1,8 @@
-#include "runtime/command_line.h"
+#include "app/command_line.h"
 
 #include <gtest/gtest.h>
 
-#include "runtime/startup.h"
+#include "app/startup.h"
 
 namespace lenslog {
 namespace {

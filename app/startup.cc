@@ -1,13 +1,13 @@
-#include "runtime/startup.h"
+#include "app/startup.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/options_file.h"
 #include "runtime/errors.h"
 #include "runtime/halt.h"
-#include "runtime/options_file.h"
 
 namespace lenslog {
 namespace {

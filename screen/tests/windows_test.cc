@@ -1,4 +1,4 @@
-#include "runtime/windows.h"
+#include "screen/windows.h"
 
 #include <gtest/gtest.h>
 
@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "platform/ctrl_break.h"
-#include "platform/files.h"
 #include "platform/display.h"
+#include "platform/files.h"
 #include "platform/scripted_keyboard.h"
 #include "platform/video.h"
 #include "platform/video_text.h"
-#include "runtime/centre.h"
 #include "runtime/halt.h"
-#include "runtime/window_frame.h"
+#include "screen/centre.h"
+#include "screen/window_frame.h"
 
 namespace lenslog {
 namespace {

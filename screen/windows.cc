@@ -3,7 +3,7 @@
 
 #include "platform/files.h"
 #include "runtime/halt.h"
-#include "runtime/windows.h"
+#include "screen/windows.h"
 
 namespace lenslog {
 

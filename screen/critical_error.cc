@@ -9,8 +9,8 @@
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "runtime/end_reason.h"
-#include "runtime/window_frame.h"
-#include "runtime/windows.h"
+#include "screen/window_frame.h"
+#include "screen/windows.h"
 
 namespace lenslog {
 namespace {

@@ -1,8 +1,8 @@
-#include "runtime/window_frame.h"
+#include "screen/window_frame.h"
 
 #include <algorithm>
 
-#include "runtime/centre.h"
+#include "screen/centre.h"
 
 namespace lenslog {
 namespace {

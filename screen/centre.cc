@@ -1,4 +1,4 @@
-#include "runtime/centre.h"
+#include "screen/centre.h"
 
 namespace lenslog {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/command_line.h"
+#include "app/command_line.h"
 
 namespace lenslog {
 
