@@ -4,12 +4,11 @@
 
 #include <string>
 
+#include "screen/edit_result.h"
 #include "screen/operand.h"
 #include "screen/screen_state.h"
 
 namespace lenslog {
-
-enum class Leave { kForward, kBackward };
 
 struct FieldRun {
   ScreenRecord& screen;

@@ -1,5 +1,6 @@
 // Number and date entry fields: the value edited through the field's
 // picture.
+#include "screen/field_edit.h"
 #include "screen/field_keys.h"
 #include "screen/field_modes.h"
 #include "screen/field_run.h"
@@ -13,13 +14,15 @@ Leave RunNumberEntry(FieldRun& f) {
   const PictureEditorPlace place{f.row, f.col, f.attr, f.selected, f.options()};
   double value = FieldNumber(f);
   for (;;) {
-    PictureEditor editor(picture, value, place);
+    PictureEditor editor(picture, value, place, InsertMode());
     if (f.run_through()) {
       // As if Enter were pressed; a required date that does not read stops
       // the run-through and waits.
-      if (!editor.Key(keys::kEnter)) continue;
+      const EditResult result = editor.Key(keys::kEnter);
+      ApplyEditResult(result);
+      if (!result.leave) continue;
     } else {
-      const Leave leave = editor.Run();
+      const Leave leave = EditOnDisplay(editor);
       if (leave == Leave::kBackward) return leave;
       if (AlertEnded()) {
         f.entry.pending_text = editor.text();

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/bell.h"
-#include "screen/field_keys.h"
-#include "screen/screen_state.h"
+#include "screen/screen_decl.h"
 
 namespace lenslog {
 namespace {
@@ -18,8 +16,8 @@ std::string StripLeadingZeros(std::string s) {
 
 }  // namespace
 
-PictureEditor::PictureEditor(const Picture& picture, double value, const PictureEditorPlace& place)
-    : picture_(picture), place_(place), text_(Format(picture, value)), original_(text_), calculator_(InsertMode()) {
+PictureEditor::PictureEditor(const Picture& picture, double value, const PictureEditorPlace& place, bool insert)
+    : picture_(picture), place_(place), text_(Format(picture, value)), original_(text_), calculator_(insert) {
   for (int pos = 1; pos <= picture_.width; ++pos)
     if (picture_.cell(pos).role() == kCellDigit) digits_.push_back(std::size_t(pos - 1));
   decimals_from_ = digits_.size();
@@ -57,7 +55,7 @@ void PictureEditor::TakeDigitsFromText() {
   fraction_.clear();
 }
 
-std::size_t PictureEditor::CursorCell() const {
+std::size_t PictureEditor::cursor_cell() const {
   if (digits_.empty()) return 0;
   if (!calculator_) return digits_[std::min(cursor_, digits_.size() - 1)];
   if (!IsNumber() || decimals_from_ == 0) return digits_.back();
@@ -65,28 +63,9 @@ std::size_t PictureEditor::CursorCell() const {
   return digits_[std::min(decimals_from_ + fraction_.size(), digits_.size() - 1)];
 }
 
-void PictureEditor::Draw() const {
-  PutText(place_.row, place_.col, text_, place_.selected, false);
-  PlaceEditCursor(place_.row, place_.col + int(CursorCell()));
-}
-
-Leave PictureEditor::Run() {
-  std::optional<Leave> end;
-  while (!end) {
-    Draw();
-    const KeyCode key = ReadFieldKey();
-    // An alert key ends the field whatever Enter would do here (a required
-    // date that does not read, a text box's next line): Ctrl-Esc must be
-    // able to leave any form.
-    end = AlertEnded() ? std::optional<Leave>(Leave::kForward) : Key(key);
-  }
-  PutText(place_.row, place_.col, text_, place_.attr, false);
-  return *end;
-}
-
 void PictureEditor::EnterInPlace() {
   if (!calculator_) return;
-  const std::size_t cell = CursorCell();
+  const std::size_t cell = cursor_cell();
   calculator_ = false;
   cursor_ = std::size_t(std::find(digits_.begin(), digits_.end(), cell) - digits_.begin());
 }
@@ -115,10 +94,10 @@ std::optional<Leave> PictureEditor::Complete() {
   const PictureKind kind = picture_.picture_kind();
   const bool dated = kind == PictureKind::kDate || kind == PictureKind::kTime;
   if (dated && (place_.options & kRequired) && value() == 0) {
-    Beep();
+    Refuse();
     EnterInPlace();
     cursor_ = 0;
-    if (ScreenRecord* s = CurrentScreen()) s->complete = false;
+    result_.stop_run_through = true;
     return std::nullopt;
   }
   return Leave::kForward;
@@ -135,7 +114,7 @@ std::optional<Leave> PictureEditor::CalculatorDigit(char d) {
   const bool auto_advance = place_.options & kAutoAdvance;
   if (IsNumber() && in_fraction_) {
     if (fraction_.size() >= picture_.decimals) {
-      Beep();
+      Refuse();
       return std::nullopt;
     }
     fraction_.push_back(d);
@@ -149,7 +128,7 @@ std::optional<Leave> PictureEditor::CalculatorDigit(char d) {
     if (!IsNumber()) {
       next.erase(0, next.size() - room);
     } else {
-      Beep();
+      Refuse();
       return std::nullopt;
     }
   }
@@ -161,7 +140,7 @@ std::optional<Leave> PictureEditor::CalculatorDigit(char d) {
 
 std::optional<Leave> PictureEditor::InPlaceDigit(char d) {
   if (digits_.empty()) {
-    Beep();
+    Refuse();
     return std::nullopt;
   }
   text_[digits_[cursor_]] = d;
@@ -178,12 +157,12 @@ std::optional<Leave> PictureEditor::Digit(char d) {
 
 void PictureEditor::Point() {
   if (!IsNumber() || picture_.decimals == 0 || decimals_from_ >= digits_.size()) {
-    Beep();
+    Refuse();
     return;
   }
   if (calculator_) {
     if (in_fraction_) {
-      Beep();
+      Refuse();
       return;
     }
     typed_ = true;
@@ -192,7 +171,7 @@ void PictureEditor::Point() {
     return;
   }
   if (cursor_ >= decimals_from_) {
-    Beep();
+    Refuse();
     return;
   }
   cursor_ = decimals_from_;
@@ -202,7 +181,7 @@ void PictureEditor::Point() {
 // digit last passed: a separator the cursor has just stepped over by itself
 // is the one typed ("12/25/99" typed in full lands where "122599" does).
 void PictureEditor::FixedCharacter(char c) {
-  const std::size_t cell = CursorCell();
+  const std::size_t cell = cursor_cell();
   const auto at = std::find(digits_.begin(), digits_.end(), cell);
   const std::size_t from = (at != digits_.end() && at != digits_.begin()) ? *(at - 1) + 1 : cell;
   for (int pos = int(from) + 1; pos <= picture_.width; ++pos) {
@@ -213,7 +192,7 @@ void PictureEditor::FixedCharacter(char c) {
     if (next != digits_.end()) cursor_ = std::size_t(next - digits_.begin());
     return;
   }
-  Beep();
+  Refuse();
 }
 
 void PictureEditor::Backspace() {
@@ -259,7 +238,7 @@ std::size_t PictureEditor::GroupStart(std::size_t index) const {
 void PictureEditor::Tab() {
   EnterInPlace();
   if (digits_.empty() || cursor_ + 1 >= digits_.size()) {
-    Beep();
+    Refuse();
     return;
   }
   for (std::size_t i = cursor_ + 1; i < digits_.size(); ++i) {
@@ -274,14 +253,20 @@ void PictureEditor::Tab() {
 void PictureEditor::ShiftTab() {
   EnterInPlace();
   if (cursor_ == 0) {
-    Beep();
+    Refuse();
     return;
   }
   const std::size_t start = GroupStart(cursor_);
   cursor_ = start < cursor_ ? start : GroupStart(cursor_ - 1);
 }
 
-std::optional<Leave> PictureEditor::Key(KeyCode key) {
+EditResult PictureEditor::Key(KeyCode key) {
+  result_ = EditResult{};
+  result_.leave = Handle(key);
+  return result_;
+}
+
+std::optional<Leave> PictureEditor::Handle(KeyCode key) {
   using namespace keys;
   switch (key) {
     case kEnter:
@@ -299,7 +284,7 @@ std::optional<Leave> PictureEditor::Key(KeyCode key) {
       Restore();
       return Leave::kBackward;
     case kIns:
-      SetInsertMode(!InsertMode());
+      result_.toggle_insert = true;
       if (calculator_) {
         EnterInPlace();
       } else {
@@ -313,7 +298,7 @@ std::optional<Leave> PictureEditor::Key(KeyCode key) {
     case kLeft:
       EnterInPlace();
       if (cursor_ == 0) {
-        Beep();
+        Refuse();
       } else {
         --cursor_;
       }
@@ -321,7 +306,7 @@ std::optional<Leave> PictureEditor::Key(KeyCode key) {
     case kRight:
       EnterInPlace();
       if (cursor_ + 1 >= digits_.size()) {
-        Beep();
+        Refuse();
       } else {
         ++cursor_;
       }
@@ -352,7 +337,7 @@ std::optional<Leave> PictureEditor::Key(KeyCode key) {
       cursor_ = 0;
       return std::nullopt;
     case kCtrlEnd:
-      ClearDigits(CursorCell());
+      ClearDigits(cursor_cell());
       return std::nullopt;
     case kKeypadMinus:
       if (IsNumber()) return Signed(true);
@@ -374,7 +359,7 @@ std::optional<Leave> PictureEditor::Key(KeyCode key) {
     FixedCharacter(char(key));
     return std::nullopt;
   }
-  Beep();
+  Refuse();
   return std::nullopt;
 }
 

@@ -19,6 +19,9 @@
 // last position, beeping when already there), Shift-Tab to the start of
 // the group or of the one before (beeping at the first position): as a
 // user of the text editor expects.
+//
+// The editor takes keys and changes only itself (screen/edit_result.h);
+// screen/editor_draw.h shows it.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +31,7 @@
 
 #include "picture/picture.h"
 #include "platform/keys.h"
-#include "screen/field_run.h"
+#include "screen/edit_result.h"
 
 namespace lenslog {
 
@@ -42,23 +45,24 @@ struct PictureEditorPlace {
 
 class PictureEditor {
  public:
-  PictureEditor(const Picture& picture, double value, const PictureEditorPlace& place);
+  // Starts in calculator entry in the insert mode, else in place.
+  PictureEditor(const Picture& picture, double value, const PictureEditorPlace& place, bool insert);
 
-  // Edits until the field is left, reading keys with ReadFieldKey(); at the
-  // end the field shows in its normal colour.
-  Leave Run();
-  // Handles one key: the direction when it leaves the field.
-  std::optional<Leave> Key(KeyCode key);
-  void Draw() const;
+  // Handles one key.
+  EditResult Key(KeyCode key);
 
+  const PictureEditorPlace& place() const { return place_; }
   const std::string& text() const { return text_; }
+  // The position of the cursor in the text.
+  std::size_t cursor_cell() const;
   // The shown text read back through the picture.
   double value() const;
   bool calculator() const { return calculator_; }
 
  private:
   bool IsNumber() const;
-  std::size_t CursorCell() const;
+  std::optional<Leave> Handle(KeyCode key);
+  void Refuse() { result_.refused = true; }
   void EnterInPlace();
   void Render();
   void ClearDigits(std::size_t from_cell);
@@ -90,6 +94,7 @@ class PictureEditor {
   bool negative_ = false;
   std::size_t cursor_ = 0;  // in place: index into digits_
   std::optional<double> signed_value_;  // set by "-" and "+"
+  EditResult result_;  // what the key being handled asks
 };
 
 }  // namespace lenslog

@@ -4,36 +4,9 @@
 #include <cctype>
 
 #include "engine/collate.h"
-#include "platform/bell.h"
-#include "screen/field_keys.h"
-#include "screen/field_modes.h"
-#include "screen/screen_state.h"
+#include "screen/screen_decl.h"
 
 namespace lenslog {
-namespace {
-
-inline constexpr char kBeyondText = '\xB1';
-
-
-}  // namespace
-
-void DrawTextBox(const TextBoxPlace& place, const std::string& text, std::size_t top_line, bool editing,
-                 uint8_t attr) {
-  const std::size_t w = std::size_t(place.cols);
-  for (int r = 0; r < place.rows; ++r) {
-    const std::size_t start = (top_line + std::size_t(r)) * w;
-    std::string shown(w, ' ');
-    for (std::size_t c = 0; c < w; ++c) {
-      const std::size_t i = start + c;
-      if (i < text.size()) {
-        shown[c] = text[i] == '\0' ? ' ' : text[i];
-      } else if (editing && !text.empty() && i / w == (text.size() - 1) / w) {
-        shown[c] = kBeyondText;  // the rest of the text's last line
-      }
-    }
-    PutText(place.row + r, place.col, shown, attr, false);
-  }
-}
 
 TextBoxEditor::TextBoxEditor(std::string text, const TextBoxPlace& place)
     : text_(std::move(text)), original_(text_), place_(place) {
@@ -43,31 +16,10 @@ TextBoxEditor::TextBoxEditor(std::string text, const TextBoxPlace& place)
   original_ = text_;
 }
 
-void TextBoxEditor::Draw(bool editing) const {
-  DrawTextBox(place_, text_, top_, editing, editing ? place_.selected : place_.attr);
-  if (editing) PlaceEditCursor(place_.row + int(line() - top_), place_.col + int(column()));
-}
-
 void TextBoxEditor::KeepCursorVisible() {
   const std::size_t rows = std::size_t(place_.rows);
   if (line() < top_) top_ = line();
   if (line() >= top_ + rows) top_ = line() - rows + 1;
-}
-
-Leave TextBoxEditor::Run() {
-  std::optional<Leave> end;
-  while (!end) {
-    KeepCursorVisible();
-    Draw(true);
-    const KeyCode key = ReadFieldKey();
-    // An alert key ends the field whatever Enter would do here (a required
-    // date that does not read, a text box's next line): Ctrl-Esc must be
-    // able to leave any form.
-    end = AlertEnded() ? std::optional<Leave>(Leave::kForward) : Key(key);
-  }
-  top_ = 0;
-  Draw(false);
-  return *end;
 }
 
 void TextBoxEditor::RemoveAt(std::size_t pos) {
@@ -104,12 +56,12 @@ std::optional<Leave> TextBoxEditor::Type(uint8_t ch) {
   if (place_.options & kUpperCase) ch = UpperCase(ch);  // the program's letters, as keys upper-case them
   if (cursor_ >= text_.size()) {
     if (place_.options & kAutoAdvance) return Leave::kForward;
-    Beep();
+    Refuse();
     return std::nullopt;
   }
-  if (InsertMode()) {
+  if (insert_) {
     if (!InsertAt(cursor_, 1, char(ch))) {
-      Beep();
+      Refuse();
       return std::nullopt;
     }
   } else {
@@ -135,14 +87,14 @@ std::optional<Leave> TextBoxEditor::Down() {
     return std::nullopt;
   }
   if (column() == 0) return Leave::kForward;
-  Beep();
+  Refuse();
   MoveTo(line() * width());
   return std::nullopt;
 }
 
 void TextBoxEditor::Up() {
   if (line() == 0) {
-    Beep();
+    Refuse();
     return;
   }
   cursor_ -= width();
@@ -177,7 +129,15 @@ void TextBoxEditor::ShiftTab() {
   }
 }
 
-std::optional<Leave> TextBoxEditor::Key(KeyCode key) {
+EditResult TextBoxEditor::Key(KeyCode key, bool insert) {
+  insert_ = insert;
+  result_ = EditResult{};
+  result_.leave = Handle(key);
+  KeepCursorVisible();
+  return result_;
+}
+
+std::optional<Leave> TextBoxEditor::Handle(KeyCode key) {
   using namespace keys;
   const std::size_t w = width(), len = text_.size();
   std::optional<Leave> result;
@@ -193,7 +153,7 @@ std::optional<Leave> TextBoxEditor::Key(KeyCode key) {
     case kBackspace:
       if (cursor_ == 0) break;
       --cursor_;
-      if (InsertMode()) {
+      if (insert_) {
         RemoveAt(cursor_);
       } else {
         text_[cursor_] = ' ';
@@ -203,7 +163,7 @@ std::optional<Leave> TextBoxEditor::Key(KeyCode key) {
       RemoveAt(cursor_);
       return std::nullopt;  // Del alone does not wrap
     case kKeypadStar:
-      if (!InsertAt(cursor_, 1, ' ')) Beep();
+      if (!InsertAt(cursor_, 1, ' ')) Refuse();
       break;
     case kTab: Tab(); break;
     case kShiftTab: ShiftTab(); break;
@@ -216,14 +176,14 @@ std::optional<Leave> TextBoxEditor::Key(KeyCode key) {
     case kCtrlPgDn: MoveTo(last_line() * w + column()); break;
     case kLeft:
       if (cursor_ == 0) {
-        Beep();
+        Refuse();
       } else {
         --cursor_;
       }
       break;
     case kRight:
       if (cursor_ >= len) {
-        Beep();
+        Refuse();
       } else {
         ++cursor_;
       }
@@ -236,10 +196,10 @@ std::optional<Leave> TextBoxEditor::Key(KeyCode key) {
       while (cursor_ < len && text_[cursor_] != ' ') ++cursor_;
       while (cursor_ < len && text_[cursor_] == ' ') ++cursor_;
       break;
-    case kIns: SetInsertMode(!InsertMode()); break;
+    case kIns: result_.toggle_insert = true; break;
     case kShiftKeypadPlus:
       if (line() == 0) {
-        Beep();
+        Refuse();
       } else {
         result = Type(uint8_t(text_[cursor_ - w]));
       }
@@ -258,53 +218,12 @@ std::optional<Leave> TextBoxEditor::Key(KeyCode key) {
       } else if (key >= 32 && key <= 255) {
         result = Type(uint8_t(key));
       } else {
-        Beep();
+        Refuse();
       }
       break;
   }
   if (!result && (place_.options & kWordWrap)) WrapWords();
   return result;
-}
-
-Leave RunTextBox(FieldRun& f) {
-  FieldModes modes(f.options() & (kOverwrite | kInsert | kNumLock));
-  const TextBoxPlace place{f.row, f.col, f.element.rows, f.element.cols, f.attr, f.selected, f.options()};
-  std::string text = FieldText(f);
-  for (;;) {
-    if (!f.run_through()) {
-      TextBoxEditor editor(text, place);
-      const Leave leave = editor.Run();
-      if (leave == Leave::kBackward) return leave;
-      text = editor.text();
-      if (AlertEnded()) {
-        f.entry.pending_text = text;
-        return Leave::kForward;
-      }
-    }
-    if ((f.options() & kRequired) && AllBlank(text)) {
-      CoverUntilKey(f, f.element.rows);
-      continue;
-    }
-    StoreFieldText(f, text);
-    f.entry.pending_text.reset();
-    if (f.var) f.var->RecordLineWidth(uint16_t(f.element.cols));
-    DrawTextBox(place, FieldText(f), 0, false, f.attr);
-    return Leave::kForward;
-  }
-}
-
-void DisplayTextBox(FieldRun& f) {
-  const TextBoxPlace place{f.row, f.col, f.element.rows, f.element.cols, f.attr, f.selected, f.options()};
-  DrawTextBox(place, FieldText(f), 0, false, f.attr);
-}
-
-std::string TextBoxScreenText(const FieldRun& f) {
-  std::string text;
-  for (int r = 0; r < f.element.rows; ++r)
-    for (int c = 0; c < f.element.cols; ++c) text.push_back(char(Video().at(f.row + r, f.col + c).ch));
-  const std::size_t len = FieldText(f).size();
-  if (text.size() > len) text.resize(len);
-  return text;
 }
 
 }  // namespace lenslog

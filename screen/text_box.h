@@ -9,6 +9,9 @@
 // it; a word as long as a line stays split, and the cursor moves with a
 // word it was in. Blanks are only inserted while the text ends in enough
 // blanks to make room, so wrapping never pushes characters off the end.
+//
+// The editor takes keys and changes only itself (screen/edit_result.h);
+// screen/editor_draw.h shows it.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +19,7 @@
 #include <string>
 
 #include "platform/keys.h"
-#include "screen/field_run.h"
+#include "screen/edit_result.h"
 
 namespace lenslog {
 
@@ -34,24 +37,24 @@ class TextBoxEditor {
  public:
   TextBoxEditor(std::string text, const TextBoxPlace& place);
 
-  // Edits until the box is left, reading keys with ReadFieldKey(); at the
-  // end the box shows in its normal colour without the 0xB1 cells.
-  Leave Run();
-  std::optional<Leave> Key(KeyCode key);
-  // Shows the box: `editing` in the selected colour with the 0xB1 cells.
-  void Draw(bool editing) const;
+  // Handles one key typed in the insert mode `insert`.
+  EditResult Key(KeyCode key, bool insert);
 
+  const TextBoxPlace& place() const { return place_; }
   const std::string& text() const { return text_; }
   std::size_t cursor() const { return cursor_; }
+  std::size_t line() const { return cursor_ / width(); }
+  std::size_t column() const { return cursor_ % width(); }
+  std::size_t top() const { return top_; }  // the first line shown
 
  private:
   std::size_t width() const { return std::size_t(place_.cols); }
-  std::size_t line() const { return cursor_ / width(); }
-  std::size_t column() const { return cursor_ % width(); }
   std::size_t last_line() const { return text_.empty() ? 0 : (text_.size() - 1) / width(); }
   std::size_t LineEnd(std::size_t l) const { return std::min(text_.size(), (l + 1) * width()); }
   void MoveTo(std::size_t pos) { cursor_ = std::min(pos, text_.size()); }
   void KeepCursorVisible();
+  std::optional<Leave> Handle(KeyCode key);
+  void Refuse() { result_.refused = true; }
   std::optional<Leave> Type(uint8_t ch);
   std::optional<Leave> Enter();
   std::optional<Leave> Down();
@@ -69,11 +72,8 @@ class TextBoxEditor {
   TextBoxPlace place_;
   std::size_t cursor_ = 0;
   std::size_t top_ = 0;  // first line shown
+  bool insert_ = false;  // the insert mode of the key being handled
+  EditResult result_;    // what the key being handled asks
 };
-
-// The text laid out in the box's lines as it stands on the screen after
-// editing (blanks beyond the text).
-void DrawTextBox(const TextBoxPlace& place, const std::string& text, std::size_t top_line, bool editing,
-                 uint8_t attr);
 
 }  // namespace lenslog

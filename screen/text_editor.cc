@@ -4,9 +4,7 @@
 #include <cctype>
 
 #include "engine/collate.h"
-#include "platform/bell.h"
-#include "screen/field_keys.h"
-#include "screen/screen_state.h"
+#include "screen/screen_decl.h"
 
 namespace lenslog {
 namespace {
@@ -31,32 +29,13 @@ void TextEditor::KeepCursorVisible() {
   offset_ = std::min(offset_, max_offset);
 }
 
-void TextEditor::Draw() const {
-  std::string visible = text_.substr(std::min(offset_, text_.size()), std::size_t(place_.width));
-  visible.resize(std::size_t(place_.width), ' ');
-  PutText(place_.row, place_.col, visible, place_.selected, false);
-  const int at = int(std::min(cursor_ - offset_, std::size_t(place_.width - 1)));
-  PlaceEditCursor(place_.row, place_.col + at);
-}
-
-Leave TextEditor::Run() {
-  std::optional<Leave> end;
-  while (!end) {
-    Draw();
-    end = Key(ReadFieldKey());
-  }
-  offset_ = 0;
-  std::string visible = text_.substr(0, std::size_t(place_.width));
-  visible.resize(std::size_t(place_.width), ' ');
-  PutText(place_.row, place_.col, visible, place_.attr, false);
-  return *end;
+std::optional<Leave> TextEditor::Refuse() {
+  result_.refused = true;
+  return std::nullopt;
 }
 
 std::optional<Leave> TextEditor::Right() {
-  if (cursor_ >= text_.size()) {
-    Beep();
-    return std::nullopt;
-  }
+  if (cursor_ >= text_.size()) return Refuse();
   ++cursor_;
   if (cursor_ == text_.size() && (place_.options & kAutoAdvance)) return Leave::kForward;
   return std::nullopt;
@@ -65,12 +44,12 @@ std::optional<Leave> TextEditor::Right() {
 bool TextEditor::Type(uint8_t ch) {
   if (place_.options & kUpperCase) ch = UpperCase(ch);  // the program's letters, as keys upper-case them
   const bool refused = (place_.numeric && !(std::isdigit(ch) || ch == '.' || ch == '-' || ch == 'e' || ch == 'E')) ||
-                       cursor_ >= text_.size() || (InsertMode() && text_.back() != ' ');
+                       cursor_ >= text_.size() || (insert_ && text_.back() != ' ');
   if (refused) {
-    Beep();
+    Refuse();
     return false;
   }
-  if (InsertMode()) {
+  if (insert_) {
     text_.pop_back();
     text_.insert(text_.begin() + std::ptrdiff_t(cursor_), char(ch));
   } else {
@@ -85,10 +64,7 @@ std::optional<Leave> TextEditor::TypeThenRight(uint8_t ch) {
 }
 
 std::optional<Leave> TextEditor::Tab() {
-  if (cursor_ >= text_.size()) {
-    Beep();
-    return std::nullopt;
-  }
+  if (cursor_ >= text_.size()) return Refuse();
   const std::size_t next = (cursor_ / 8 + 1) * 8;
   if (next > text_.size()) {
     if (place_.options & kAutoAdvance) return Leave::kForward;
@@ -99,10 +75,12 @@ std::optional<Leave> TextEditor::Tab() {
   return std::nullopt;
 }
 
-std::optional<Leave> TextEditor::Key(KeyCode key) {
-  const std::optional<Leave> leave = Handle(key);
+EditResult TextEditor::Key(KeyCode key, bool insert) {
+  insert_ = insert;
+  result_ = EditResult{};
+  result_.leave = Handle(key);
   KeepCursorVisible();
-  return leave;
+  return result_;
 }
 
 std::optional<Leave> TextEditor::Handle(KeyCode key) {
@@ -124,7 +102,7 @@ std::optional<Leave> TextEditor::Handle(KeyCode key) {
       return Leave::kBackward;
     case kBackspace:
       if (cursor_ == 0) return std::nullopt;
-      if (InsertMode()) {
+      if (insert_) {
         text_.erase(cursor_ - 1, 1);
         text_.push_back(' ');
       } else {
@@ -133,38 +111,26 @@ std::optional<Leave> TextEditor::Handle(KeyCode key) {
       --cursor_;
       return std::nullopt;
     case kDel:
-      if (cursor_ >= len) {
-        Beep();
-        return std::nullopt;
-      }
+      if (cursor_ >= len) return Refuse();
       text_.erase(cursor_, 1);
       text_.push_back(' ');
       return std::nullopt;
     case kKeypadStar:
-      if (cursor_ >= len || text_.back() != ' ') {
-        Beep();
-        return std::nullopt;
-      }
+      if (cursor_ >= len || text_.back() != ' ') return Refuse();
       text_.pop_back();
       text_.insert(text_.begin() + std::ptrdiff_t(cursor_), ' ');
       return std::nullopt;
     case kLeft:
-      if (cursor_ == 0) {
-        Beep();
-      } else {
-        --cursor_;
-      }
+      if (cursor_ == 0) return Refuse();
+      --cursor_;
       return std::nullopt;
     case kRight:
       return Right();
     case kTab:
       return Tab();
     case kShiftTab:
-      if (cursor_ == 0) {
-        Beep();
-      } else {
-        cursor_ = cursor_ < 8 ? 0 : ((cursor_ - 1) / 8) * 8;
-      }
+      if (cursor_ == 0) return Refuse();
+      cursor_ = cursor_ < 8 ? 0 : ((cursor_ - 1) / 8) * 8;
       return std::nullopt;
     case kHome:
       cursor_ = cursor_ == offset_ ? 0 : offset_;
@@ -176,7 +142,7 @@ std::optional<Leave> TextEditor::Handle(KeyCode key) {
       return std::nullopt;
     }
     case kIns:
-      SetInsertMode(!InsertMode());
+      result_.toggle_insert = true;
       return std::nullopt;
     case kCtrlHome:
       text_.assign(len, ' ');
@@ -203,17 +169,13 @@ std::optional<Leave> TextEditor::Handle(KeyCode key) {
       break;
   }
   if (key == Ctrl('\\')) {
-    if ((place_.options & kUpperCase) || cursor_ >= len) {
-      Beep();
-      return std::nullopt;
-    }
+    if ((place_.options & kUpperCase) || cursor_ >= len) return Refuse();
     const uint8_t c = uint8_t(text_[cursor_]);
     if (IsLetter(c)) text_[cursor_] = char(std::isupper(c) ? std::tolower(c) : std::toupper(c));
     return Right();
   }
   if (key >= 32 && key <= 255) return TypeThenRight(uint8_t(key));
-  Beep();
-  return std::nullopt;
+  return Refuse();
 }
 
 }  // namespace lenslog

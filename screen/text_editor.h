@@ -1,7 +1,8 @@
 // The text editor of text entry fields: a window of the field's width over
 // a text that may be longer, scrolled sideways so that the cursor stays
 // visible. The cursor runs from 0 (the first character) to the text's
-// length (just after the last).
+// length (just after the last). It takes keys and changes only itself
+// (screen/edit_result.h); screen/editor_draw.h shows it.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,7 @@
 #include <string>
 
 #include "platform/keys.h"
-#include "screen/field_run.h"
+#include "screen/edit_result.h"
 
 namespace lenslog {
 
@@ -27,23 +28,20 @@ class TextEditor {
  public:
   TextEditor(std::string text, const TextEditorPlace& place);
 
-  // Edits until the field is left, reading keys with ReadFieldKey(); at the
-  // end the visible part shows in the normal colour again.
-  Leave Run();
-  // Handles one key: the direction when it leaves the field.
-  std::optional<Leave> Key(KeyCode key);
-  // Shows the visible part in the selected colour and places the cursor.
-  void Draw() const;
+  // Handles one key typed in the insert mode `insert`.
+  EditResult Key(KeyCode key, bool insert);
 
+  const TextEditorPlace& place() const { return place_; }
   const std::string& text() const { return text_; }
   std::size_t cursor() const { return cursor_; }
+  std::size_t offset() const { return offset_; }  // the first visible character
 
  private:
   std::optional<Leave> Handle(KeyCode key);
+  std::optional<Leave> Refuse();
   std::size_t LastNonBlankEnd() const;
   std::optional<Leave> Right();
-  // Puts a typed character at the cursor; false (after a beep) when it is
-  // refused.
+  // Puts a typed character at the cursor; false (refused) when it cannot.
   bool Type(uint8_t ch);
   std::optional<Leave> TypeThenRight(uint8_t ch);
   void KeepCursorVisible();
@@ -54,6 +52,8 @@ class TextEditor {
   TextEditorPlace place_;
   std::size_t cursor_ = 0;
   std::size_t offset_ = 0;  // first visible character
+  bool insert_ = false;     // the insert mode of the key being handled
+  EditResult result_;       // what the key being handled asks
 };
 
 }  // namespace lenslog

@@ -1,7 +1,5 @@
 // Text entry fields: the variable's text edited by the text editor.
-#include "platform/bell.h"
-#include "screen/field_keys.h"
-#include "screen/field_modes.h"
+#include "screen/field_edit.h"
 #include "screen/field_run.h"
 #include "screen/text_editor.h"
 
@@ -19,31 +17,18 @@ std::string LeftJustified(const std::string& s) {
 }  // namespace
 
 Leave RunTextEntry(FieldRun& f) {
-  FieldModes modes(f.options());
   const TextEditorPlace place{f.row, f.col, f.width, f.attr, f.selected, f.options(), f.var && f.var->numeric()};
-  std::string text = FieldText(f);
-  for (;;) {
-    const bool run_through = f.run_through();
-    if (!run_through) {
-      TextEditor editor(text, place);
-      const Leave leave = editor.Run();
-      if (leave == Leave::kBackward) return leave;
-      text = editor.text();
-      if (AlertEnded()) {
-        f.entry.pending_text = text;
-        return Leave::kForward;
-      }
-    }
-    if ((f.options() & kRequired) && AllBlank(text)) {
-      CoverUntilKey(f);
-      continue;
-    }
+  const auto edit = [&](const std::string& text) {
+    TextEditor editor(text, place);
+    const Leave leave = EditOnDisplay(editor);
+    return EditedText{leave, editor.text()};
+  };
+  const auto accept = [&](std::string text) {
     if (f.options() & kLeftJustify) text = LeftJustified(text);
     StoreFieldText(f, text);
-    f.entry.pending_text.reset();
     ShowField(f);
-    return Leave::kForward;
-  }
+  };
+  return RunTextField(f, 1, edit, accept);
 }
 
 }  // namespace lenslog

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "screen/tests/feed_keys.h"
 #include "screen/tests/screen_fixture.h"
 
 namespace lenslog {
@@ -46,33 +47,29 @@ TEST_F(PictureEditorTest, KeysOfThePictureEditor) {
       {"other keys beep", "@N9.2", 42, true, {kPgUp, kDel}, "    42.00", {}, 2},
   };
   for (const Case& c : cases) {
-    SetInsertMode(c.insert);
-    bell_.beeps = 0;
     const Picture picture = CompilePicture(c.picture).value();
     const uint16_t options = std::string(c.name) == "automatic advance" ? kAutoAdvance : 0;
-    PictureEditor editor(picture, c.value, {1, 1, 0x07, 0x70, options});
-    std::optional<Leave> leave;
-    for (KeyCode k : c.keys) {
-      leave = editor.Key(k);
-      if (leave) break;
-    }
+    PictureEditor editor(picture, c.value, {1, 1, 0x07, 0x70, options}, c.insert);
+    const Fed fed = FeedKeys(editor, c.keys);
     EXPECT_EQ(editor.text(), c.want_text) << c.name;
-    EXPECT_EQ(leave, c.want_leave) << c.name;
-    EXPECT_EQ(bell_.beeps, c.want_beeps) << c.name;
+    EXPECT_EQ(fed.leave, c.want_leave) << c.name;
+    EXPECT_EQ(fed.refused, c.want_beeps) << c.name;
   }
+  EXPECT_EQ(bell_.beeps, 0);
 }
 
 TEST_F(PictureEditorTest, RequiredDateThatDoesNotReadIsRefused) {
   const Picture picture = CompilePicture("@D1").value();
-  SetInsertMode(false);
-  PictureEditor editor(picture, 0, {1, 1, 0x07, 0x70, kRequired});
-  for (KeyCode k : std::initializer_list<KeyCode>{'1', '3', '4', '0'}) editor.Key(k);  // month 13
-  EXPECT_EQ(editor.Key(kEnter), std::nullopt);
-  EXPECT_EQ(bell_.beeps, 1);
+  PictureEditor editor(picture, 0, {1, 1, 0x07, 0x70, kRequired}, false);
+  FeedKeys(editor, {'1', '3', '4', '0'});  // month 13
+  const EditResult refused = editor.Key(kEnter);
+  EXPECT_EQ(refused.leave, std::nullopt);
+  EXPECT_TRUE(refused.refused);
+  EXPECT_TRUE(refused.stop_run_through);
   EXPECT_EQ(editor.text(), "13/40/  ");
   // The cursor is back on the first position.
-  for (KeyCode k : std::initializer_list<KeyCode>{'1', '2', '2', '5', '9', '9'}) editor.Key(k);
-  EXPECT_EQ(editor.Key(kEnter), Leave::kForward);
+  FeedKeys(editor, {'1', '2', '2', '5', '9', '9'});
+  EXPECT_EQ(editor.Key(kEnter).leave, Leave::kForward);
   EXPECT_EQ(editor.text(), "12/25/99");
   EXPECT_EQ(editor.value(), Read(picture, "12/25/99"));
 }

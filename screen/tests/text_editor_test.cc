@@ -3,8 +3,10 @@
 #include <optional>
 #include <vector>
 
-#include "screen/text_box.h"
+#include "screen/editor_draw.h"
+#include "screen/tests/feed_keys.h"
 #include "screen/tests/screen_fixture.h"
+#include "screen/text_box.h"
 
 namespace lenslog {
 namespace {
@@ -75,29 +77,24 @@ TEST_F(TextEditorTest, EveryKeyOfTheEditor) {
       {"other keys", abc, 10, 0, false, {kPgUp, F(7)}, abc, 0, {}, 2},
   };
   for (const EditorCase& c : cases) {
-    SetInsertMode(c.insert);
-    bell_.beeps = 0;
     TextEditor editor(c.text, {1, 1, c.width, 0x07, 0x70, c.options, std::string(c.name) == "numeric"});
-    std::optional<Leave> leave;
-    for (KeyCode k : c.keys) {
-      leave = editor.Key(k);
-      if (leave) break;
-    }
+    const Fed fed = FeedKeys(editor, c.keys, c.insert);
     EXPECT_EQ(editor.text(), c.want_text) << c.name;
     EXPECT_EQ(editor.cursor(), c.want_cursor) << c.name;
-    EXPECT_EQ(leave, c.want_leave) << c.name;
-    EXPECT_EQ(bell_.beeps, c.want_beeps) << c.name;
+    EXPECT_EQ(fed.leave, c.want_leave) << c.name;
+    EXPECT_EQ(fed.refused, c.want_beeps) << c.name;
   }
+  // The editor leaves the beeps to its field loop.
+  EXPECT_EQ(bell_.beeps, 0);
 }
 
 TEST_F(TextEditorTest, InsToggles) {
   TextEditor editor("AB", {1, 1, 2, 0x07, 0x70, 0, false});
-  editor.Key(kIns);
-  EXPECT_TRUE(InsertMode());
-  editor.Draw();
+  EXPECT_TRUE(editor.Key(kIns, false).toggle_insert);
+  SetInsertMode(true);
+  DrawEditor(editor, true);
   EXPECT_EQ(Video().cursor().shape, CursorShape::kHalfBlock);
-  editor.Key(kIns);
-  EXPECT_FALSE(InsertMode());
+  EXPECT_TRUE(editor.Key(kIns, true).toggle_insert);
 }
 
 TEST_F(TextEditorTest, TextBoxKeys) {
@@ -144,31 +141,26 @@ TEST_F(TextEditorTest, TextBoxKeys) {
       {"esc changed", blank, 0, false, {'a', kEsc}, blank, 0, {}},
   };
   for (const BoxCase& c : cases) {
-    SetInsertMode(c.insert);
     TextBoxEditor box(c.text, {1, 1, 2, 10, 0x07, 0x70, c.options});
-    std::optional<Leave> leave;
-    for (KeyCode k : c.keys) {
-      leave = box.Key(k);
-      if (leave) break;
-    }
+    const Fed fed = FeedKeys(box, c.keys, c.insert);
     EXPECT_EQ(box.text(), c.want_text) << c.name;
     EXPECT_EQ(box.cursor(), c.want_cursor) << c.name;
-    EXPECT_EQ(leave, c.want_leave) << c.name;
+    EXPECT_EQ(fed.leave, c.want_leave) << c.name;
   }
 }
 
 TEST_F(TextEditorTest, WordWrapMovesTheWordAndTheCursorToTheNextLine) {
   TextBoxEditor box(std::string(30, ' '), {1, 1, 3, 10, 0x07, 0x70, kWordWrap});
-  for (char ch : std::string("HELLO WORLD")) box.Key(KeyCode(ch));
+  for (char ch : std::string("HELLO WORLD")) box.Key(KeyCode(ch), false);
   EXPECT_EQ(box.text(), "HELLO     WORLD" + std::string(15, ' '));
   EXPECT_EQ(box.cursor(), 15u);
   // A word as long as a line stays split.
   TextBoxEditor long_word(std::string(30, ' '), {1, 1, 3, 10, 0x07, 0x70, kWordWrap});
-  for (char ch : std::string("ABCDEFGHIJKL")) long_word.Key(KeyCode(ch));
+  for (char ch : std::string("ABCDEFGHIJKL")) long_word.Key(KeyCode(ch), false);
   EXPECT_EQ(long_word.text(), "ABCDEFGHIJKL" + std::string(18, ' '));
   // Wrapping never pushes characters off the end of the text.
   TextBoxEditor full(std::string(15, 'x') + " AB" + std::string(2, 'y'), {1, 1, 2, 10, 0x07, 0x70, kWordWrap});
-  full.Key(kRight);
+  full.Key(kRight, false);
   EXPECT_EQ(full.text(), std::string(15, 'x') + " AB" + std::string(2, 'y'));
 }
 
