@@ -78,7 +78,7 @@ const DeptSections& Sections() {
 class DeptListing final : public Listing {
  public:
   explicit DeptListing(std::string_view device)
-      : Listing(device, BY_DEPT, Sections().title, Sections().main_report) {}
+      : Listing(device, "Lenslog department report", BY_DEPT, Sections().title, Sections().main_report) {}
 
  private:
   enum Level { kDeptBreak = 1, kMakeBreak = 2 };

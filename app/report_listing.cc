@@ -9,7 +9,7 @@
 #include "engine/sequence.h"
 #include "picture/calendar.h"
 #include "platform/keyboard.h"
-#include "platform/printer.h"
+#include "platform/files.h"
 #include "screen/centre.h"
 #include "screen/windows.h"
 
@@ -17,6 +17,8 @@ namespace lenslog {
 namespace {
 
 constexpr uint8_t kTitlePageLength = 59;
+
+ListingEnd last_end = ListingEnd::kComplete;
 
 // Takes every key waiting; true when one of them is Ctrl-Esc.
 bool CtrlEscPressed() {
@@ -27,7 +29,40 @@ bool CtrlEscPressed() {
   return pressed;
 }
 
+std::optional<PrinterPort> PortOfDevice(std::string_view device) {
+  if (device == "lpt1") return PrinterPort::kLpt1;
+  if (device == "lpt2") return PrinterPort::kLpt2;
+  return std::nullopt;
+}
+
+// The keyboard stays live while a printer keeps the listing waiting.
+class PrinterWaitKeys {
+ public:
+  PrinterWaitKeys() {
+    SetPrinterWaitHook([] {
+      BreakCheck();
+      return CtrlEscPressed();
+    });
+  }
+  ~PrinterWaitKeys() { SetPrinterWaitHook({}); }
+  PrinterWaitKeys(const PrinterWaitKeys&) = delete;
+  PrinterWaitKeys& operator=(const PrinterWaitKeys&) = delete;
+};
+
+// A text file that cannot be written is said so, with Retry and Fail;
+// false when the operator gives it up.
+bool ReportFileWritable(const std::string& name) {
+  for (;;) {
+    auto file = Files().Create(name);
+    if (file.ok()) return true;
+    CriticalError e = ReportFileError(name, file.status().os_errno());
+    if (CriticalErrorPrompt(e) != DeviceAnswer::kRetry) return false;
+  }
+}
+
 }  // namespace
+
+ListingEnd LastListingEnd() { return last_end; }
 
 // REQUIRES: text does not lie in REPORT_DEVICE.
 void SetReportDevice(std::string_view text) {
@@ -36,9 +71,10 @@ void SetReportDevice(std::string_view text) {
   std::copy(cut.begin(), cut.end(), REPORT_DEVICE);
 }
 
-Listing::Listing(std::string_view device, size_t key, const SectionDecl& title,
-                 const ReportDecl& main_report)
+Listing::Listing(std::string_view device, std::string_view job_title, size_t key,
+                 const SectionDecl& title, const ReportDecl& main_report)
     : device_(device),
+      job_title_(job_title),
       key_(key),
       title_decl_(title),
       title_report_decl_{.device = ReportDeviceText, .page_length = kTitlePageLength},
@@ -46,15 +82,17 @@ Listing::Listing(std::string_view device, size_t key, const SectionDecl& title,
       main_(main_report) {}
 
 void Listing::Run() {
+  last_end = ListingEnd::kComplete;
+  PrinterWaitKeys keys_live;
+  if (!OutputReady()) {
+    last_end = ListingEnd::kNotSent;
+    return;
+  }
   SetReportDevice(device_);
   saved_pointer_ = Pointer(ITM_FILE);
   saved_record_ = ITM;
   std::copy(std::begin(ITM_NOTES), std::end(ITM_NOTES), saved_notes_);
   Clear(ITM_FILE, -1);
-  // A printer gets the title and the pages as one job.
-  std::optional<PrintJobHold> job;
-  if (device_ == "lpt1") job.emplace(PrinterPort::kLpt1);
-  if (device_ == "lpt2") job.emplace(PrinterPort::kLpt2);
 
   PrintTitle();
   SetKey(ITM_FILE, key_);
@@ -68,7 +106,25 @@ void Listing::Run() {
   main_.Open();
   Walk();         // stops early on Ctrl-Esc,
   main_.Close();  // and the page in progress is padded and ejected all the same
+  if (job_) job_->End();
   Finish();
+  if (ctrl_esc_ || (job_ && job_->stop() == JobStop::kWaitGivenUp)) last_end = ListingEnd::kStopped;
+  if (job_ && job_->stop() == JobStop::kFailed) last_end = ListingEnd::kNotSent;
+  job_.reset();
+}
+
+// A printer gets the title and the pages as one job, opened before either.
+bool Listing::OutputReady() {
+  if (auto port = PortOfDevice(device_)) {
+    job_.emplace(*port, job_title_);
+    return job_->Start();
+  }
+  return ReportFileWritable(std::string(device_));
+}
+
+bool Listing::Stopped() {
+  if (CtrlEscPressed()) ctrl_esc_ = true;
+  return ctrl_esc_ || (job_ && job_->stop() != JobStop::kNone);
 }
 
 void Listing::PrintTitle() {
@@ -119,7 +175,7 @@ void Listing::StampDate() { main_.header().SetNumber(0, TodayDayNumber()); }
 
 bool Listing::Print(Section& section) {
   main_.Print(section);
-  return !CtrlEscPressed();
+  return !Stopped();
 }
 
 void Listing::Finish() {

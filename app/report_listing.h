@@ -9,16 +9,33 @@
 // A group footer shows the group that has ended: before the footers the
 // last printed detail is read again, and after them the record that caused
 // the break. An empty file prints its group lines blank with zero totals.
+//
+// A printer is opened before anything is printed and a text file checked
+// for writing; one that cannot be reached is said so once, and when the
+// operator gives it up (Fail or Ignore) the listing ends without sending
+// the rest. While a printer keeps the listing waiting, Ctrl-Esc still ends
+// it and Ctrl-Break still shows the stop prompt.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/declarations.h"
+#include "platform/printer.h"
 #include "report/report.h"
 #include "report/section.h"
 
 namespace lenslog {
+
+// How the last listing ended.
+enum class ListingEnd {
+  kComplete,
+  kStopped,  // Ctrl-Esc
+  kNotSent,  // the printer or the file was given up: the rest was not sent
+};
+ListingEnd LastListingEnd();
 
 class Listing {
  public:
@@ -28,12 +45,13 @@ class Listing {
 
  protected:
   // REQUIRES: the declarations outlive the listing; the main report's page
-  // header holds the date as its field 0.
-  Listing(std::string_view device, size_t key, const SectionDecl& title,
+  // header holds the date as its field 0. job_title names the job for the
+  // print commands that take one ("Lenslog department report").
+  Listing(std::string_view device, std::string_view job_title, size_t key, const SectionDecl& title,
           const ReportDecl& main_report);
 
   // Prints a section of the main report and polls the keyboard; false once
-  // Ctrl-Esc has been pressed.
+  // Ctrl-Esc has been pressed or the printer was given up.
   bool Print(Section& section);
 
   // Called after each record read (not at the end).
@@ -53,6 +71,8 @@ class Listing {
   virtual bool End() = 0;
 
  private:
+  bool OutputReady();
+  bool Stopped();
   void Read();
   void StampDate();
   bool Walk();
@@ -61,6 +81,7 @@ class Listing {
   void Finish();
 
   std::string_view device_;
+  std::string_view job_title_;
   size_t key_;
   const SectionDecl& title_decl_;
   ReportDecl title_report_decl_;
@@ -72,6 +93,8 @@ class Listing {
   ItmRecord saved_record_{};  // read back by value when no record was current
   char saved_notes_[kItmNotesLength] = {};
   uint32_t last_detail_ = 0;
+  std::optional<PrintJob> job_;  // a printer's job, for the whole listing
+  bool ctrl_esc_ = false;
 };
 
 // REPORT_DEVICE := text, padded with blanks.

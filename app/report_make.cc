@@ -88,7 +88,7 @@ struct MakeCopy {
 class MakeListing final : public Listing {
  public:
   explicit MakeListing(const MakeCopy& copy)
-      : Listing(copy.device, BY_MAKE, Sections().title, copy.main_report),
+      : Listing(copy.device, "Lenslog make report", BY_MAKE, Sections().title, copy.main_report),
         grand_total_block_(copy.grand_total) {}
 
  private:

@@ -4,7 +4,10 @@
 
 #include "app/menu_loop.h"
 #include "app/procedures.h"
+#include "app/report_listing.h"
 #include "app/reports.h"
+#include "platform/keyboard.h"
+#include "screen/centre.h"
 #include "app/screen_builder.h"
 #include "screen/screen.h"
 
@@ -158,11 +161,18 @@ const ScreenDecl& VendorNotice() {
 }
 
 // Shows the notice while the report runs; the report polls the keyboard
-// itself (Ctrl-Esc stops it).
+// itself (Ctrl-Esc stops it). A report whose printer or file was given up
+// says so on the notice until a key is pressed.
 void PrintWithNotice(const ScreenDecl& notice, Procedure report) {
   Screen open = Screen::Open(notice);
   HideCursor();
   report();
+  if (LastListingEnd() != ListingEnd::kNotSent) return;
+  const int inner = ScreenCols() - 2;
+  Blank(ScreenRow() + 1, ScreenCol() + 1, 3, inner);
+  Show(ScreenRow() + 1, ScreenCol() + 1, Centre("Report Not Printed", inner));
+  Show(ScreenRow() + 3, ScreenCol() + 1, Centre("Press any key", inner));
+  Keys().ReadKey();
 }
 
 }  // namespace

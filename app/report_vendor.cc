@@ -58,7 +58,7 @@ const VendorSections& Sections() {
 class VendorListing final : public Listing {
  public:
   explicit VendorListing(std::string_view device)
-      : Listing(device, BY_VENDER, Sections().title, Sections().main_report) {}
+      : Listing(device, "Lenslog vendor report", BY_VENDER, Sections().title, Sections().main_report) {}
 
  private:
   // The address and city lines, with no blank after either comma.

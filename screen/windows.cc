@@ -14,6 +14,8 @@ void InstallRuntimeWindows() {
     e.device = true;
     e.device_name = std::string(fault.device);
     e.code = fault.dos_error;
+    e.cause = fault.cause;
+    e.setting = std::string(fault.setting);
     return CriticalErrorPrompt(e);
   });
   SetDiskWriteFaultPrompt([](int os_errno) {

@@ -45,14 +45,26 @@ struct CriticalError {
   std::string device_name;     // devices: the name, such as "LPT1"
   uint16_t code = 12;          // 0 write protected, 2 not ready, 4 CRC,
                                // 8 sector not found, 9 out of paper
+  // Devices: why, in words, shown on the second line after the kind moves
+  // up beside the name; and the setting that names the device, shown on
+  // the bottom line.
+  std::string cause;
+  std::string setting;
+  // A report's text file that cannot be written: its name, with Retry and
+  // Fail only.
+  std::string report_file;
 };
+
+// A report file that cannot be written: "Cannot write DEPT.TXT: <reason>".
+CriticalError ReportFileError(std::string_view name, int os_errno);
 
 // A disk error from the errno of a failed write: EROFS is a write-protected
 // disk, anything else a general failure.
 CriticalError DiskWriteError(int os_errno);
 
 // The critical-error prompt. Disks offer Retry and Abort, devices also Fail
-// and Ignore. Abort ends the program with exit code 0 and never returns.
+// and Ignore, report files Retry and Fail. Abort ends the program with exit
+// code 0 and never returns.
 DeviceAnswer CriticalErrorPrompt(const CriticalError& error);
 
 // Puts the windows in place: the halt window into the halt, the

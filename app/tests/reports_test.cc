@@ -246,14 +246,21 @@ TEST_F(ReportsTest, FirstPrinterDefaultsToLpWithUtf8OrRawBytes) {
   struct Case {
     const char* setting;  // nullptr: unset
     const std::string& expected;
+    const char* args;
   };
-  for (const Case& c : {Case{nullptr, utf8}, Case{"raw:", golden}}) {
+  const Case cases[] = {
+      {nullptr, utf8, "-t Lenslog department report -s\n"},
+      {"raw:", golden, "-t Lenslog department report -s\n"},
+      {"lp -d Q", utf8, "-t Lenslog department report -d Q\n"},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.setting != nullptr ? c.setting : "(unset)");
     if (c.setting != nullptr) setenv("LENSLOG_LPT1", c.setting, 1);
     REPORT_D();
-    EXPECT_EQ(Slurp(dir_ / "lp.args"), "-s\n");
+    EXPECT_EQ(Slurp(dir_ / "lp.args"), c.args);
     EXPECT_EQ(Slurp(dir_ / "lp.out"), c.expected);
   }
+  unsetenv("LENSLOG_LPT1");
   setenv("PATH", path.c_str(), 1);
 }
 
