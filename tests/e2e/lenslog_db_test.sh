@@ -75,9 +75,55 @@ expect 0 -C "$s" export;  [ "$(echo "$out" | wc -l)" -eq 41 ] || fail "text expo
 awk -F, -v OFS=, 'NR == 6 { $2 = "Photography" } { print }' "$work/sample.csv" > "$work/bad.csv"
 before=$(digest "$c")
 expect 2 -C "$c" import --csv "$work/bad.csv"
-grep -q 'row 6: DEPT' "$work/err" || fail "import names the bad row: $(cat "$work/err")"
+grep -q 'line 6: DEPT' "$work/err" || fail "import names the bad row: $(cat "$work/err")"
 [ "$(digest "$c")" = "$before" ] || fail "a bad import wrote something"
 expect 2 -C "$s" sample 5   # not an empty directory
+
+# --- streaming output: a full disk fails loudly, a closed pipe quietly
+"$db" -C "$s" export >/dev/full 2>"$work/err"; got=$?
+[ "$got" -eq 4 ] || fail "export > /dev/full exited $got, not 4"
+grep -q 'cannot write the output: No space left on device' "$work/err" || fail "full disk: $(cat "$work/err")"
+[ "$("$db" -C "$s" export --csv 2>"$work/err" | head -n 1)" = "RECORD,DEPT,MAKE,MODEL,SN,DISC,PURCHASED,COST,VENDER,CONTACT,ADDRESS1,ADDRESS2,CITY,STATE,ZIP,PHONE,ACCNUMBE,PAYMENT,NOTES$(printf '\r')" ] ||
+  fail "export | head"
+[ ! -s "$work/err" ] || fail "a closed pipe gave a message: $(cat "$work/err")"
+
+# --- JSON Lines: one object per record, the cost a number
+expect 0 -C "$s" export --json
+echo "$out" | python3 -c '
+import json, sys
+rows = [json.loads(line) for line in sys.stdin]
+assert len(rows) == 40, len(rows)
+assert all(isinstance(r["COST"], (int, float)) and isinstance(r["record"], int) for r in rows)
+assert list(rows[0])[:3] == ["record", "DEPT", "MAKE"], list(rows[0])
+' || fail "export --json is not JSON Lines of the records"
+expect 0 -C "$s" get 3 --json
+[ "$(echo "$out" | python3 -c 'import json,sys; print(json.load(sys.stdin)["record"])')" = 3 ] || fail "get --json: $out"
+expect 2 -C "$s" list --json --csv
+
+# --- directories: sample and import make them, the rest need them
+expect 0 -C "$work/new/deeper" sample 3
+[ -f "$work/new/deeper/LENSLG.DAT" ] || fail "sample made no directory"
+expect 3 -C "$work/nowhere" list
+grep -q "no such directory $work/nowhere" "$work/err" || fail "missing directory: $(cat "$work/err")"
+[ ! -e "$work/nowhere" ] || fail "list made a directory"
+
+# --- import from a pipe, as spreadsheets write it: a byte order mark, CRLF,
+# semicolons, header names in lower case with blanks, empty lines
+p="$work/piped"
+python3 - "$work/sample.csv" "$work/semi.csv" <<'PY'
+import csv, sys
+rows = list(csv.reader(open(sys.argv[1], newline="", encoding="utf-8")))
+rows[0] = [" " + name.lower() + " " for name in rows[0]]
+with open(sys.argv[2], "w", newline="", encoding="utf-8-sig") as f:
+    w = csv.writer(f, delimiter=";", lineterminator="\r\n")
+    for i, row in enumerate(rows):
+        if i % 7 == 6: f.write("\r\n")
+        w.writerow(row)
+PY
+out=$(cat "$work/semi.csv" | "$db" -C "$p" import --csv - 2>"$work/err") || fail "import from a pipe: $(cat "$work/err")"
+[ "$out" = "imported 40 records" ] || fail "import from a pipe said: $out"
+expect 0 -C "$p" export --csv
+[ "$out" = "$(cat "$work/sample.csv")" ] || fail "the piped import differs from its source"
 
 # --- the files are refused while another program holds them
 # This shell takes the lock Lenslog takes, on a descriptor of its own.
@@ -89,6 +135,29 @@ expect 3 -C "$s" pack
 exec 9<&-
 expect 0 -C "$s" list
 
+# --- readers share the files; a writer is told which program holds them
+b="$work/big"
+expect 0 -C "$b" sample 2000
+# The export fills a pipe nobody reads and waits, holding its shared lock.
+mkfifo "$work/fifo"
+sleep 30 <"$work/fifo" &
+sleeper=$!
+"$db" -C "$b" export >"$work/fifo" &
+exporter=$!
+for _ in $(seq 100); do grep -q "FLOCK.*READ" /proc/locks && break; sleep 0.05; done
+expect 0 -C "$b" list --by make
+expect 3 -C "$b" add DEPT=x
+grep -q 'in use by another lenslog-db (process [0-9]*)' "$work/err" || fail "reader holds it: $(cat "$work/err")"
+kill "$sleeper"
+wait "$exporter"; got=$?
+[ "$got" -eq 141 ] || fail "the export whose reader went away exited $got, not 141"
+if [ "$(id -u)" -ne 0 ]; then
+  chmod a-w "$b/LENSLG.DAT"
+  expect 3 -C "$b" add DEPT=x
+  grep -q 'LENSLG.DAT is write-protected: add changes the files' "$work/err" || fail "write-protected: $(cat "$work/err")"
+  chmod u+w "$b/LENSLG.DAT"
+fi
+
 # --- check on damaged directories: exit 1, each problem with its file
 m="$work/memo"; cp -r "$s" "$m"
 printf '\x63\x00\x00\x00' | dd of="$m/LENSLG.MEM" bs=1 seek=6 conv=notrunc status=none
@@ -97,9 +166,13 @@ echo "$out" | grep -q 'LENSLG.MEM: record [0-9]*: memo block 99 lies outside the
 k="$work/key"; cp -r "$s" "$k"; rm "$k/LENSLG.K02"
 expect 1 -C "$k" check
 echo "$out" | grep -q 'LENSLG.K02: is missing' || fail "missing key: $out"
-expect 3 -C "$k" list
-grep -q 'lenslog-db build rebuilds the key files' "$work/err" || fail "missing key hint: $(cat "$work/err")"
-expect 0 -C "$k" build
+before=$(digest "$k")
+expect 1 -C "$k" check
+[ "$(digest "$k")" = "$before" ] || fail "check wrote to a directory that needs a repair"
+# A reader repairs as Lenslog's start does, and says so.
+expect 0 -C "$k" list
+grep -q 'rebuilding key files for .*/LENSLG.DAT' "$work/err" || fail "repair notice: $(cat "$work/err")"
+[ "$(echo "$out" | wc -l)" -eq 41 ] || fail "list after the repair"
 expect 0 -C "$k" check
 h="$work/header"; cp -r "$s" "$h"
 printf '\x01' | dd of="$h/LENSLG.DAT" bs=1 seek=10 conv=notrunc status=none

@@ -41,11 +41,14 @@ class Parser {
         out_.command = Command::kHelp;
         return "";
       }
-      if (arg == "-C" || arg == "--by" || arg == "--seed" || (arg == "--csv" && TakesFile(words))) {
+      if (arg == "-C" || arg == "--by" || arg == "--seed" || arg == "--delimiter" ||
+          (arg == "--csv" && TakesFile(words))) {
         if (i + 1 == args_.size()) return std::string(arg) + " needs a value";
         if (std::string problem = Option(arg, args_[++i]); !problem.empty()) return problem;
       } else if (arg == "--csv") {
         out_.csv = true;
+      } else if (arg == "--json") {
+        out_.json = true;
       } else if (arg.size() > 1 && arg[0] == '-' && arg.find('=') == std::string_view::npos) {
         return "unknown option " + std::string(arg);
       } else {
@@ -69,12 +72,24 @@ class Parser {
     } else if (option == "--seed") {
       if (!ParseNumber(value, out_.seed)) return "--seed needs a whole number, not " + std::string(value);
       seed_given_ = true;
+    } else if (option == "--delimiter") {
+      return Delimiter(value);
     } else if (value == "dept" || value == "make" || value == "vendor") {
       out_.order = value == "dept" ? ListOrder::kDept : value == "make" ? ListOrder::kMake : ListOrder::kVendor;
       order_given_ = true;
     } else {
       return "--by takes dept, make or vendor, not " + std::string(value);
     }
+    return "";
+  }
+
+  // One character; "tab" or "\t" for a tab.
+  std::string Delimiter(std::string_view value) {
+    if (value == "tab" || value == "\\t") value = "\t";
+    if (value.size() != 1 || value == "\"" || value == "\r" || value == "\n") {
+      return "--delimiter takes one character other than a double quote or a line end, not " + std::string(value);
+    }
+    out_.delimiter = value[0];
     return "";
   }
 
@@ -115,6 +130,11 @@ class Parser {
     if (out_.command == Command::kImport && out_.import_file.empty()) return "import needs --csv FILE";
     if (order_given_ && out_.command != Command::kList) return "--by belongs to list";
     if (seed_given_ && out_.command != Command::kSample) return "--seed belongs to sample";
+    if (out_.delimiter != 0 && out_.command != Command::kImport) return "--delimiter belongs to import";
+    const bool writes_records =
+        out_.command == Command::kList || out_.command == Command::kGet || out_.command == Command::kExport;
+    if (out_.csv && out_.json) return "--csv and --json exclude each other";
+    if (out_.json && !writes_records) return "--json belongs to list, get and export";
     return "";
   }
 
@@ -131,12 +151,14 @@ std::string ParseCommandLine(std::span<const std::string_view> args, CommandLine
 }
 
 std::string_view HelpText() {
-  return R"(Usage: lenslog-db [-C DIR] [--csv] COMMAND [ARGUMENTS]
+  return R"(Usage: lenslog-db [-C DIR] [--csv|--json] COMMAND [ARGUMENTS]
 
 The command-line companion of Lenslog: reads and changes the equipment files
 (LENSLG.DAT with its key files LENSLG.K01-K03 and memo file LENSLG.MEM) in
 DIR (default: the current directory) through the same record engine.
-While Lenslog has the files open they are locked, and lenslog-db refuses.
+Commands that read share the files with each other; commands that change
+them need them alone, and while Lenslog has them open they are refused with
+the name of the program that holds them.
 
 Commands:
   info                     the files, the record count, deleted records,
@@ -154,12 +176,20 @@ Commands:
                            from 1 again) and unused memo blocks, then
                            rebuilds the key files
   check                    checks the data, key and memo files and prints
-                           each problem with its file
+                           each problem with its file; changes nothing
   export                   prints every record with every field
-  import --csv FILE        adds the records of a CSV file
+  import --csv FILE [--delimiter C]
+                           adds the records of a CSV file (- for standard
+                           input), all of them or, after a bad row or a
+                           failed write, none
   sample N [--seed S]      fills a directory without equipment files with N
                            made-up records (the same ones for the same seed)
   help, --help             this text
+
+sample and import make DIR when it does not exist; every other command needs
+it. A command finding the files left by an interrupted change, or a key file
+missing, repairs them as Lenslog's start does ("rebuilding key files for
+...") when it may write there; check only reports it.
 
 Fields: DEPT (10 characters), MAKE (15), MODEL (15), SN (30), DISC (25),
 PURCHASED (a date M/D/YY, 1900-1999), COST (a number, at most two places,
@@ -169,17 +199,31 @@ PAYMENT (15), NOTES (255). Names may be given in any letter case. An empty
 VALUE clears the field. Text is UTF-8 outside and code page 437 in the files:
 characters without a code page 437 form are refused, never replaced.
 
-Output is aligned text; with --csv, list, get and export write CSV (RFC 4180,
-UTF-8, a header row of field names, the record number first as RECORD).
-import reads the same form: columns are matched by the header row's names, a
-RECORD column is ignored, and missing columns stay blank. Every row is checked
-before anything is written: one bad row and nothing is imported.
+Output is aligned text, written as the records are read; list, get and
+export write CSV with --csv (RFC 4180, UTF-8, a header row of field names,
+the record number first as RECORD) and JSON Lines with --json (one object a
+line: "record", then the fields by name, COST a number with two places).
+import reads CSV as spreadsheets write it: columns matched by the header
+row's names in any letter case, a RECORD column ignored, missing columns
+blank, empty lines skipped, a UTF-8 byte order mark, CR LF or LF, and a comma,
+semicolon or tab between fields (the one the header row uses, or C). Every
+row is checked before anything is written: one bad row and nothing is
+imported.
+
+Examples:
+  lenslog-db -C ~/try sample 40
+  lenslog-db -C ~/try list --by dept
+  lenslog-db -C ~/try export --csv > backup.csv
+  lenslog-db -C ~/copy import --csv backup.csv
+  lenslog-db -C ~/try export --json | jq 'select(.COST > 1000)'
 
 Exit status: 0 done; 1 check found problems; 2 bad input (unknown command,
-field or option, a value that does not fit its field, no such record), and
-nothing was written; 3 the files could not be used (missing, locked by
-Lenslog, or not opened); 255 the record engine halted on a damaged file, as
-Lenslog would (its report is on standard error and in VESTRAL.DMP): run check.
+field or option, a value that does not fit its field, no such record, a bad
+import row), and nothing was written; 3 the files or DIR could not be used
+(missing, locked, write-protected, or not opened); 4 the output could not be
+written (a full disk); 141 the reader of the output went away; 255 the
+record engine halted on a damaged file, as Lenslog would (its report is on
+standard error and in VESTRAL.DMP): run check.
 )";
 }
 

@@ -1,11 +1,11 @@
 // The command line of lenslog-db:
 //
-//   lenslog-db [-C DIR] [--csv] COMMAND [ARGUMENTS]
+//   lenslog-db [-C DIR] [--csv|--json] COMMAND [ARGUMENTS]
 //
 // with the commands info, list [--by dept|make|vendor], get N,
 // add FIELD=VALUE..., put N FIELD=VALUE..., delete N, build, pack, check,
-// export, import --csv FILE, sample N [--seed S], help. Options may stand
-// anywhere after the program name.
+// export, import --csv FILE|- [--delimiter C], sample N [--seed S], help.
+// Options may stand anywhere after the program name.
 #pragma once
 
 #include <cstdint>
@@ -28,11 +28,13 @@ struct CommandLine {
   Command command = Command::kHelp;
   std::string directory = ".";  // -C DIR
   bool csv = false;             // --csv: CSV instead of aligned text
+  bool json = false;            // --json: JSON Lines instead of aligned text
   ListOrder order = ListOrder::kFile;
   uint32_t record = 0;       // get, put, delete
   uint32_t count = 0;        // sample
   uint64_t seed = 0;         // sample; the fixed seed unless --seed
-  std::string import_file;   // import --csv FILE
+  std::string import_file;   // import --csv FILE ("-": standard input)
+  char delimiter = 0;        // import --delimiter C; 0: found from the header
   std::vector<Assignment> assignments;  // add, put
 };
 

@@ -1,9 +1,12 @@
 #include "tools/lenslog_db/commands.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 
@@ -14,10 +17,17 @@
 #include "engine/integrity.h"
 #include "engine/pack.h"
 #include "engine/records.h"
+#include "engine/recovery.h"
+#include "engine/sequence.h"
 #include "picture/calendar.h"
+#include "platform/lock_holder.h"
 #include "runtime/errors.h"
 #include "tools/lenslog_db/csv.h"
 #include "tools/lenslog_db/field_values.h"
+#include "tools/lenslog_db/import_input.h"
+#include "tools/lenslog_db/import_rows.h"
+#include "tools/lenslog_db/read_only_files.h"
+#include "tools/lenslog_db/record_output.h"
 #include "tools/lenslog_db/text_table.h"
 #include "tools/sample/sample_equipment.h"
 
@@ -34,13 +44,6 @@ EquipmentBuffers Buffers() { return {reinterpret_cast<uint8_t*>(&ITM), reinterpr
 
 std::string Code(uint16_t code) { return std::string(ErrorTextFor(code)) + " (" + std::to_string(code) + ")"; }
 
-// A record's fields in the outside form, the record number first.
-std::vector<std::string> RecordRow(uint32_t record, std::span<const EquipmentField* const> fields) {
-  std::vector<std::string> row = {std::to_string(record)};
-  for (const EquipmentField* field : fields) row.push_back(GetField(*field, Buffers()));
-  return row;
-}
-
 std::vector<const EquipmentField*> AllFields() {
   std::vector<const EquipmentField*> fields;
   for (const EquipmentField& f : EquipmentFields()) fields.push_back(&f);
@@ -53,12 +56,6 @@ std::vector<const EquipmentField*> ListFields() {
   return fields;
 }
 
-std::vector<std::string> HeaderRow(std::span<const EquipmentField* const> fields) {
-  std::vector<std::string> row = {"RECORD"};
-  for (const EquipmentField* field : fields) row.emplace_back(field->name);
-  return row;
-}
-
 // Sets the fields of the record buffers; "" or the first problem.
 std::string Apply(const std::vector<Assignment>& assignments) {
   for (const Assignment& a : assignments) {
@@ -69,28 +66,47 @@ std::string Apply(const std::vector<Assignment>& assignments) {
   return "";
 }
 
+bool Writable(const std::string& path) { return ::access(path.c_str(), W_OK) == 0; }
+
+// Who holds the files, in words: "Lenslog (process 12)".
+std::string Holder(const std::string& path) {
+  std::optional<LockHolder> holder = FindLockHolder(path);
+  if (!holder) return "another program";
+  const std::string process = "process " + std::to_string(holder->pid);
+  if (holder->program == "lenslog") return "Lenslog (" + process + "); close it first";
+  if (holder->program == "lenslog-db") return "another lenslog-db (" + process + "); try again when it has finished";
+  if (holder->program.empty()) return "another program (" + process + ")";
+  return "another program (" + holder->program + ", " + process + ")";
+}
+
 // One run of a command: the equipment file and where the output goes.
 class Session {
  public:
-  Session(const CommandLine& line, std::ostream& out, std::ostream& err) : line_(line), out_(out), err_(err) {}
+  Session(const CommandLine& line, StreamWriter& out, std::ostream& err) : line_(line), out_(out), err_(err) {}
 
   int Run() {
-    // Data paths are full paths: the directory is made absolute first.
-    std::error_code ec;
-    auto directory = std::filesystem::absolute(line_.directory, ec).lexically_normal().string();
-    while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
-    SetDataDirectory(directory);
+    if (line_.command == Command::kHelp) {
+      out_ << HelpText();
+      return Output();
+    }
+    if (int status = FindDirectory(); status != kExitOk) return status;
+    int status = Dispatch();
+    return status == kExitOk ? Output() : status;
+  }
+
+ private:
+  using Action = int (Session::*)();
+
+  int Dispatch() {
     switch (line_.command) {
-      case Command::kHelp:
-        out_ << HelpText();
-        return kExitOk;
-      case Command::kInfo: return WithFiles(false, &Session::Info);
-      case Command::kList: return WithFiles(false, &Session::List);
-      case Command::kGet: return WithFiles(false, &Session::GetOne);
-      case Command::kAdd: return WithFiles(true, &Session::AddOne);
-      case Command::kPut: return WithFiles(true, &Session::PutOne);
-      case Command::kDelete: return WithFiles(true, &Session::DeleteOne);
-      case Command::kExport: return WithFiles(false, &Session::Export);
+      case Command::kHelp: break;
+      case Command::kInfo: return Reading(&Session::Info);
+      case Command::kList: return Reading(&Session::List);
+      case Command::kGet: return Reading(&Session::GetOne);
+      case Command::kExport: return Reading(&Session::Export);
+      case Command::kAdd: return Writing(&Session::AddOne);
+      case Command::kPut: return Writing(&Session::PutOne);
+      case Command::kDelete: return Writing(&Session::DeleteOne);
       case Command::kImport: return Import();
       case Command::kSample: return Sample();
       case Command::kBuild: return Rebuild();
@@ -100,12 +116,40 @@ class Session {
     return kExitBadInput;
   }
 
- private:
-  using Action = int (Session::*)();
-
   int Fail(int status, const std::string& message) {
     err_ << "lenslog-db: " << message << "\n";
     return status;
+  }
+
+  // The status of the output once it is all written.
+  int Output() {
+    int error = out_.Finish();
+    if (error == 0) return kExitOk;
+    if (out_.pipe_closed()) return kExitPipeClosed;
+    return Fail(kExitOutput, "cannot write the output: " + ErrnoText(error));
+  }
+
+  // Data paths are full paths: the directory is made absolute first. sample
+  // and import make a missing directory; every other command needs it.
+  int FindDirectory() {
+    std::error_code ec;
+    auto directory = std::filesystem::absolute(line_.directory, ec).lexically_normal().string();
+    while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+    SetDataDirectory(directory);
+    if (std::filesystem::is_directory(directory, ec)) return kExitOk;
+    if (std::filesystem::exists(directory, ec)) return Fail(kExitUnusable, line_.directory + " is not a directory");
+    if (line_.command != Command::kSample && line_.command != Command::kImport) {
+      return Fail(kExitUnusable, "no such directory " + line_.directory);
+    }
+    return kExitOk;
+  }
+
+  int MakeDirectory() {
+    std::error_code ec;
+    if (std::filesystem::is_directory(line_.directory, ec)) return kExitOk;
+    std::filesystem::create_directories(line_.directory, ec);
+    if (ec) return Fail(kExitUnusable, "cannot make the directory " + line_.directory + ": " + ec.message());
+    return kExitOk;
   }
 
   std::string DataPath() const {
@@ -113,64 +157,103 @@ class Session {
     return path.ok() ? *path : std::string(kEquipmentDecl.dos_name);
   }
 
-  // Opens the equipment file (creating it when writing and it is missing)
-  // and runs the action; refuses while another program has the files.
-  int WithFiles(bool writing, Action action) {
-    if (std::optional<int> refused = OpenFiles(writing)) return *refused;
-    return (this->*action)();
-  }
-
-  std::optional<int> OpenFiles(bool writing) {
-    uint16_t code = Open(file_);
-    if (code == kFileNotFound && writing) code = Create(file_);
-    if (code == 0 || (code == kOpenedReadOnly && !writing)) return std::nullopt;
-    if (code == kFileNotFound) return Fail(kExitUnusable, "no equipment file " + DataPath());
-    if (code == kAccessDenied) {
-      return Fail(kExitUnusable, "the equipment files in " + line_.directory +
-                                     " are in use by another program (" + Code(code) + "); close Lenslog first");
+  // The refusal of files that could not be opened, in words.
+  int Refused(uint16_t code, bool writing) {
+    const std::string path = DataPath();
+    if (code == kFileNotFound) return Fail(kExitUnusable, "no equipment file " + path);
+    if (code == kOpenedReadOnly && writing && !Writable(path)) {
+      return Fail(kExitUnusable, path + " is write-protected: " + CommandName() + " changes the files");
+    }
+    if (code == kAccessDenied || code == kOpenedReadOnly) {
+      if (::access(path.c_str(), R_OK) != 0) return Fail(kExitUnusable, path + " cannot be read: permission denied");
+      return Fail(kExitUnusable, "the equipment files in " + line_.directory + " are in use by " + Holder(path));
     }
     const char* hint = code == kKeyFileMustBeRebuilt ? "; lenslog-db build rebuilds the key files"
                                                      : "; lenslog-db check tells more";
-    return Fail(kExitUnusable, DataPath() + " cannot be used: " + Code(code) + hint);
+    return Fail(kExitUnusable, path + " cannot be used: " + Code(code) + hint);
   }
 
-  // Rows of the record number and the fields: CSV, or a table with the
-  // numbers aligned to the right.
-  int Print(const std::vector<std::vector<std::string>>& rows, std::span<const EquipmentField* const> fields) {
-    if (line_.csv) {
-      for (const auto& row : rows) out_ << CsvRecord(row);
-      return kExitOk;
+  std::string CommandName() const {
+    switch (line_.command) {
+      case Command::kAdd: return "add";
+      case Command::kPut: return "put";
+      case Command::kDelete: return "delete";
+      case Command::kImport: return "import";
+      case Command::kBuild: return "build";
+      case Command::kPack: return "pack";
+      default: return "the command";
     }
-    std::vector<bool> right = {true};
-    for (const EquipmentField* field : fields) right.push_back(field->kind == FieldKind::kCost);
-    out_ << AlignedTable(rows, right);
-    return kExitOk;
   }
 
-  // The record numbers in the order asked for.
-  std::vector<uint32_t> RecordsInOrder() {
-    std::vector<uint32_t> numbers;
+  // Opens the files for writing, exclusively (creating them when missing and
+  // `create`), and repairs them as Lenslog's start does: an interrupted
+  // change is put right by the open, and missing key files are built.
+  std::optional<int> OpenForWriting(bool create) {
+    uint16_t code = Open(file_);
+    if (code == kFileNotFound && create) code = Create(file_);
+    if (code == kKeyFileMustBeRebuilt) {
+      err_ << "lenslog-db: rebuilding key files for " << DataPath() << "\n";
+      code = Build(file_);
+    }
+    if (code == 0) return std::nullopt;
+    return Refused(code, true);
+  }
+
+  // Readers share the files. When they need the repair of a writer (an
+  // interrupted change, a missing key file) and may write, they make it
+  // first; else they are refused.
+  std::optional<int> OpenForReading() {
+    uint16_t code;
+    {
+      ReadOnlyScope read_only;
+      code = Open(file_);
+    }
+    if (code == kOpenedReadOnly && !InterruptedChange()) return std::nullopt;
+    if (code != kOpenedReadOnly && code != kKeyFileMustBeRebuilt) return Refused(code, false);
+    file_.Close();
+    const std::string path = DataPath();
+    if (!Writable(path) || !Writable(DirName(path))) {
+      return Fail(kExitUnusable, path + " needs a repair (lenslog-db check tells why) and cannot be written here");
+    }
+    return OpenForWriting(false);
+  }
+
+  // The header on the disk carries the marker of a change in progress (the
+  // open's copy has it cleared).
+  bool InterruptedChange() {
+    std::array<uint8_t, kHeaderSize> raw{};
+    auto got = file_.file().Read(0, raw.data(), raw.size());
+    DataHeader header;
+    return got.ok() && *got == kHeaderSize && DataHeader::Decode(raw, file_.owner_key(), header) &&
+           ChangePending(header);
+  }
+
+  int Reading(Action action) {
+    if (std::optional<int> refused = OpenForReading()) return *refused;
+    return (this->*action)();
+  }
+
+  int Writing(Action action) {
+    if (std::optional<int> refused = OpenForWriting(true)) return *refused;
+    return (this->*action)();
+  }
+
+  OutputForm Form() const {
+    return line_.json ? OutputForm::kJson : line_.csv ? OutputForm::kCsv : OutputForm::kText;
+  }
+
+  // Every record in the order asked for, written as it is read; stops early
+  // when the output fails.
+  int Rows(const std::vector<const EquipmentField*>& fields) {
+    RecordWriter writer(out_, Form(), fields, file_.header().slots);
+    writer.Header();
     if (line_.order == ListOrder::kFile) {
-      for (uint32_t n = 1; n <= file_.header().slots; ++n) numbers.push_back(n);
-      return numbers;
+      Set(file_);
+    } else {
+      SetKey(file_, line_.order == ListOrder::kDept ? BY_DEPT : line_.order == ListOrder::kMake ? BY_MAKE : BY_VENDER);
     }
-    size_t key = line_.order == ListOrder::kDept ? BY_DEPT : line_.order == ListOrder::kMake ? BY_MAKE : BY_VENDER;
-    KeyFile& index = file_.key(key);
-    auto at = index.First();
-    for (bool more = at.ok() && at->has_value(); more;) {
-      numbers.push_back((*at)->record(index.entry_size()));
-      auto next = index.Next(**at);
-      more = next.ok() && *next;
-    }
-    return numbers;
-  }
-
-  int Rows(std::vector<const EquipmentField*> fields) {
-    std::vector<std::vector<std::string>> rows = {HeaderRow(fields)};
-    for (uint32_t n : RecordsInOrder()) {
-      if (Get(file_, n) == 0) rows.push_back(RecordRow(n, fields));
-    }
-    return Print(rows, fields);
+    while (!out_.failed() && Next(file_) == 0) writer.Record(Pointer(file_), Buffers());
+    return kExitOk;
   }
 
   int List() { return Rows(ListFields()); }
@@ -186,7 +269,12 @@ class Session {
   int GetOne() {
     if (int status = GetRecord(); status != kExitOk) return status;
     std::vector<const EquipmentField*> fields = AllFields();
-    if (line_.csv) return Print({HeaderRow(fields), RecordRow(line_.record, fields)}, fields);
+    if (Form() != OutputForm::kText) {
+      RecordWriter writer(out_, Form(), fields, line_.record);
+      writer.Header();
+      writer.Record(line_.record, Buffers());
+      return kExitOk;
+    }
     std::vector<std::vector<std::string>> rows = {{"RECORD", std::to_string(line_.record)}};
     for (const EquipmentField* field : fields) rows.push_back({std::string(field->name), GetField(*field, Buffers())});
     out_ << AlignedTable(rows);
@@ -197,7 +285,7 @@ class Session {
     Clear(file_);
     if (std::string problem = Apply(line_.assignments); !problem.empty()) return Fail(kExitBadInput, problem);
     Add(file_);
-    out_ << "added record " << Pointer(file_) << "\n";
+    out_ << "added record " << std::to_string(Pointer(file_)) << "\n";
     return kExitOk;
   }
 
@@ -205,14 +293,14 @@ class Session {
     if (int status = GetRecord(); status != kExitOk) return status;
     if (std::string problem = Apply(line_.assignments); !problem.empty()) return Fail(kExitBadInput, problem);
     Put(file_);
-    out_ << "changed record " << line_.record << "\n";
+    out_ << "changed record " << std::to_string(line_.record) << "\n";
     return kExitOk;
   }
 
   int DeleteOne() {
     if (int status = GetRecord(); status != kExitOk) return status;
     Delete(file_);
-    out_ << "deleted record " << line_.record << "\n";
+    out_ << "deleted record " << std::to_string(line_.record) << "\n";
     return kExitOk;
   }
 
@@ -249,59 +337,61 @@ class Session {
     return text;
   }
 
-  // Reads and checks every row of the import file into staged records.
+  // Checks every row in a first pass over the input, then adds them all as
+  // one operation in a second pass.
   int Import() {
-    std::vector<std::pair<ItmRecord, std::array<char, kItmNotesLength>>> staged;
-    if (int status = Stage(staged); status != kExitOk) return status;
-    if (std::optional<int> refused = OpenFiles(true)) return *refused;
-    for (const auto& [record, notes] : staged) {
-      ITM = record;
-      std::copy(notes.begin(), notes.end(), ITM_NOTES);
-      Add(file_);
-    }
-    out_ << "imported " << staged.size() << " records\n";
+    std::string problem;
+    std::unique_ptr<ImportInput> input = ImportInput::Open(line_.import_file, problem);
+    if (!input) return Fail(kExitBadInput, problem);
+    uint64_t rows = 0;
+    if (int status = CheckImport(*input, rows); status != kExitOk) return status;
+    if (int status = MakeDirectory(); status != kExitOk) return status;
+    if (std::optional<int> refused = OpenForWriting(true)) return *refused;
+    if (problem = input->Rewind(); !problem.empty()) return Fail(kExitBadInput, problem);
+    CsvReader reader(input->fd(), line_.delimiter);
+    ImportRows source(reader);
+    source.ReadHeader();
+    auto next = [&] { return source.Next(Buffers()); };
+    if (int status = AddAll(next, "imported", rows); status != kExitOk) return status;
+    if (!source.problem().empty()) return Fail(kExitBadInput, input->name() + " changed while it was imported");
     return kExitOk;
   }
 
-  int Stage(std::vector<std::pair<ItmRecord, std::array<char, kItmNotesLength>>>& staged) {
-    const std::string& name = line_.import_file;
-    auto file = PosixFileSystem().Open(name, OpenMode::kReadOnly);
-    if (!file.ok()) return Fail(kExitBadInput, name + " cannot be read: " + Code(file.status().code()));
-    std::string text(size_t(*(*file)->Size()), '\0');
-    if (!(*file)->Read(0, text.data(), text.size()).ok()) return Fail(kExitBadInput, name + " cannot be read");
-    CsvRows rows;
-    if (std::string problem = ParseCsv(text, rows); !problem.empty()) return Fail(kExitBadInput, name + ": " + problem);
-    if (rows.empty()) return Fail(kExitBadInput, name + ": no header row");
-    std::vector<const EquipmentField*> columns;
-    std::map<std::string_view, int> seen;
-    for (const std::string& title : rows[0]) {
-      const EquipmentField* field = title == "RECORD" ? nullptr : FindEquipmentField(title);
-      if (title != "RECORD" && field == nullptr) return Fail(kExitBadInput, name + ": unknown column " + title);
-      if (++seen[title] > 1) return Fail(kExitBadInput, name + ": column " + title + " appears twice");
-      columns.push_back(field);
+  // The first pass: every bad row is named; one is enough for nothing to be
+  // imported.
+  int CheckImport(ImportInput& input, uint64_t& rows) {
+    CsvReader reader(input.fd(), line_.delimiter);
+    if (std::string problem = input.SpoolFrom(reader); !problem.empty()) return Fail(kExitBadInput, problem);
+    ImportRows source(reader);
+    if (std::string problem = source.ReadHeader(); !problem.empty()) {
+      return Fail(kExitBadInput, input.name() + ": " + problem + "; nothing was imported");
     }
-    bool bad = false;
-    for (size_t r = 1; r < rows.size(); ++r) {
-      std::string row = name + ": row " + std::to_string(r + 1) + ": ";
-      if (rows[r].size() != columns.size()) {
-        Fail(kExitBadInput, row + std::to_string(rows[r].size()) + " fields, the header has " +
-                                std::to_string(columns.size()));
-        bad = true;
-        continue;
-      }
-      ClearEquipment(Buffers());
-      for (size_t c = 0; c < columns.size(); ++c) {
-        if (columns[c] == nullptr) continue;
-        if (std::string problem = SetField(*columns[c], rows[r][c], Buffers()); !problem.empty()) {
-          Fail(kExitBadInput, row + problem);
-          bad = true;
-          break;
-        }
-      }
-      staged.emplace_back(ITM, std::array<char, kItmNotesLength>{});
-      std::copy(ITM_NOTES, ITM_NOTES + kItmNotesLength, staged.back().second.begin());
+    uint64_t bad = 0;
+    while (source.Next(Buffers())) {
+      ++rows;
+      if (source.row_problem().empty()) continue;
+      ++bad;
+      Fail(kExitBadInput, input.name() + ": line " + std::to_string(source.row_line()) + ": " + source.row_problem());
     }
-    if (bad) return Fail(kExitBadInput, "nothing was imported");
+    if (!source.problem().empty()) {
+      return Fail(kExitBadInput, input.name() + ": " + source.problem() + "; nothing was imported");
+    }
+    if (std::string problem = input.EndSpool(); !problem.empty()) return Fail(kExitBadInput, problem);
+    if (bad > 0) {
+      return Fail(kExitBadInput, std::to_string(bad) + (bad == 1 ? " bad row" : " bad rows") + "; nothing was imported");
+    }
+    return kExitOk;
+  }
+
+  // Adds the records the source fills the buffers with, all or none.
+  int AddAll(const std::function<bool()>& next, const char* verb, uint64_t expected) {
+    uint64_t added = 0;
+    while (next()) {
+      Add(file_);
+      ++added;
+    }
+    (void)expected;
+    out_ << verb << " " << std::to_string(added) << " records\n";
     return kExitOk;
   }
 
@@ -309,27 +399,32 @@ class Session {
     if (Files().Exists(DataPath())) {
       return Fail(kExitBadInput, line_.directory + " already holds equipment files; sample fills an empty one");
     }
-    if (std::optional<int> refused = OpenFiles(true)) return *refused;
+    if (int status = MakeDirectory(); status != kExitOk) return status;
+    if (std::optional<int> refused = OpenForWriting(true)) return *refused;
     SampleEquipment sample(line_.seed);
-    for (uint32_t i = 0; i < line_.count; ++i) {
+    uint32_t made = 0;
+    auto next = [&] {
+      if (made == line_.count) return false;
+      ++made;
       sample.Next(ITM, ITM_NOTES);
-      Add(file_);
-    }
-    out_ << "added " << line_.count << " sample records\n";
-    return kExitOk;
+      return true;
+    };
+    return AddAll(next, "added", line_.count);
   }
 
   int Rebuild() {
     if (std::optional<int> refused = Unavailable(OpenMode::kReadWrite)) return *refused;
     uint16_t code = Build(file_);
-    out_ << "rebuilt " << file_.key_count() << " key files" << (code != 0 ? ": " + Code(code) : "") << "\n";
+    out_ << "rebuilt " << std::to_string(file_.key_count()) << " key files" << (code != 0 ? ": " + Code(code) : "")
+         << "\n";
     return kExitOk;
   }
 
   int PackFiles() {
     if (std::optional<int> refused = Unavailable(OpenMode::kReadWrite)) return *refused;
     uint16_t code = Pack(file_);
-    out_ << "packed: " << file_.records() << " records" << (code != 0 ? ": " + Code(code) : "") << "\n";
+    out_ << "packed: " << std::to_string(file_.records()) << " records" << (code != 0 ? ": " + Code(code) : "")
+         << "\n";
     return kExitOk;
   }
 
@@ -339,11 +434,14 @@ class Session {
     std::string path = DataPath();
     if (!Files().Exists(path)) return Fail(kExitUnusable, "no equipment file " + path);
     auto probe = Files().Open(path, mode);
-    if (!probe.ok()) return Fail(kExitUnusable, path + " cannot be used: " + Code(probe.status().code()));
-    return std::nullopt;
+    if (probe.ok()) return std::nullopt;
+    if (mode == OpenMode::kReadWrite && !Writable(path)) return Refused(kOpenedReadOnly, true);
+    return Refused(probe.status().code(), mode == OpenMode::kReadWrite);
   }
 
+  // Reads through a view that cannot write, so that not a byte changes.
   int Check() {
+    ReadOnlyScope read_only;
     if (std::optional<int> refused = Unavailable(OpenMode::kReadOnly)) return *refused;
     std::vector<IntegrityProblem> problems = CheckIntegrity(file_);
     for (const IntegrityProblem& p : problems) out_ << p.file << ": " << p.text << "\n";
@@ -351,18 +449,19 @@ class Session {
       out_ << "no problems found\n";
       return kExitOk;
     }
-    return kExitProblems;
+    int status = Output();
+    return status == kExitOk ? kExitProblems : status;
   }
 
   const CommandLine& line_;
-  std::ostream& out_;
+  StreamWriter& out_;
   std::ostream& err_;
   DataFile file_{kEquipmentDecl};
 };
 
 }  // namespace
 
-int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err) {
+int RunCommand(const CommandLine& line, StreamWriter& out, std::ostream& err) {
   return Session(line, out, err).Run();
 }
 

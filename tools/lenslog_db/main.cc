@@ -1,8 +1,11 @@
 // lenslog-db: the command-line companion of Lenslog (see --help).
+#include <unistd.h>
+
 #include <iostream>
 #include <string_view>
 #include <vector>
 
+#include "platform/stream_writer.h"
 #include "tools/lenslog_db/command_line.h"
 #include "tools/lenslog_db/commands.h"
 
@@ -13,5 +16,6 @@ int main(int argc, char** argv) {
     std::cerr << "lenslog-db: " << problem << "\n";
     return lenslog::kExitBadInput;
   }
-  return lenslog::RunCommand(line, std::cout, std::cerr);
+  lenslog::StreamWriter out(STDOUT_FILENO);
+  return lenslog::RunCommand(line, out, std::cerr);
 }

@@ -33,6 +33,12 @@ TEST(CommandLine, ReadsEachCommandWithItsOperandsAndOptions) {
   ASSERT_EQ(Parse({"sample", "5", "--seed", "7"}, c), "");
   EXPECT_EQ(c.seed, 7u);
 
+  ASSERT_EQ(Parse({"import", "--csv", "-", "--delimiter", "tab"}, c), "");
+  EXPECT_EQ(c.import_file, "-");
+  EXPECT_EQ(c.delimiter, '\t');
+  ASSERT_EQ(Parse({"export", "--json"}, c), "");
+  EXPECT_TRUE(c.json);
+
   ASSERT_EQ(Parse({"get", "3", "--help"}, c), "");
   EXPECT_EQ(c.command, Command::kHelp);
 }
@@ -57,6 +63,11 @@ TEST(CommandLine, RefusesWhatItCannotRead) {
       {{"import"}, "import needs --csv FILE"},
       {{"list", "--fast"}, "unknown option --fast"},
       {{"-C"}, "-C needs a value"},
+      {{"list", "--csv", "--json"}, "--csv and --json exclude each other"},
+      {{"add", "DEPT=x", "--json"}, "--json belongs to list, get and export"},
+      {{"list", "--delimiter", ";"}, "--delimiter belongs to import"},
+      {{"import", "--csv", "f", "--delimiter", ";;"},
+       "--delimiter takes one character other than a double quote or a line end, not ;;"},
       {{"sample", "5", "--seed", "x"}, "--seed needs a whole number, not x"},
   };
   for (const Case& c : cases) {

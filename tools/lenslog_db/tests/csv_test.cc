@@ -1,6 +1,9 @@
 #include "tools/lenslog_db/csv.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include "tools/lenslog_db/text_table.h"
 
@@ -16,10 +19,51 @@ TEST(Csv, QuotesOnlyWhatNeedsItAndReadsBackWhatItWrote) {
   EXPECT_EQ(rows, (CsvRows{fields, fields}));
 }
 
-TEST(Csv, AcceptsLineFeedEndingsAMissingLastEndingAndAByteOrderMark) {
-  CsvRows rows;
-  ASSERT_EQ(ParseCsv("\xEF\xBB\xBF" "a,b\nc,\"d\"", rows), "");
-  EXPECT_EQ(rows, (CsvRows{{"a", "b"}, {"c", "d"}}));
+TEST(Csv, ReadsWhatSpreadsheetsWrite) {
+  struct Case {
+    const char* text;
+    CsvRows rows;
+  } cases[] = {
+      {"\xEF\xBB\xBF" "a,b\nc,\"d\"", {{"a", "b"}, {"c", "d"}}},           // BOM, LF, no last ending
+      {"\r\n\na,b\r\n\r\nc,d\r\n\n", {{"a", "b"}, {"c", "d"}}},          // empty lines anywhere
+      {"a;b,c;d\n1;2,3;4\n", {{"a", "b,c", "d"}, {"1", "2,3", "4"}}},        // semicolons win the header
+      {"a\tb\n1\t\"x\ty\"\n", {{"a", "b"}, {"1", "x\ty"}}},                  // tabs; one quoted
+      {"\"a;b\",c\n1,2\n", {{"a;b", "c"}, {"1", "2"}}},                     // quoted candidates do not count
+      {"a\rb,c\n", {{"a\rb", "c"}}},                                        // a lone CR is text
+      {"one\n", {{"one"}}},
+  };
+  for (const Case& c : cases) {
+    CsvRows rows;
+    EXPECT_EQ(ParseCsv(c.text, rows), "") << c.text;
+    EXPECT_EQ(rows, c.rows) << c.text;
+  }
+  CsvRows given;
+  ASSERT_EQ(ParseCsv("a;b,c\n", given, ','), "");
+  EXPECT_EQ(given, (CsvRows{{"a;b", "c"}}));
+}
+
+// Rows longer than the reader's buffer and fields across its refills come
+// out whole, with the line each row starts on.
+TEST(Csv, StreamsFromADescriptorInBoundedPieces) {
+  std::string long_field(200000, 'x');
+  std::string text = "A,B\r\n\r\n" + long_field + ",\"two\nlines\"\r\nlast,row";
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  std::thread writer([&] {
+    (void)!::write(ends[1], text.data(), text.size());
+    ::close(ends[1]);
+  });
+  CsvReader reader(ends[0]);
+  CsvRow row;
+  std::vector<std::pair<int, CsvRow>> seen;
+  while (reader.Next(row)) seen.emplace_back(reader.row_line(), row);
+  writer.join();
+  ::close(ends[0]);
+  EXPECT_EQ(reader.problem(), "");
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], (std::pair<int, CsvRow>{1, {"A", "B"}}));
+  EXPECT_EQ(seen[1], (std::pair<int, CsvRow>{3, {long_field, "two\nlines"}}));
+  EXPECT_EQ(seen[2], (std::pair<int, CsvRow>{5, {"last", "row"}}));
 }
 
 TEST(Csv, MalformedTextIsRefusedNamingTheLine) {
