@@ -7,6 +7,7 @@
 #include "engine/build.h"
 #include "engine/pack.h"
 #include "platform/bell.h"
+#include "platform/display.h"
 #include "screen/screen.h"
 
 namespace lenslog {
@@ -34,11 +35,14 @@ const ScreenDecl& OptimizeNotice() {
   return s.decl;
 }
 
-// The notice stays up while the operation runs; the beep is the speaker's
-// 100 Hz for a tenth of a second, which a terminal rings as its bell.
+// The notice stays up while the operation runs, shown on the terminal
+// before it starts (no key is read until it ends); the beep is the
+// speaker's 100 Hz for a tenth of a second, which a terminal rings as its
+// bell.
 void RunUnderNotice(const ScreenDecl& notice, uint16_t (*operation)(DataFile&)) {
   Screen open = Screen::Open(notice);
   HideCursor();
+  CurrentDisplay().Present();
   Sound(100, 10);
   operation(ITM_FILE);
 }

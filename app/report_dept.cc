@@ -34,7 +34,7 @@ constexpr std::array kDetailFields = {
 // Line 3 of the department footer starts at byte 81, of the grand total
 // block at byte 82.
 constexpr std::array kDeptFooterFields = {
-    SectionField{.offset = 81 + 11, .width = 10, .text_source = ItmDept},
+    SectionField{.offset = 81 + 11, .width = 10},  // the group's first spelling
     SectionField{.offset = 81 + 65, .width = 12, .format = FormatTotal},
 };
 constexpr std::array kGrandTotalFields = {
@@ -84,8 +84,8 @@ class DeptListing final : public Listing {
   enum Level { kDeptBreak = 1, kMakeBreak = 2 };
 
   int BreakLevel() override {
-    if (TextDiffers(Text(ITM.DEPT), Text(saved_dept_))) return kDeptBreak;
-    if (TextDiffers(Text(ITM.MAKE), Text(saved_make_))) return kMakeBreak;
+    if (GroupDiffers(Text(ITM.DEPT), Text(saved_dept_))) return kDeptBreak;
+    if (GroupDiffers(Text(ITM.MAKE), Text(saved_make_))) return kMakeBreak;
     return 0;
   }
 
@@ -93,9 +93,9 @@ class DeptListing final : public Listing {
     if (level != kMakeBreak) {
       dept_total_ = 0;
       if (!Print(dept_line_)) return false;
+      std::copy(std::begin(ITM.DEPT), std::end(ITM.DEPT), saved_dept_);
     }
     if (!Print(make_line_)) return false;
-    std::copy(std::begin(ITM.DEPT), std::end(ITM.DEPT), saved_dept_);
     std::copy(std::begin(ITM.MAKE), std::end(ITM.MAKE), saved_make_);
     return true;
   }
@@ -103,6 +103,7 @@ class DeptListing final : public Listing {
   bool EndGroups(int level) override {
     if (!Print(make_footer_)) return false;
     if (level == kMakeBreak) return true;
+    dept_footer_.SetText(0, Text(saved_dept_));
     dept_footer_.SetNumber(1, dept_total_);
     return Print(dept_footer_);
   }

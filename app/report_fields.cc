@@ -11,16 +11,31 @@
 namespace lenslog {
 namespace {
 
+// None of the amount pictures has a sign position: a negative amount shows
+// "-" just left of its text, in place of the currency sign when the text
+// fills the field, and as asterisks (like an amount too large) when even
+// that leaves no room.
 std::string FormatCents(const Picture& picture, int64_t cents) {
-  return FormatDecimal(picture, Decimal::FromCents(cents).ToText());
+  std::string text = FormatDecimal(picture, Decimal::FromCents(cents < 0 ? -cents : cents).ToText());
+  if (cents >= 0) return text;
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos || text[first] == '*') return text;
+  if (first > 0) {
+    text[first - 1] = '-';
+  } else if (text[0] == '$') {
+    text[0] = '-';
+  } else {
+    text.assign(text.size(), '*');
+  }
+  return text;
 }
 
 }  // namespace
 
-bool TextDiffers(std::string_view a, std::string_view b) {
-  return !std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return Collate(uint8_t(x)) == Collate(uint8_t(y));
-  });
+bool GroupDiffers(std::string_view a, std::string_view b) {
+  const uint8_t* key = KeyTextTable(true);
+  return !std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                     [key](char x, char y) { return key[uint8_t(x)] == key[uint8_t(y)]; });
 }
 
 int64_t ItmCostCents() { return UnpackDecimal(std::span<const uint8_t>(ITM.COST), 2).ToCents(); }

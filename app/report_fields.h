@@ -19,9 +19,11 @@ std::string_view Text(const char (&field)[N]) {
   return std::string_view(field, N);
 }
 
-// Whether two field texts differ, each character through the collating
-// table as every comparison of texts is.
-bool TextDiffers(std::string_view a, std::string_view b);
+// Whether two field texts belong to different groups of a listing: they
+// differ as the values of the listing's key do, each character upper-cased
+// and then through the collating table, so that "Studio" and "STUDIO",
+// which the key and the lists keep together, make one group.
+bool GroupDiffers(std::string_view a, std::string_view b);
 
 int64_t ItmCostCents();
 int64_t ReportPageNumber();
@@ -31,7 +33,8 @@ std::string_view ReportDeviceText();
 // The pictures: cost (13: floating "$", seven integer digits, grouped),
 // department total (12: grouped, no currency), make grand total (12:
 // floating "$", one "," before the last three integer digits), page (3),
-// and the long date (21). Amounts are counts of cents; none shows a sign.
+// and the long date (21). Amounts are counts of cents; a negative one shows
+// its "-" within the picture's width.
 std::string FormatCost(int64_t cents);
 std::string FormatTotal(int64_t cents);
 std::string FormatMakeTotal(int64_t cents);

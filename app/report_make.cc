@@ -92,7 +92,7 @@ class MakeListing final : public Listing {
         grand_total_block_(copy.grand_total) {}
 
  private:
-  int BreakLevel() override { return TextDiffers(Text(ITM.MAKE), Text(saved_make_)) ? 1 : 0; }
+  int BreakLevel() override { return GroupDiffers(Text(ITM.MAKE), Text(saved_make_)) ? 1 : 0; }
 
   bool GroupHeaders(int) override {
     if (!Print(make_line_)) return false;

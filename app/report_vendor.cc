@@ -70,7 +70,7 @@ class VendorListing final : public Listing {
                            std::string(Text(ITM.ZIP)));
   }
 
-  int BreakLevel() override { return TextDiffers(Text(ITM.VENDER), Text(saved_vender_)) ? 1 : 0; }
+  int BreakLevel() override { return GroupDiffers(Text(ITM.VENDER), Text(saved_vender_)) ? 1 : 0; }
 
   bool GroupHeaders(int) override {
     if (!Print(vendor_line_)) return false;

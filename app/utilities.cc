@@ -15,6 +15,7 @@
 #include "engine/records.h"
 #include "picture/calendar.h"
 #include "picture/picture.h"
+#include "platform/cp437.h"
 #include "platform/memory.h"
 #include "screen/screen.h"
 
@@ -30,6 +31,7 @@ constexpr uint8_t kCyan = 0x03;
 constexpr uint8_t kYellow = 0x0E;
 constexpr uint8_t kShading = 0x3F;
 constexpr uint8_t kSelected = 0x30;
+constexpr size_t kPathWidth = 30;
 constexpr size_t kChoiceLength = 32;
 constexpr char kShadeChar = '\xB0';
 
@@ -121,6 +123,14 @@ std::string_view FieldText(const char (&field)[N]) {
   return std::string_view(field, N);
 }
 
+// The directory in code page 437 (a character without a form as "?");
+// one longer than the field shows its end, the part that tells it apart.
+std::string PathShown(const std::string& path) {
+  std::string text = Utf8ToCp437(path);
+  if (text.size() <= kPathWidth) return text;
+  return "..." + text.substr(text.size() - (kPathWidth - 3));
+}
+
 void ShowFigures(const Figures& f) {
   AssignDisplayText(f.name, FieldText(CON.NAME));
   AssignDisplayText(f.company, FieldText(CON.COMPANY));
@@ -128,7 +138,7 @@ void ShowFigures(const Figures& f) {
   AssignDisplay(f.time, NowTimeValue());
   AssignDisplay(f.memory, double(AvailableMemory() / kMemoryUnit));
   AssignDisplay(f.records, Records(ITM_FILE));
-  AssignDisplayText(f.path, DataDirectory());
+  AssignDisplayText(f.path, PathShown(DataDirectory()));
 }
 
 enum Item { kRebuild = 1, kOptimize, kChangeName };

@@ -293,31 +293,55 @@ TEST_F(ReportsTest, CostsAndTotalsAreExactToTheCentAndNeverRestart) {
       {"Art", "Leica", "M7", "", 0},
       {"Big", "Sinar", "P2", "", 600000000},
       {"Big", "Sinar", "P3", "", 500000000},  // 11,000,000.00: past the picture
-      {"Cut", "Arri", "L7", "", -200000000},  // prints without its sign
+      {"Cut", "Arri", "L7", "", -200000000},  // the sign takes the "$"; the total has no room
+      {"Dim", "Arri", "L8", "", -5000},
   });
   REPORT_DT();
   std::string bytes = MemFile("DEPT.TXT");
   auto totals = LinesStartingWith(bytes, "Total Cost");
-  ASSERT_EQ(totals.size(), 3u);
+  ASSERT_EQ(totals.size(), 4u);
   EXPECT_EQ(totals[0].substr(65, 12), "    1,234.50");
   EXPECT_EQ(totals[1].substr(11, 10), "Big       ");
   EXPECT_EQ(totals[1].substr(65, 12), "************");
-  EXPECT_EQ(totals[2].substr(65, 12), "2,000,000.00");
+  EXPECT_EQ(totals[2].substr(65, 12), "************");
+  EXPECT_EQ(totals[3].substr(65, 12), "      -50.00");
   auto grand = LinesStartingWith(bytes, "Grand Total");
   ASSERT_EQ(grand.size(), 1u);
-  // 1,234.50 + 11,000,000.00 - 2,000,000.00: the sum went on past the asterisks.
-  EXPECT_EQ(grand[0].substr(65, 12), "9,001,234.50");
+  // 1,234.50 + 11,000,000.00 - 2,000,050.00: the sum went on past the asterisks.
+  EXPECT_EQ(grand[0].substr(65, 12), "9,001,184.50");
   auto details = LinesStartingWith(bytes, std::string(19, ' '));
-  std::erase_if(details, [](const std::string& line) { return line.find('$') == line.npos; });
-  ASSERT_EQ(details.size(), 5u);
+  std::erase_if(details, [](const std::string& line) { return line.find('.') == line.npos; });
+  ASSERT_EQ(details.size(), 6u);
   EXPECT_EQ(details[0].substr(64, 13), "    $1,234.50");
   EXPECT_EQ(details[1].substr(64, 13), "        $0.00");
-  EXPECT_EQ(details[4].substr(64, 13), "$2,000,000.00");
+  EXPECT_EQ(details[4].substr(64, 13), "-2,000,000.00");
+  EXPECT_EQ(details[5].substr(64, 13), "      -$50.00");
 
   REPORT_MT();
   grand = LinesStartingWith(MemFile("make.txt"), "Grand Total");
   ASSERT_EQ(grand.size(), 1u);
-  EXPECT_EQ(grand[0].substr(62, 12), "$9001,234.50");
+  EXPECT_EQ(grand[0].substr(62, 12), "$9001,184.50");
+}
+
+// The lists keep "Studio" and "STUDIO" together, and so do the groups: one
+// department line and one total, under the first record's spelling.
+TEST_F(ReportsTest, GroupsBreakAsTheKeyOrdersThem) {
+  Use({
+      {"Studio", "Canon", "A1", "", 103638},
+      {"STUDIO", "canon", "A2", "", 50000},
+      {"studio", "Nikon", "N1", "", 305357},
+  });
+  REPORT_DT();
+  std::string bytes = MemFile("DEPT.TXT");
+  auto totals = LinesStartingWith(bytes, "Total Cost");
+  ASSERT_EQ(totals.size(), 1u);
+  EXPECT_EQ(totals[0].substr(11, 10), "Studio    ");
+  EXPECT_EQ(totals[0].substr(65, 12), "    4,589.95");
+  EXPECT_EQ(LinesStartingWith(bytes, std::string(11, ' ') + "Canon").size(), 1u);
+  EXPECT_EQ(LinesStartingWith(bytes, std::string(11, ' ') + "canon").size(), 0u);
+  REPORT_MT();
+  EXPECT_EQ(LinesStartingWith(MemFile("make.txt"), "Canon").size(), 1u);
+  EXPECT_EQ(LinesStartingWith(MemFile("make.txt"), "canon").size(), 0u);
 }
 
 TEST_F(ReportsTest, GrandTotalOfTenMillionPrintsAsterisks) {

@@ -88,12 +88,22 @@ class NoticeBell final : public Bell {
   void Tone(int hz, int ticks) override {
     tones.push_back({hz, ticks});
     notices.push_back(Snapshot::Take());
+    shown.push_back(display.shown);
     top = ScreenRow();
     left = ScreenCol();
   }
   std::vector<CountingBell::ToneCall> tones;
   std::vector<Snapshot> notices;
   int top = 0, left = 0;
+
+  // What the terminal shows: the video memory as of the last present.
+  struct ShownDisplay final : public Display {
+    void Present() override { shown = Snapshot::Take(); }
+    void SetBlanked(bool) override {}
+    bool Monochrome() const override { return false; }
+    Snapshot shown = Snapshot::Take();
+  } display;
+  std::vector<Snapshot> shown;  // at each tone
 };
 
 template <size_t N>
@@ -111,6 +121,7 @@ class UtilitiesTest : public ScreenFixture {
     SetDataDirectory("/data");
     SetAvailableMemory(3'500'000'000ull);
     SetBell(&bell_);
+    SetDisplay(&bell_.display);
     ASSERT_EQ(Create(ITM_FILE), 0);
     ASSERT_EQ(Create(CON_FILE), 0);
     SetText(CON.NAME, "Ann Lee");
@@ -121,6 +132,7 @@ class UtilitiesTest : public ScreenFixture {
     ITM_FILE.Close();
     CON_FILE.Close();
     SetAvailableMemory(std::nullopt);
+    SetDisplay(nullptr);
     SetDataDirectory("");
     SetFiles(nullptr);
     ScreenFixture::TearDown();
@@ -147,7 +159,7 @@ class UtilitiesTest : public ScreenFixture {
 
 TEST_F(UtilitiesTest, PanelShowsItsTextsAndTodaysFigures) {
   AddItems({"Studio", "Lab", "Office"});
-  SetDataDirectory("/data/photography-department/inventory");
+  SetDataDirectory("/data/photography-department/\u00e9t\u00e9/inventory");
   UtilityKeys keys({});
   Run(keys);
   ASSERT_EQ(keys.panels.size(), 1u);
@@ -168,7 +180,8 @@ TEST_F(UtilitiesTest, PanelShowsItsTextsAndTodaysFigures) {
       {13, 46, "Number Of Records", 0x09},
       {13, 64, "        3", 0x07},
       {19, 44, "Current Path ", 0x09},
-      {20, 44, "/data/photography-department/i\xB3", 0x07},  // cut to 30
+      // its end, in code page 437
+      {20, 44, "...hy-department/\x82t\x82/inventory\xB3", 0x07},
       {10, 12, "Rebuild Indexes", 0x30},  // highlighted: the menu waits on it
       {15, 12, "Optimize Data File", 0x03},
       {20, 12, "Change Default Name", 0x03},
@@ -216,6 +229,8 @@ TEST_F(UtilitiesTest, RebuildShowsItsNoticeBeepsAndLeavesTheKeysClean) {
   const Snapshot& n = bell_.notices[0];
   EXPECT_EQ(n.Text(bell_.top, bell_.left, 33), "\xDA" + std::string(31, '\xC4') + "\xBF");
   EXPECT_EQ(n.Text(bell_.top + 1, bell_.left, 33), "\xB3 Rebuilding Keys & Indexes ... \xB3");
+  // and on the terminal before the work starts
+  EXPECT_EQ(bell_.shown[0].Text(bell_.top + 1, bell_.left, 33), n.Text(bell_.top + 1, bell_.left, 33));
   EXPECT_EQ(n.Attr(bell_.top + 1, bell_.left), 0x0C);
   EXPECT_EQ(n.Attr(bell_.top + 1, bell_.left + 1), 0x9E);
   EXPECT_EQ(keys.panels.size(), 2u);  // the menu came back
@@ -239,6 +254,7 @@ TEST_F(UtilitiesTest, OptimizeShowsTheCountThatRemainsAndFiguresAreTakenAnew) {
   Run(keys);
   ASSERT_EQ(bell_.notices.size(), 1u);
   EXPECT_EQ(bell_.notices[0].Text(bell_.top + 1, bell_.left, 22), "\xB3 Optimizing Lenslog \xB3");
+  EXPECT_EQ(bell_.shown[0].Text(bell_.top + 1, bell_.left, 22), "\xB3 Optimizing Lenslog \xB3");
   EXPECT_EQ(bell_.notices[0].Attr(bell_.top, bell_.left), 0x07);
   ASSERT_EQ(keys.panels.size(), 3u);
   EXPECT_EQ(keys.panels[0].Text(13, 64, 9), "        3");
