@@ -93,7 +93,7 @@ screen | grep -qF "Lens & Light Studio" || fail "no company on the panel"
 row 4 | grep -qF "│ $today" || fail "the date is not $today"
 row 6 | grep -qE '│ ( [1-9]|1[0-2]):[0-5][0-9][AP]M ' || fail "no time of day"
 row 13 | grep -qE 'Number Of Records +52 │' || fail "the record count is not 52"
-row 20 | grep -qF "│ ${data:0:30}│" || fail "the path is not the first 30 characters of $data"
+row 20 | grep -qF "│ ...${data: -27}│" || fail "the path is not the end of $data"
 memory=$(row 8 | sed -nE 's/.*│ +([0-9,]+) MiB .*/\1/p' | tr -d ,)
 [ -n "$memory" ] || fail "no memory figure"
 # The program runs with 2 GiB of address space: the figure is what is left of
