@@ -63,7 +63,7 @@ class RunFile {
 
   Status AddRun(const SortArea& area) {
     if (!file_) {
-      auto created = fs_.Create(path_);
+      auto created = fs_.CreateNew(path_, "");
       if (!created.ok()) return created.status();
       file_ = std::move(*created);
     }
@@ -192,6 +192,7 @@ class KeyBuilder {
       : fs_(fs),
         key_(k.key),
         path_(k.path),
+        like_(k.like),
         area_(SortAreaEntries(), key_.length() + 4u),
         runs_(fs, CompanionPath(path_, ".KTP"), key_.length() + 4u),
         entry_(key_.length() + 4u) {
@@ -222,11 +223,11 @@ class KeyBuilder {
     return true;
   }
 
-  // Creates the key file (an existing one is truncated), writes the tree
-  // from the sorted stream, commits and closes it and deletes the run file.
-  // Returns whether a key without duplicates received equal values.
+  // Writes the tree from the sorted stream into a new key file, commits it
+  // and puts it in the old one's place (engine/build.h), and deletes the run
+  // file. Returns whether a key without duplicates received equal values.
   Result<bool> Finish(DuplicateReport& report) {
-    auto created = fs_.Create(path_);
+    auto created = Replacement::Start(fs_, path_, like_);
     if (!created.ok()) return created.status();
     file_ = std::move(*created);
     Status s;
@@ -237,13 +238,14 @@ class KeyBuilder {
     }
     DuplicateCheck duplicates(key_, path_, report);
     if (s.ok()) s = WriteTree(duplicates);
-    if (s.ok()) s = file_->Sync();
+    if (s.ok()) s = file_->Install();
     Discard();
     if (!s.ok()) return s;
     return duplicates.found();
   }
 
-  // Closes the key file and deletes the run file; the sort area is freed.
+  // Drops the new key file unless installed and deletes the run file; the
+  // sort area is freed.
   void Discard() {
     file_.reset();
     runs_.Discard();
@@ -273,7 +275,7 @@ class KeyBuilder {
 
   // Feeds the sorted stream to the tree writer and the duplicate check.
   Status WriteTree(DuplicateCheck& duplicates) {
-    TreeWriter tree(*file_, key_, entries_);
+    TreeWriter tree(file_->file(), key_, entries_);
     if (runs_.exists()) {
       Status s = runs_.StartMerge(area_.capacity());
       if (!s.ok()) return s;
@@ -296,11 +298,11 @@ class KeyBuilder {
 
   FileSystem& fs_;
   const KeyDecl& key_;
-  const std::string path_;
+  const std::string path_, like_;
   SortArea area_;
   RunFile runs_;
   std::vector<uint8_t> entry_;
-  std::unique_ptr<File> file_;
+  std::unique_ptr<Replacement> file_;
   uint32_t entries_ = 0;
 };
 
@@ -375,7 +377,7 @@ Status DuplicateReport::Line(const std::string& text) {
 Status DuplicateReport::Add(const std::string& key_path, uint32_t previous, uint32_t record, bool first_of_run) {
   const bool first_heading = file_ == nullptr;
   if (first_heading) {
-    auto created = fs_.Create(path_);
+    auto created = fs_.CreateNew(path_, "");
     if (!created.ok()) return created.status();
     file_ = std::move(*created);
   }
@@ -441,7 +443,7 @@ Result<bool> GatheredKeys::Write(DuplicateReport& report) { return FinishKeys(ke
 
 Result<bool> BuildKeyFile(FileSystem& fs, const std::string& key_path, const KeyDecl& key, size_t record_length,
                           BuildSource& source, DuplicateReport& report) {
-  const KeyToBuild k{key_path, key};
+  const KeyToBuild k{key_path, key, key_path};
   return BuildKeyFiles(fs, {&k, 1}, record_length, source, report);
 }
 

@@ -5,9 +5,13 @@
 // written to the run file (the key file's name with ".KTP") as one run; at
 // the end the runs are merged. Keys whose sort areas cannot fill are built
 // from one pass over the records; otherwise key by key, one pass each, so
-// that only one sort area is in use. A key file is created (an existing one
-// truncated) when its tree is written, after the pass. The sorted entries
-// are written as a packed tree:
+// that only one sort area is in use. A key file is written after the pass,
+// as a new file beside it (platform/files.h, Replacement) that is renamed
+// over it when complete, with the old file's mode, owner and group (the data
+// file's when there was none); a key file that is a link keeps naming the
+// new one. The run file and the duplicate report are made new (CreateNew),
+// never written through a link. The sorted entries are written as a packed
+// tree:
 //
 //   - leaves hold max entries each, the last leaf the rest; every level above
 //     holds, for up to max consecutive children, (child, child's greatest
@@ -92,6 +96,9 @@ class DuplicateReport {
 struct KeyToBuild {
   std::string path;
   const KeyDecl& key;
+  // The file whose mode, owner and group the key file takes when there is
+  // none yet: the data file.
+  std::string like;
 };
 
 // Writes the key files at the paths afresh (none may be open) from every

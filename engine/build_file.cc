@@ -97,7 +97,7 @@ uint16_t BuildKeys(DataFile& df, size_t first, size_t end, GatheredKeys* gathere
 
 std::vector<KeyToBuild> KeyFilesOf(const FileDecl& decl, const std::string& data_path, size_t first, size_t end) {
   std::vector<KeyToBuild> keys;
-  for (size_t i = first; i < end; ++i) keys.push_back({KeyFilePath(data_path, int(i + 1)), decl.keys[i]});
+  for (size_t i = first; i < end; ++i) keys.push_back({KeyFilePath(data_path, int(i + 1)), decl.keys[i], data_path});
   return keys;
 }
 

@@ -389,7 +389,7 @@ uint16_t OpenFile(DataFile& df, bool with_keys) {
   // refuse it as another program's.
   if (IsFileListed(*path)) return Fail(kFileAlreadyOpen);
   // A pack that finished its work files but not its swap is completed first.
-  if (Status s = CompleteInterruptedPack(*path, decl.keys.size()); !s.ok()) return Fail(s);
+  if (Status s = CompleteInterruptedPack(*path, decl.keys.size(), df.owner_key_); !s.ok()) return Fail(s);
   auto parts = std::make_unique<DataFile::OpenParts>();
   auto file = Files().Open(*path, OpenMode::kReadWrite);
   if (!file.ok()) {

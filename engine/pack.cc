@@ -56,12 +56,58 @@ ListedFile Listed(const std::string& path, FileKind kind) {
   return ListedFile(*handle);
 }
 
-bool HeaderWritten(const std::string& packed_path) {
-  auto file = Files().Open(packed_path, OpenMode::kReadOnly);
-  if (!file.ok()) return false;
-  uint8_t signature[2] = {0, 0};
-  auto got = (*file)->Read(0, signature, sizeof signature);
-  return got.ok() && *got == sizeof signature && signature[0] == 'V' && signature[1] == '3';
+// A regular file of its own at path, not a link and not missing.
+bool PlainFile(const std::string& path) { return Files().Resolve(path) == path && Files().Exists(path); }
+
+// The header at offset 0 of file, when it has the signature and decodes
+// with the owner key (its checksum holds); the bytes before record 1 in area.
+bool ReadDataHeader(File& file, uint16_t owner_key, DataHeader& header, std::vector<uint8_t>& area) {
+  std::array<uint8_t, kHeaderSize> raw{};
+  auto got = file.Read(0, raw.data(), raw.size());
+  if (!got.ok() || *got < kHeaderSize || raw[0] != 'V' || raw[1] != '3') return false;
+  if (!DataHeader::Decode(raw, owner_key, header) || header.record1_offset < kHeaderSize) return false;
+  auto size = file.Size();
+  if (!size.ok() || *size < header.record1_offset) return false;
+  area.resize(header.record1_offset - kHeaderSize);
+  auto read = file.Read(kHeaderSize, area.data(), area.size());
+  return read.ok() && *read == area.size();
+}
+
+// True when the files prove a finished pack waiting for its swap: the data
+// file in use says a PACK is under way, and the packed file is a plain file
+// whose header (written last) decodes with the same owner key, describes the
+// same file with only live records, and whose size is exactly that many
+// records; a packed memo, when there is one, is a plain file of whole blocks
+// with the memo signature. Anything less leaves the files in use as they
+// are and the work files as strays.
+bool SwapPending(File& in_use, const PackWorkFiles& work, uint16_t owner_key) {
+  DataHeader old_header, packed_header;
+  std::vector<uint8_t> old_area, packed_area;
+  if (!ReadDataHeader(in_use, owner_key, old_header, old_area)) return false;
+  if ((old_header.attributes & kAttrTransaction) == 0 || old_header.transaction != uint32_t(Change::kPack)) {
+    return false;
+  }
+  if (!PlainFile(work.packed)) return false;
+  auto packed = Files().Open(work.packed, OpenMode::kReadOnly);
+  if (!packed.ok() || !ReadDataHeader(**packed, owner_key, packed_header, packed_area)) return false;
+  auto size = (*packed)->Size();
+  const DataHeader& p = packed_header;
+  const bool fits = !ChangePending(p) && p.deleted == 0 && p.chain_head == 0 && p.last_live == p.slots &&
+                    p.first_live == (p.slots > 0 ? 1u : 0u) && p.slots <= old_header.slots &&
+                    p.record_length == old_header.record_length && p.record1_offset == old_header.record1_offset &&
+                    p.keys == old_header.keys && (p.attributes | kAttrTransaction) == old_header.attributes &&
+                    packed_area == old_area && size.ok() &&
+                    *size == uint64_t(p.record1_offset) + uint64_t(p.slots) * p.record_length;
+  if (!fits) return false;
+  if (!Files().Exists(work.packed_memo)) return true;
+  if (!PlainFile(work.packed_memo)) return false;
+  auto memo = Files().Open(work.packed_memo, OpenMode::kReadOnly);
+  if (!memo.ok()) return false;
+  uint8_t signature[2] = {};
+  auto got = (*memo)->Read(0, signature, sizeof signature);
+  auto memo_size = (*memo)->Size();
+  return got.ok() && *got == sizeof signature && signature[0] == 'M' && signature[1] == '3' && memo_size.ok() &&
+         *memo_size >= kMemoHeaderSize && (*memo_size - kMemoHeaderSize) % kMemoBlockSize == 0;
 }
 
 // The work of one PACK on the closed data file at path.
@@ -70,9 +116,10 @@ class PackJob {
   PackJob(const FileDecl& decl, std::string path)
       : decl_(decl),
         path_(std::move(path)),
+        work_(PackWorkFilesOf(path_)),
         memo_path_(CompanionPath(path_, ".MEM")),
-        packed_path_(CompanionPath(path_, ".T00")),
-        packed_memo_path_(CompanionPath(path_, ".M00")),
+        packed_path_(work_.packed),
+        packed_memo_path_(work_.packed_memo),
         owner_key_(DeclaredOwnerKey(decl)) {}
 
   // Returns the key entries of the records copied; nullptr when nothing
@@ -92,7 +139,7 @@ class PackJob {
     memo_.reset();
     packed_memo_.reset();
     listed_.clear();
-    OrHaltOnIo(CompleteInterruptedPack(path_, decl_.keys.size()), path_);
+    OrHaltOnIo(CompleteInterruptedPack(path_, decl_.keys.size(), owner_key_), path_);
     return std::move(gathered_);
   }
 
@@ -139,8 +186,10 @@ class PackJob {
     return {decl_.memo_length, (header_.attributes & kAttrEncrypt) != 0, owner_key_};
   }
 
-  // Work files of an earlier PACK that never finished: the files in use are
-  // intact (a finished one was swapped in before this job started).
+  // Work files of an earlier PACK that never finished, or strays: the files
+  // in use are intact and whole (a finished pack was swapped in before this
+  // job started), so these are copies of nothing. A stale ".M00" must go
+  // even when this pack makes none, or the swap would take it for the memo.
   void RemoveStaleWorkFiles() {
     for (const std::string& path : {packed_path_, packed_memo_path_}) {
       if (Files().Exists(path)) OrHaltOnIo(Files().Delete(path), path);
@@ -148,7 +197,7 @@ class PackJob {
   }
 
   void CreatePackedMemo() {
-    auto file = OrHaltOnIo(Files().Create(packed_memo_path_), packed_memo_path_);
+    auto file = OrHaltOnIo(Files().CreateNew(packed_memo_path_, work_.memo), packed_memo_path_);
     listed_.push_back(Listed(packed_memo_path_, FileKind::kMemo));
     // The copy is written front to back and synced before it is used.
     auto memo = MemoFile::Create(NewAppendBufferedFile(std::move(file)), Options());
@@ -159,7 +208,7 @@ class PackJob {
   }
 
   void WritePackedFile() {
-    packed_ = OrHaltOnIo(Files().Create(packed_path_), packed_path_);
+    packed_ = OrHaltOnIo(Files().CreateNew(packed_path_, work_.data), packed_path_);
     listed_.push_back(Listed(packed_path_, FileKind::kFile));
     CopyDescriptorArea();
     uint32_t live = CopyLiveRecords();
@@ -236,7 +285,9 @@ class PackJob {
   }
 
   const FileDecl& decl_;
-  const std::string path_, memo_path_, packed_path_, packed_memo_path_;
+  const std::string path_;
+  const PackWorkFiles work_;
+  const std::string memo_path_, packed_path_, packed_memo_path_;
   const uint16_t owner_key_;
   DataHeader header_;
   std::unique_ptr<File> data_, packed_;
@@ -248,29 +299,32 @@ class PackJob {
 
 }  // namespace
 
-Status CompleteInterruptedPack(const std::string& data_path, size_t key_count) {
-  const std::string packed = CompanionPath(data_path, ".T00");
-  if (!Files().Exists(packed) || !HeaderWritten(packed)) return Status::Ok();
+PackWorkFiles PackWorkFilesOf(const std::string& data_path) {
+  PackWorkFiles w;
+  w.data = Files().Resolve(data_path);
+  w.memo = Files().Resolve(CompanionPath(data_path, ".MEM"));
+  w.packed = CompanionPath(w.data, ".T00");
+  w.packed_memo = CompanionPath(w.memo, ".M00");
+  return w;
+}
+
+Status CompleteInterruptedPack(const std::string& data_path, size_t key_count, uint16_t owner_key) {
+  const PackWorkFiles work = PackWorkFilesOf(data_path);
+  if (!Files().Exists(work.packed)) return Status::Ok();
+  {
+    // A data file that cannot be read is left to the open that follows.
+    auto in_use = Files().Open(work.data, OpenMode::kReadOnly);
+    if (!in_use.ok() || !SwapPending(**in_use, work, owner_key)) return Status::Ok();
+  }
   // Another program that has the files open keeps them as they are.
-  std::unique_ptr<File> in_use;
-  if (Files().Exists(data_path)) {
-    auto lock = Files().Open(data_path, OpenMode::kReadWrite);
-    if (!lock.ok()) return lock.status();
-    in_use = std::move(*lock);
+  auto in_use = Files().Open(work.data, OpenMode::kReadWrite);
+  if (!in_use.ok()) return in_use.status();
+  if (Status s = DeleteKeyFiles(data_path, key_count); !s.ok()) return s;
+  if (Files().Exists(work.packed_memo)) {
+    if (Status s = Files().Rename(work.packed_memo, work.memo); !s.ok()) return s;
   }
-  const std::string dir = DirName(data_path);
-  for (size_t k = 1; k <= key_count; ++k) {
-    const std::string key_path = KeyFilePath(data_path, int(k));
-    if (!Files().Exists(key_path)) continue;
-    if (Status s = Files().Delete(key_path); !s.ok()) return s;
-  }
-  if (Status s = Files().SyncDir(dir); !s.ok()) return s;
-  const std::string packed_memo = CompanionPath(data_path, ".M00");
-  if (Files().Exists(packed_memo)) {
-    if (Status s = Files().Rename(packed_memo, CompanionPath(data_path, ".MEM")); !s.ok()) return s;
-  }
-  if (Status s = Files().Rename(packed, data_path); !s.ok()) return s;
-  return Files().SyncDir(dir);
+  if (Status s = Files().Rename(work.packed, work.data); !s.ok()) return s;
+  return Files().SyncDir(DirName(work.data));
 }
 
 uint16_t Pack(DataFile& file) {
@@ -281,7 +335,7 @@ uint16_t Pack(DataFile& file) {
   if (!path.ok()) Halt(kPackOperation, path.status().code());
   if (Files().Exists(CompanionPath(*path, ".LOG"))) Halt(kPackOperation, kLogoutActive);
   file.Close();
-  OrHaltOnIo(CompleteInterruptedPack(*path, decl.keys.size()), *path);
+  OrHaltOnIo(CompleteInterruptedPack(*path, decl.keys.size(), DeclaredOwnerKey(decl)), *path);
   // The job, and with it every file it opened, ends before BUILD.
   std::unique_ptr<GatheredKeys> gathered = PackJob(decl, *path).Run();
   return gathered != nullptr ? Build(file, *gathered) : Build(file);

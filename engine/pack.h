@@ -14,16 +14,18 @@
 //                     consecutive blocks in record order, no free blocks;
 //                     made only when the memo file's free chain is not empty
 //
-// The swap never loses data. Both work files are written completely and
-// committed, the packed file's 85-byte header last: a ".T00" whose header is
-// there is a finished pack waiting for its swap. The swap deletes the key
+// The swap never loses data. Both work files are made new (never through a
+// link, with the mode, owner and group of the files they replace), written
+// completely and committed, the packed file's 85-byte header last, while the
+// data file in use carries PACK's marker: the marker and a complete ".T00"
+// are a finished pack waiting for its swap. The swap deletes the key
 // files (they name the old record numbers; a missing key file is rebuilt),
 // then renames ".M00" over the memo file and ".T00" over the data file: each
 // rename replaces the old file atomically, and nothing in use is deleted
 // first. A swap that is interrupted is completed by the next OPEN or PACK,
 // which then finds the key files missing (46) and has them rebuilt. A
 // ".T00" without its header is an unfinished pack whose files in use are
-// intact; the next PACK writes it afresh.
+// intact; the next PACK writes it afresh, as it does any stray of the name.
 #pragma once
 
 #include <cstddef>
@@ -45,11 +47,22 @@ class DataFile;
 // halts naming the file.
 uint16_t Pack(DataFile& file);
 
+// The files of a pack of the data file at data_path. A data or memo file
+// that is a link is packed beside the file it names, which the swap then
+// replaces, so that the link names the packed file.
+struct PackWorkFiles {
+  std::string data, memo;             // the files in use, through any links
+  std::string packed, packed_memo;    // ".T00" beside data, ".M00" beside memo
+};
+PackWorkFiles PackWorkFilesOf(const std::string& data_path);
+
 // Completes the swap of a pack that finished its work files but not its
-// renames (see above), deleting the file's key_count key files first;
-// nothing to do otherwise. OPEN calls it before it opens the data file.
-// Returns the files layer's failure (5 while another program holds the data
-// file).
-Status CompleteInterruptedPack(const std::string& data_path, size_t key_count);
+// renames (see above), deleting the file's key_count key files first, when
+// the files prove it: the data file's header carries PACK's marker and the
+// work files are complete and valid (see pack.cc). Anything else named like
+// a work file is a stray and is left alone. OPEN calls it before it opens
+// the data file. Returns the files layer's failure (5 while another program
+// holds the data file).
+Status CompleteInterruptedPack(const std::string& data_path, size_t key_count, uint16_t owner_key);
 
 }  // namespace lenslog

@@ -119,16 +119,16 @@ Status RepairMemo(MemoFile& memo, const std::vector<Slot>& slots) {
   return memo.ResetFreeChain(free);
 }
 
+}  // namespace
+
 Status DeleteKeyFiles(const std::string& data_path, size_t key_count) {
   for (size_t k = 1; k <= key_count; ++k) {
-    const std::string key_path = KeyFilePath(data_path, int(k));
+    const std::string key_path = Files().Resolve(KeyFilePath(data_path, int(k)));
     if (!Files().Exists(key_path)) continue;
     if (Status s = Files().Delete(key_path); !s.ok()) return s;
   }
   return Files().SyncDir(DirName(data_path));
 }
-
-}  // namespace
 
 bool ChangePending(const DataHeader& h) { return (h.attributes & kAttrTransaction) != 0 || h.transaction != 0; }
 

@@ -58,6 +58,11 @@ void BeginChange(DataFile& file, Change change);
 // Clears the marker and writes the header, uncommitted. A failure halts.
 void EndChange(DataFile& file);
 
+// Deletes the data file's key_count key files that exist, so that they are
+// built again; a key file that is a link loses the file it names, not the
+// link, and BUILD writes the new one there.
+Status DeleteKeyFiles(const std::string& data_path, size_t key_count);
+
 // The repair described above, on the opened data file (header as read, the
 // marker already cleared in it) and its memo file (nullptr without memo).
 // Returns the files layer's failure.

@@ -1,5 +1,6 @@
 // errno to DOS error numbers: the one place where OS errors become the codes
-// of the run time's error table (1 to 18 are DOS's own).
+// of the run time's error table (1 to 18 are DOS's own; a full disk has a
+// code of its own, since DOS's "UNKNOWN DOS ERROR" tells the user nothing).
 #include <cerrno>
 
 #include "platform/files.h"
@@ -15,7 +16,7 @@ uint16_t DosErrorFromErrno(int err) {
       {ENOENT, 2},  {ENOTDIR, 3},      {ENAMETOOLONG, 3}, {ELOOP, 3},   {EMFILE, 4},
       {ENFILE, 4},  {EACCES, 5},       {EPERM, 5},        {EROFS, 5},   {EWOULDBLOCK, 5},
       {EISDIR, 5},  {ETXTBSY, 5},      {EBADF, 6},        {ENOMEM, 8},  {EINVAL, 13},
-      {EXDEV, 17},  {ENOSPC, 14},      {EIO, 14},         {EFBIG, 14},  {EDQUOT, 14},
+      {EXDEV, 17},  {ENOSPC, kDiskFull}, {EIO, 14},       {EFBIG, 14},  {EDQUOT, kDiskFull},
   };
   for (const Row& row : kTable) {
     if (row.err == err) return row.dos;

@@ -6,8 +6,14 @@
 // (2 "FILE NOT FOUND", 5 "ACCESS DENIED", ...); the errno it came from rides
 // along. The mapping lives in one place: DosErrorFromErrno().
 //
-// Create, Delete and Rename are durable when they return: the directory
-// that holds the name is synced (a failed sync is their failure).
+// Create, CreateNew, Delete and Rename are durable when they return: the
+// directory that holds the name is synced (a failed sync is their failure).
+//
+// Links: a data, key or memo file may be a symbolic link the user set up (to
+// another disk, say); Open and Create follow it. Work files and the files
+// that replace others are made by CreateNew, which never writes through a
+// link, and a replacement goes beside the file a link ends at (Resolve), so
+// that the link keeps naming it.
 //
 // Sharing: a file opened for reading and writing denies write access to every
 // other opener (an exclusive advisory lock); a file opened read-only shares
@@ -54,7 +60,21 @@ class FileSystem {
   // Creates a file, truncating an existing one, opened for reading and
   // writing with the same sharing as Open(kReadWrite).
   virtual Result<std::unique_ptr<File>> Create(const std::string& path) = 0;
-  // Opens for appending, creating when missing (dump file, report files).
+  // Creates a file that must be new: whatever lies at the name, a regular
+  // file or a link, is unlinked first (a link only loses its name; what it
+  // names is left as it was), and the file is made with O_CREAT | O_EXCL |
+  // O_NOFOLLOW, so that nothing is written through a link that appears
+  // meanwhile. When `like` names an existing file, the new one takes its
+  // mode, owner and group (as far as the process may give them); otherwise
+  // the umask decides, as for Create. Opened as Create opens.
+  // The in-memory twins, which have no links, delete and create.
+  virtual Result<std::unique_ptr<File>> CreateNew(const std::string& path, const std::string& like);
+  // The path a name ends at through its symbolic links (relative targets
+  // taken from the link's directory); the name itself when it is no link.
+  // The end need not exist.
+  virtual std::string Resolve(const std::string& path) { return path; }
+  // Opens for appending, creating when missing (the dump file). A link at
+  // the name is refused (ELOOP), never followed.
   virtual Result<std::unique_ptr<File>> OpenAppend(const std::string& path) = 0;
   virtual Status Delete(const std::string& path) = 0;
   // Replaces `to` atomically when it exists.
@@ -82,7 +102,41 @@ void SetDiskWriteFaultPrompt(DiskWriteFaultPrompt prompt);  // empty: none
 // Asks the prompt about a failed write; false for other errnos or no prompt.
 bool RetryDiskWrite(int os_errno);
 
-// The DOS error number that stands for an errno.
+// A file written afresh to take the place of another (BUILD's key files,
+// the halt report when it is cut): made by CreateNew beside the file `path`
+// ends at, named after it with ".NEW", with the old file's mode, owner and
+// group (or those of `like` when there is no old file). The old file is
+// opened for writing meanwhile, so that one another program holds refuses
+// the replacement (5) as it would refuse Create. Install() commits the new
+// file and renames it over the old one; a replacement dropped before that is
+// deleted, and the old file stays as it was.
+class Replacement {
+ public:
+  static Result<std::unique_ptr<Replacement>> Start(FileSystem& fs, const std::string& path,
+                                                    const std::string& like);
+  ~Replacement();
+  File& file() { return *file_; }
+  // The path the new file is written at, and the one it replaces.
+  const std::string& temporary_path() const { return temporary_; }
+  const std::string& target_path() const { return target_; }
+  Status Install();
+
+ private:
+  Replacement(FileSystem& fs, std::string target, std::unique_ptr<File> old, std::unique_ptr<File> file);
+  FileSystem& fs_;
+  std::string target_, temporary_;
+  std::unique_ptr<File> old_;  // held, so that nobody else has it open
+  std::unique_ptr<File> file_;
+};
+
+// The name a replacement of the file at path is written under first.
+std::string ReplacementPath(const std::string& path);
+
+// The error of a full disk (ENOSPC, EDQUOT): one of the codes the run time's
+// table holds beyond its 74 (runtime/errors.h), shown with the file's path.
+inline constexpr uint16_t kDiskFull = 100;
+
+// The DOS error number that stands for an errno; a full disk is kDiskFull.
 uint16_t DosErrorFromErrno(int err);
 // The DOS extended error of an errno: 32 (sharing violation) for a lock
 // another program holds, else DosErrorFromErrno(err).

@@ -2,6 +2,11 @@
 // for the deny-write sharing of the data files. A create, a delete and a
 // rename return only once the directory is synced, so that a crash cannot
 // undo them after the caller went on.
+//
+// A new file (CreateNew) is opened with mode 0600 when it is to take another
+// file's mode, so that it is never readable by more than the old one, and
+// then given that file's owner, group and mode: fchown first, since a change
+// of owner clears the set-id bits.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -73,9 +78,27 @@ class PosixFile final : public File {
   std::string path_;
 };
 
-Result<std::unique_ptr<File>> OpenLocked(const std::string& path, int flags, int lock) {
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+// Gives the file the owner, group and mode of the file `like` stat found.
+// An owner the process may not give is left as it is, the group too when
+// the process is not in it; the mode is given in any case.
+Status TakeOwnership(int fd, const struct stat& like) {
+  if (::fchown(fd, like.st_uid, like.st_gid) != 0 && ::fchown(fd, uid_t(-1), like.st_gid) != 0 && errno != EPERM) {
+    return FromErrno(errno);
+  }
+  if (::fchmod(fd, like.st_mode & 07777) != 0) return FromErrno(errno);
+  return Status::Ok();
+}
+
+Result<std::unique_ptr<File>> OpenLocked(const std::string& path, int flags, int lock,
+                                         const struct stat* like = nullptr) {
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC, like != nullptr ? 0600 : 0666);
   if (fd < 0) return FromErrno(errno);
+  if (like != nullptr) {
+    if (Status s = TakeOwnership(fd, *like); !s.ok()) {
+      ::close(fd);
+      return s;
+    }
+  }
   if (lock != 0 && ::flock(fd, lock | LOCK_NB) != 0) {
     int err = errno;
     ::close(fd);
@@ -101,8 +124,37 @@ class PosixFs final : public FileSystem {
     return file;
   }
 
+  Result<std::unique_ptr<File>> CreateNew(const std::string& path, const std::string& like) override {
+    struct stat old;
+    if (::lstat(path.c_str(), &old) == 0) {
+      if (!S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) return FromErrno(EISDIR);
+      if (::unlink(path.c_str()) != 0 && errno != ENOENT) return FromErrno(errno);
+    }
+    struct stat model;
+    const bool keep = !like.empty() && ::stat(like.c_str(), &model) == 0;
+    auto file = OpenLocked(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, LOCK_EX, keep ? &model : nullptr);
+    if (!file.ok()) return file;
+    if (Status s = SyncDir(DirName(path)); !s.ok()) return s;
+    return file;
+  }
+
+  std::string Resolve(const std::string& path) override {
+    constexpr int kMostLinks = 40;  // as the kernel's own limit
+    std::string at = path;
+    for (int i = 0; i < kMostLinks; ++i) {
+      struct stat st;
+      if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+      std::string target(size_t(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+      ssize_t n = ::readlink(at.c_str(), target.data(), target.size());
+      if (n < 0 || size_t(n) >= target.size()) return at;
+      target.resize(size_t(n));
+      at = target.front() == '/' ? target : DirName(at) + "/" + target;
+    }
+    return at;
+  }
+
   Result<std::unique_ptr<File>> OpenAppend(const std::string& path) override {
-    return OpenLocked(path, O_RDWR | O_CREAT, 0);
+    return OpenLocked(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0);
   }
 
   Status Delete(const std::string& path) override {

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/files.h"
+
 namespace lenslog {
 namespace {
 
@@ -82,6 +84,16 @@ constexpr std::array<std::string_view, kErrorTableSize> kErrorTable = {
     "MEMO FILE NOT FOUND",
 };
 
+// Codes of this run time's own beyond the table's 74, numbered from 100 so
+// that the codes above 73 keep their "UNKNOWN ERROR".
+struct AddedError {
+  uint16_t code;
+  std::string_view text;
+};
+constexpr AddedError kAddedErrors[] = {
+    {kDiskFull, "DISK FULL"},
+};
+
 uint16_t g_code = 0;
 uint16_t g_dos = 0;
 int g_errno = 0;
@@ -89,8 +101,19 @@ int g_errno = 0;
 }  // namespace
 
 std::string_view ErrorTextFor(uint16_t code) {
-  if (code >= kErrorTableSize) return "UNKNOWN ERROR";
-  return kErrorTable[code];
+  if (code < kErrorTableSize) return kErrorTable[code];
+  for (const AddedError& e : kAddedErrors) {
+    if (e.code == code) return e.text;
+  }
+  return "UNKNOWN ERROR";
+}
+
+bool InErrorTable(uint16_t code) {
+  if (code < kErrorTableSize) return true;
+  for (const AddedError& e : kAddedErrors) {
+    if (e.code == code) return true;
+  }
+  return false;
 }
 
 uint16_t ErrorCode() { return g_code; }
@@ -102,7 +125,7 @@ void ClearError() { g_code = 0; }
 void SetError(uint16_t code) { g_code = code; }
 void SetError(const Status& status) {
   g_code = status.code();
-  if (status.code() != 0 && status.code() < 19) SetDosError(status.code(), status.os_errno());
+  if (status.code() != 0 && (status.code() < 19 || status.code() == kDiskFull)) SetDosError(status.code(), status.os_errno());
 }
 void SetDosError(uint16_t dos, int os_errno) {
   g_dos = dos;

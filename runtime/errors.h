@@ -12,8 +12,11 @@ namespace lenslog {
 
 inline constexpr uint16_t kErrorTableSize = 74;
 
-// The table text of a code: "" for 0 and 28, "UNKNOWN ERROR" above 73.
+// The table text of a code: "" for 0 and 28, "UNKNOWN ERROR" above 73 but
+// for the codes this run time adds from 100 on (100 "DISK FULL").
 std::string_view ErrorTextFor(uint16_t code);
+// True for a code the table holds a text for: 0 to 73 and the added ones.
+bool InErrorTable(uint16_t code);
 
 uint16_t ErrorCode();
 std::string_view ErrorText();  // ErrorTextFor(ErrorCode())

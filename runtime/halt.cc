@@ -47,7 +47,7 @@ std::string DosErrorLine(uint16_t code) {
                   std::string(ErrorTextFor(kSharingViolation)).c_str());
   }
   if (dos == code) return "DOS ERROR :0 ";
-  std::string_view text = ErrorTextFor(dos < kFirstRuntimeCode ? dos : kUnknownDosError);
+  std::string_view text = ErrorTextFor(dos < kFirstRuntimeCode || dos == kDiskFull ? dos : kUnknownDosError);
   return Format("DOS ERROR :%d %s", dos, std::string(text).c_str());
 }
 
@@ -59,14 +59,51 @@ std::string StartupDirectory() {
   return g_startup_dir;
 }
 
-// Failures writing the dump file are ignored: the halt goes on regardless.
+constexpr uint64_t kDumpFileCap = 256 * 1024;
+constexpr std::string_view kReportEnd = "-------------------\r\n";
+
+// The reports of text from the oldest one that leaves room for `room` more
+// bytes within the cap: whole reports, each ending with the closing rule.
+std::string NewestReports(const std::string& text, uint64_t room) {
+  size_t from = 0;
+  while (from < text.size() && text.size() - from > room) {
+    size_t end = text.find(kReportEnd, from);
+    from = end == std::string::npos ? text.size() : end + kReportEnd.size();
+  }
+  return text.substr(from);
+}
+
+// Rewrites the dump file with its newest reports and the new one, within
+// the cap, as a new file put in the old one's place.
+void CutDumpFile(File& old, const std::string& path, const std::string& report) {
+  auto size = old.Size();
+  if (!size.ok()) return;
+  std::string text(size_t(*size), '\0');
+  auto got = old.Read(0, text.data(), text.size());
+  if (!got.ok()) return;
+  text.resize(*got);
+  const uint64_t room = kDumpFileCap > report.size() ? kDumpFileCap - report.size() : 0;
+  text = NewestReports(text, room) + report;
+  auto cut = Replacement::Start(Files(), path, path);
+  if (!cut.ok() || !(*cut)->file().Write(0, text.data(), text.size()).ok()) return;
+  (void)(*cut)->Install();
+}
+
+// Appends the report to the dump file, never through a link; past the cap
+// the oldest reports go. Failures are ignored: the halt goes on regardless.
 void AppendToDumpFile(const std::vector<std::string>& lines) {
-  auto file = Files().OpenAppend(StartupDirectory() + "/" + std::string(kDumpFileName));
+  const std::string path = StartupDirectory() + "/" + std::string(kDumpFileName);
+  auto file = Files().OpenAppend(path);
   if (!file.ok()) return;
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   auto size = (*file)->Size();
-  if (size.ok()) (void)(*file)->Write(*size, text.data(), text.size());
+  if (!size.ok()) return;
+  if (*size + text.size() > kDumpFileCap) {
+    CutDumpFile(**file, path, text);
+    return;
+  }
+  (void)(*file)->Write(*size, text.data(), text.size());
 }
 
 void ShowReport(const std::vector<std::string>& lines) {
@@ -121,7 +158,7 @@ std::vector<std::string> MemoryLines() {
 std::vector<std::string> HaltReportLines(std::string_view operation, uint16_t code,
                                          const DateTime& now) {
   std::string_view text = "** INTERNAL ERROR **";
-  if (code < kErrorTableSize) {
+  if (InErrorTable(code)) {
     text = ErrorTextFor(code);
   } else {
     code = kInternalErrorCode;

@@ -5,7 +5,8 @@
 // DOS error), shows it in the halt window (or on standard error while no
 // window is installed), appends it and the system report (machine, operating
 // system, memory, the open-files list) to "VESTRAL.DMP" in the start-up
-// directory, sets the end reason 72 and ends with exit code 255 through
+// directory (the data directory; a link at the name is not followed, and the
+// file keeps only its newest reports within 256 KB), sets the end reason 72 and ends with exit code 255 through
 // std::exit, so that atexit handlers (the terminal's restore) run.
 #pragma once
 
@@ -39,7 +40,8 @@ std::vector<std::string> HaltReportLines(std::string_view operation, uint16_t co
 // the open-files list and the closing rule.
 std::vector<std::string> SystemReportLines();
 
-// Remembers the directory "VESTRAL.DMP" goes to; start-up calls it once.
+// Remembers the directory "VESTRAL.DMP" goes to, the data directory;
+// start-up (and lenslog-db, for its -C) calls it once.
 // Without a call, the current directory at the first halt is used.
 void RememberStartupDirectory(std::string dir);
 

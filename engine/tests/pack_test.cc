@@ -5,6 +5,7 @@
 #include "engine/build.h"
 #include "engine/integrity.h"
 #include "engine/memofile.h"
+#include "engine/recovery.h"
 #include "engine/tests/equipment_fixture.h"
 #include "platform/endian.h"
 
@@ -162,35 +163,48 @@ TEST_F(PackTest, AHeaderThatPointsPastTheFileHaltsBeforeAnythingIsWritten) {
 }
 
 // An interrupted swap, by the point it reached: the next OPEN completes a
-// finished pack (and has its keys rebuilt), and leaves an unfinished one.
+// finished pack (and has its keys rebuilt) only when the data file says a
+// pack was under way, and leaves an unfinished one or a stray alone.
 TEST_F(PackTest, OpenCompletesAnInterruptedSwapAndIgnoresAnUnfinishedPack) {
   AddItem({"A", "M", "", "V", 0, std::string(255, 'x')});
   AddItem({"B", "M", "", "V", 0, "kept notes"});
   DeleteRecords({1});
   itm_.Close();
   const auto old_data = ReadAll(kData), old_memo = ReadAll(kMemo);
+  auto marked_data = old_data;  // as PACK leaves it while it writes the work files
+  {
+    std::array<uint8_t, kHeaderSize> raw{};
+    std::copy_n(old_data.begin(), kHeaderSize, raw.begin());
+    DataHeader h;
+    ASSERT_TRUE(DataHeader::Decode(raw, itm_.owner_key(), h));
+    MarkPending(h, Change::kPack);
+    raw = h.Encode(itm_.owner_key());
+    std::copy(raw.begin(), raw.end(), marked_data.begin());
+  }
   ASSERT_EQ(Pack(itm_), 0);
   itm_.Close();
   const auto new_data = ReadAll(kData), new_memo = ReadAll(kMemo);
 
   struct Case {
     const char* name;
-    bool memo_swapped, data_header_written;
-  } cases[] = {{"work files finished", false, true},
-               {"memo swapped", true, true},
-               {"packed file unfinished", false, false}};
+    bool pack_marked, memo_swapped, data_header_written;
+  } cases[] = {{"work files finished", true, false, true},
+               {"memo swapped", true, true, true},
+               {"packed file unfinished", false, false, false},
+               {"finished work files, no pack under way", false, false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteAll(kData, old_data);
     WriteAll(kMemo, old_memo);
     ASSERT_EQ(Build(itm_), 0);  // key files of the old records
     itm_.Close();
+    if (c.pack_marked) WriteAll(kData, marked_data);
     WriteAll(c.memo_swapped ? kMemo : kPackedMemo, new_memo);
     auto packed = new_data;
     if (!c.data_header_written) std::fill_n(packed.begin(), kHeaderSize, 0);
     WriteAll(kPacked, packed);
 
-    if (c.data_header_written) {
+    if (c.pack_marked) {
       EXPECT_EQ(Open(itm_), 46);  // KEY FILE MUST BE REBUILT
       EXPECT_EQ(ReadAll(kData), new_data);
       EXPECT_EQ(ReadAll(kMemo), new_memo);
@@ -204,7 +218,8 @@ TEST_F(PackTest, OpenCompletesAnInterruptedSwapAndIgnoresAnUnfinishedPack) {
       EXPECT_EQ(Open(itm_), 0);
       itm_.Close();
       EXPECT_EQ(ReadAll(kData), old_data);
-      EXPECT_TRUE(Files().Exists(kPacked));
+      EXPECT_EQ(ReadAll(kMemo), old_memo);
+      EXPECT_EQ(ReadAll(kPacked), packed);
       ASSERT_EQ(Pack(itm_), 0);  // writes it afresh
       itm_.Close();
       EXPECT_EQ(ReadAll(kMemo), new_memo);

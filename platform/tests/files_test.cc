@@ -7,6 +7,9 @@
 
 #include "platform/files.h"
 
+#include <grp.h>
+#include <sys/stat.h>
+
 namespace lenslog {
 namespace {
 
@@ -83,12 +86,114 @@ TEST_P(FilesTest, MissingFilesRenameAndDelete) {
 INSTANTIATE_TEST_SUITE_P(PosixAndMemory, FilesTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Memory" : "Posix"; });
 
+// Links and modes on the real files.
+class PosixLinksTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/lenslog-links-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    std::filesystem::create_directory(dir_ + "/other");
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string Path(const std::string& name) { return dir_ + "/" + name; }
+  void Put(const std::string& name, const std::string& text) {
+    auto f = fs_.Create(Path(name));
+    ASSERT_TRUE(f.ok());
+    ASSERT_TRUE((*f)->Write(0, text.data(), text.size()).ok());
+  }
+  std::string Text(const std::string& name) {
+    auto f = fs_.Open(Path(name), OpenMode::kReadOnly);
+    if (!f.ok()) return "(missing)";
+    std::string text(size_t(*(*f)->Size()), '\0');
+    (void)(*f)->Read(0, text.data(), text.size());
+    return text;
+  }
+  struct stat Stat(const std::string& name) {
+    struct stat st = {};
+    EXPECT_EQ(::lstat(Path(name).c_str(), &st), 0) << name;
+    return st;
+  }
+
+  FileSystem& fs_ = PosixFileSystem();
+  std::string dir_;
+};
+
+TEST_F(PosixLinksTest, CreateNewNeverWritesThroughALinkAndTakesTheModeItIsGiven) {
+  Put("other/TARGET", "keep");
+  ASSERT_EQ(::symlink("other/TARGET", Path("LENSLG.KTP").c_str()), 0);
+  Put("LENSLG.T00", "stale");
+  Put("MODEL", "");
+  ASSERT_EQ(::chmod(Path("MODEL").c_str(), 0640), 0);
+  for (const char* name : {"LENSLG.KTP", "LENSLG.T00"}) {
+    auto f = fs_.CreateNew(Path(name), Path("MODEL"));
+    ASSERT_TRUE(f.ok()) << name;
+    ASSERT_TRUE((*f)->Write(0, "new", 3).ok());
+    EXPECT_TRUE(S_ISREG(Stat(name).st_mode)) << name;
+    EXPECT_EQ(Stat(name).st_mode & 07777, 0640u) << name;
+  }
+  EXPECT_EQ(Text("other/TARGET"), "keep");
+  EXPECT_EQ(Text("LENSLG.T00"), "new");
+  // A directory at the name is not removed.
+  std::filesystem::create_directory(Path("LENSLG.BLD"));
+  EXPECT_EQ(fs_.CreateNew(Path("LENSLG.BLD"), "").status().code(), 5);
+}
+
+TEST_F(PosixLinksTest, AppendRefusesALink) {
+  Put("other/TARGET", "keep");
+  ASSERT_EQ(::symlink(Path("other/TARGET").c_str(), Path("VESTRAL.DMP").c_str()), 0);
+  EXPECT_FALSE(fs_.OpenAppend(Path("VESTRAL.DMP")).ok());
+  EXPECT_EQ(Text("other/TARGET"), "keep");
+}
+
+// A replacement goes beside the file a link names, with its mode and
+// group; the link stays a link. Without an old file it takes `like`'s.
+TEST_F(PosixLinksTest, ReplacementKeepsTheLinkTheModeAndTheGroup) {
+  Put("other/LENSLG.K01", "old key");
+  ASSERT_EQ(::symlink("other/LENSLG.K01", Path("LENSLG.K01").c_str()), 0);
+  ASSERT_EQ(::chmod(Path("other/LENSLG.K01").c_str(), 0600), 0);
+  const struct group* daemon = ::getgrnam("daemon");
+  const bool chgrp = daemon != nullptr && ::chown(Path("other/LENSLG.K01").c_str(), uid_t(-1), daemon->gr_gid) == 0;
+  {
+    auto r = Replacement::Start(fs_, Path("LENSLG.K01"), "");
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ((*r)->temporary_path(), Path("LENSLG.K01.NEW").replace(dir_.size(), 0, "/other"));
+    // The old file is held: another opener is refused meanwhile.
+    EXPECT_EQ(fs_.Open(Path("LENSLG.K01"), OpenMode::kReadWrite).status().code(), 5);
+    ASSERT_TRUE((*r)->file().Write(0, "new key", 7).ok());
+    ASSERT_TRUE((*r)->Install().ok());
+  }
+  EXPECT_TRUE(S_ISLNK(Stat("LENSLG.K01").st_mode));
+  EXPECT_EQ(Text("LENSLG.K01"), "new key");
+  EXPECT_EQ(Stat("other/LENSLG.K01").st_mode & 07777, 0600u);
+  if (chgrp) {
+    EXPECT_EQ(Stat("other/LENSLG.K01").st_gid, daemon->gr_gid);
+  }
+  EXPECT_FALSE(fs_.Exists(Path("other/LENSLG.K01.NEW")));
+
+  Put("LENSLG.DAT", "");
+  ASSERT_EQ(::chmod(Path("LENSLG.DAT").c_str(), 0604), 0);
+  {
+    auto r = Replacement::Start(fs_, Path("LENSLG.K02"), Path("LENSLG.DAT"));
+    ASSERT_TRUE(r.ok());
+    ASSERT_TRUE((*r)->Install().ok());
+  }
+  EXPECT_EQ(Stat("LENSLG.K02").st_mode & 07777, 0604u);
+  {
+    auto dropped = Replacement::Start(fs_, Path("LENSLG.K02"), "");
+    ASSERT_TRUE(dropped.ok());
+    ASSERT_TRUE((*dropped)->file().Write(0, "half", 4).ok());
+  }
+  EXPECT_EQ(Text("LENSLG.K02"), "");
+  EXPECT_FALSE(fs_.Exists(Path("LENSLG.K02.NEW")));
+}
+
 TEST(DosErrors, ErrnoMapsToDosNumbers) {
   struct Case {
     int err;
     uint16_t dos;
   } cases[] = {{ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4}, {EACCES, 5}, {EROFS, 5},
-               {EBADF, 6},  {ENOMEM, 8},  {EIO, 14},   {12345, 14}};
+               {EBADF, 6},  {ENOMEM, 8},  {EIO, 14},   {12345, 14}, {ENOSPC, kDiskFull}, {EDQUOT, kDiskFull}};
   for (const Case& c : cases) EXPECT_EQ(DosErrorFromErrno(c.err), c.dos) << c.err;
 }
 

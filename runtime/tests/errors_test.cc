@@ -4,6 +4,8 @@
 
 #include "runtime/errors.h"
 
+#include "platform/files.h"
+
 namespace lenslog {
 namespace {
 
@@ -21,6 +23,8 @@ TEST(ErrorTable, TextsAtTheirCodes) {
                {67, "FILE OPENED READ-ONLY"},
                {73, "MEMO FILE NOT FOUND"},
                {74, "UNKNOWN ERROR"},
+               {99, "UNKNOWN ERROR"},
+               {kDiskFull, "DISK FULL"},
                {1000, "UNKNOWN ERROR"}};
   for (const Case& c : cases) EXPECT_EQ(ErrorTextFor(c.code), c.text) << c.code;
 }

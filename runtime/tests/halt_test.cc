@@ -124,6 +124,39 @@ TEST(Halt, AppendsBothReportsToTheDumpFileAndEndsWithReason72) {
   EXPECT_NE(text.find("-------------------\r\n", first_end + 1), std::string::npos);  // appended
 }
 
+// Past 256 KB the oldest whole reports go; the newest stays.
+TEST(Halt, TheDumpFileKeepsItsNewestReportsWithinItsCap) {
+  auto fs = NewMemFileSystem();
+  SetFiles(fs.get());
+  RememberStartupDirectory("/start");
+  const std::string old_report = "VESTRAL old\r\n" + std::string(120 * 1024, 'x') + "\r\n-------------------\r\n";
+  {
+    auto dump = fs->Create("/start/VESTRAL.DMP");
+    ASSERT_TRUE(dump.ok());
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE((*dump)->Write(i * old_report.size(), old_report.data(), old_report.size()).ok());
+  }
+  SetHaltExitForTesting(&ThrowHalt);
+  SetDosError(0);
+  for (int i = 0; i < 60; ++i) {
+    try {
+      Halt("/start/LENSLG.DAT :100", kDiskFull);
+    } catch (const HaltedForTest&) {
+    }
+  }
+  SetHaltExitForTesting(nullptr);
+  SetFiles(nullptr);
+  auto dump = fs->Open("/start/VESTRAL.DMP", OpenMode::kReadOnly);
+  ASSERT_TRUE(dump.ok());
+  std::string text(size_t(*(*dump)->Size()), '\0');
+  ASSERT_TRUE((*dump)->Read(0, text.data(), text.size()).ok());
+  EXPECT_LE(text.size(), 256u * 1024);
+  EXPECT_EQ(text.find("VESTRAL old"), text.rfind("VESTRAL old"));  // one of the two is gone
+  EXPECT_TRUE(text.starts_with("VESTRAL "));  // whole reports only
+  const std::string newest = text.substr(text.rfind("VESTRAL "));
+  EXPECT_NE(newest.find("\r\nERROR CODE:100 DISK FULL\r\n"), std::string::npos);
+  EXPECT_TRUE(newest.ends_with("-------------------\r\n"));
+}
+
 TEST(Halt, IoFailureNamesThePathAndASharingViolationBecomes64) {
   SetHaltExitForTesting(&ThrowHalt);
   ClearError();

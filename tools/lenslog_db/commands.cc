@@ -22,6 +22,7 @@
 #include "picture/calendar.h"
 #include "platform/lock_holder.h"
 #include "runtime/errors.h"
+#include "runtime/halt.h"
 #include "tools/lenslog_db/csv.h"
 #include "tools/lenslog_db/field_values.h"
 #include "tools/lenslog_db/import_input.h"
@@ -136,6 +137,7 @@ class Session {
     auto directory = std::filesystem::absolute(line_.directory, ec).lexically_normal().string();
     while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
     SetDataDirectory(directory);
+    RememberStartupDirectory(directory);  // a halt's report goes beside the files
     if (std::filesystem::is_directory(directory, ec)) return kExitOk;
     if (std::filesystem::exists(directory, ec)) return Fail(kExitUnusable, line_.directory + " is not a directory");
     if (line_.command != Command::kSample && line_.command != Command::kImport) {
