@@ -9,7 +9,8 @@
 namespace lenslog {
 namespace {
 
-using namespace decl;
+using enum ElementKind;
+
 
 constexpr uint8_t kFrame = 0x09;
 constexpr uint8_t kTitle = 0x0E;
@@ -52,7 +53,8 @@ void KeyLine(ScreenBuilder& b, std::array<int, 4> key_cols, std::array<int, 4> t
 
 Element ListField(int row, int col, uint8_t colour, uint16_t picture, uint16_t repeat,
                   uint16_t options = 0) {
-  return Display(uint8_t(row), uint8_t(col), colour, Slot(picture), options, repeat);
+  return Element{.kind = kDisplay, .options = options, .colour = colour, .row = uint8_t(row),
+                 .col = uint8_t(col), .repeat = repeat, .picture = Slot(picture)};
 }
 
 constexpr ScreenDecl kBrowseHeader{
@@ -67,8 +69,8 @@ BuiltBrowse BuildDept() {
   ScreenBuilder b;
   BrowseTable t;
   // The colours the list fields take from under their first cells.
-  b.Add(ColourArea(6, 5, 17, 57, 0x70));
-  b.Add(ColourArea(8, 6, 5, 61, 0x30));
+  b.Add({.kind = kColourArea, .colour = 0x70, .row = 6, .col = 5, .rows = 17, .cols = 57});
+  b.Add({.kind = kColourArea, .colour = 0x30, .row = 8, .col = 6, .rows = 5, .cols = 61});
   DoubleBox(b, 23);
   b.TextRows(2, 2, 19, kShading, Run(kShade, 3));
   b.TextRows(6, 77, 17, kShading, Run(kShade, 3));
@@ -84,9 +86,11 @@ BuiltBrowse BuildDept() {
   b.Text(8, 64, 0x30, "Item Cost");
   b.TextRows(9, 5, 12, 0x30, Run(' ', 72));
   b.Text(20, 6, 0x30, "Look Up \"DEPT\": ");
-  t.locator_element = b.Add(TextSlot(20, 22, 0x30, 10));
+  t.locator_element = b.Add({.kind = kText, .colour = 0x30, .row = 20, .col = 22,
+                             .slot_length = 10});
   b.Text(20, 51, 0x30, "Present Value: ");
-  t.present_value_element = b.Add(Display(20, 66, 0x30, Slot(kPicPresentValue)));
+  t.present_value_element = b.Add({.kind = kDisplay, .colour = 0x30, .row = 20, .col = 66,
+                                   .picture = Slot(kPicPresentValue)});
   b.Text(24, 1, 0x03, Run(' ', 80));
   KeyLine(b, {1, 22, 45, 71}, {6, 27, 52, 75}, " Change or View");
 
@@ -98,10 +102,12 @@ BuiltBrowse BuildDept() {
       {LENSLOG_ITM_FIELD(COST), b.Add(ListField(10, 64, 0x30, kPicCost, rows, kUseColourMap)),
        true},
   };
-  b.Add(Pseudo(20, 76));
-  b.Add(Pseudo(20, 76));
+  b.Add({.kind = kEntry, .row = 20, .col = 76});
+  b.Add({.kind = kEntry, .row = 20, .col = 76});
   b.Add(
-      List(10, 5, 0x30, 0x03, 1, 72, Slot(kSelectorSlot), rows, kUseColourMap | kSelectedReverse));
+      {.kind = kList, .options = kUseColourMap | kSelectedReverse, .colour = 0x30, .row = 10,
+       .col = 5, .repeat = rows, .selected_colour = 0x03, .variable = Slot(kSelectorSlot),
+       .cols = 72});
 
   t.key = BY_DEPT;
   t.key_fields = {LENSLOG_ITM_FIELD(DEPT), LENSLOG_ITM_FIELD(MAKE)};
@@ -134,9 +140,11 @@ BuiltBrowse BuildMake() {
   b.Text(7, 40, 0x30, "Description");
   b.Text(7, 66, 0x30, "Dept");
   b.Text(20, 8, 0x30, "Look Up \"MAKE\" :");
-  t.locator_element = b.Add(TextSlot(20, 24, 0x30, 15));
+  t.locator_element = b.Add({.kind = kText, .colour = 0x30, .row = 20, .col = 24,
+                             .slot_length = 15});
   b.Text(20, 50, 0x30, "Present Value:");
-  t.present_value_element = b.Add(Display(20, 65, 0x30, Slot(kPicPresentValue)));
+  t.present_value_element = b.Add({.kind = kDisplay, .colour = 0x30, .row = 20, .col = 65,
+                                   .picture = Slot(kPicPresentValue)});
   b.Text(24, 35, kTitle, Run(' ', 46));
   KeyLine(b, {1, 22, 45, 70}, {6, 27, 53, 74}, "Change or View");
 
@@ -147,9 +155,10 @@ BuiltBrowse BuildMake() {
       {LENSLOG_ITM_FIELD(DISC), b.Add(ListField(9, 40, 0x30, kPicS25, rows))},
       {LENSLOG_ITM_FIELD(DEPT), b.Add(ListField(9, 66, 0x30, kPicS10, rows))},
   };
-  b.Add(Pseudo(20, 75));
-  b.Add(Pseudo(20, 75));
-  b.Add(List(9, 7, 0x30, 0x03, 1, 69, Slot(kSelectorSlot), rows));
+  b.Add({.kind = kEntry, .row = 20, .col = 75});
+  b.Add({.kind = kEntry, .row = 20, .col = 75});
+  b.Add({.kind = kList, .colour = 0x30, .row = 9, .col = 7, .repeat = rows, .selected_colour = 0x03,
+         .variable = Slot(kSelectorSlot), .cols = 69});
 
   t.key = BY_MAKE;
   t.key_fields = {LENSLOG_ITM_FIELD(MAKE), LENSLOG_ITM_FIELD(MODEL)};
@@ -165,24 +174,26 @@ BuiltBrowse BuildMake() {
 BuiltBrowse BuildVendor() {
   ScreenBuilder b;
   BrowseTable t;
-  constexpr uint8_t kList = 0x03;
+  constexpr uint8_t kListColour = 0x03;
   MakeOrVendorFrame(b, 24, 10, 19, "Photography Equipment Records Listed By \"VENDOR\"");
-  b.TextRows(7, 9, 15, kList, Run(' ', 65));
-  b.Text(7, 8, kList, "\xDA" + Run('\xC4', 64) + "\xBF");
+  b.TextRows(7, 9, 15, kListColour, Run(' ', 65));
+  b.Text(7, 8, kListColour, "\xDA" + Run('\xC4', 64) + "\xBF");
   const uint16_t sides = b.Repeat(14);
-  b.Text(8, 8, kList, "\xB3", sides);
-  b.Text(8, 73, kList, "\xB3", sides);
-  b.Text(22, 8, kList, "\xC0" + Run('\xC4', 64) + "\xD9");
-  b.Text(10, 10, kList, "Make :");
-  b.Text(11, 10, kList, "Model:");
-  b.Text(12, 10, kList, "Cost :");
+  b.Text(8, 8, kListColour, "\xB3", sides);
+  b.Text(8, 73, kListColour, "\xB3", sides);
+  b.Text(22, 8, kListColour, "\xC0" + Run('\xC4', 64) + "\xD9");
+  b.Text(10, 10, kListColour, "Make :");
+  b.Text(11, 10, kListColour, "Model:");
+  b.Text(12, 10, kListColour, "Cost :");
   b.Text(21, 11, kTitle, "Look Up \"VENDORS\" ");
-  t.locator_element = b.Add(TextSlot(21, 29, kList, 30));
+  t.locator_element = b.Add({.kind = kText, .colour = kListColour, .row = 21, .col = 29,
+                             .slot_length = 30});
   KeyLine(b, {2, 23, 46, 72}, {7, 28, 53, 76}, " Change or View");
 
   const uint16_t entries = b.Repeat(2, Slot(kSelectorSlot), 5);
   auto field = [&](ItmField f, int line, int col, uint16_t picture, bool cost = false) {
-    t.page_fields.push_back({f, b.Add(ListField(7 + line, col, kList, picture, entries)), cost});
+    const uint16_t element = b.Add(ListField(7 + line, col, kListColour, picture, entries));
+    t.page_fields.push_back({f, element, cost});
   };
   field(LENSLOG_ITM_FIELD(VENDER), 1, 10, kPicS30);
   field(LENSLOG_ITM_FIELD(ADDRESS1), 1, 42, kPicS30);
@@ -195,9 +206,10 @@ BuiltBrowse BuildVendor() {
   field(LENSLOG_ITM_FIELD(ZIP), 4, 45, kPicS15);
   field(LENSLOG_ITM_FIELD(COST), 5, 16, kPicCost, true);
   field(LENSLOG_ITM_FIELD(PHONE), 5, 42, kPicS20);
-  b.Add(Pseudo(21, 59));
-  b.Add(Pseudo(21, 59));
-  b.Add(List(8, 9, kList, 0x30, 5, 64, Slot(kSelectorSlot), entries));
+  b.Add({.kind = kEntry, .row = 21, .col = 59});
+  b.Add({.kind = kEntry, .row = 21, .col = 59});
+  b.Add({.kind = kList, .colour = kListColour, .row = 8, .col = 9, .repeat = entries,
+         .selected_colour = 0x30, .variable = Slot(kSelectorSlot), .rows = 5, .cols = 64});
 
   t.key = BY_VENDER;
   t.key_fields = {LENSLOG_ITM_FIELD(VENDER)};

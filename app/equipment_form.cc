@@ -21,7 +21,8 @@
 namespace lenslog {
 namespace {
 
-using namespace decl;
+using enum ElementKind;
+
 
 constexpr int16_t kAdd = 1;
 constexpr int16_t kChange = 2;
@@ -107,7 +108,9 @@ constexpr uint8_t kField = 0x31;
 constexpr uint8_t kEditing = 0x13;
 
 void Field(ScreenBuilder& b, int row, int col, uint16_t picture, uint16_t slot, uint16_t options) {
-  b.Add(Entry(uint8_t(row), uint8_t(col), kField, kEditing, Slot(picture), Slot(slot), options));
+  b.Add({.kind = kEntry, .options = options, .colour = kField, .row = uint8_t(row),
+         .col = uint8_t(col), .selected_colour = kEditing, .picture = Slot(picture),
+         .variable = Slot(slot)});
 }
 
 // A panel of blanks with its title above it and a one-column shadow.
@@ -129,7 +132,8 @@ FormScreen BuildForm() {
   b.Text(2, 80, kFrame, "\xBA", sides);
   b.Text(25, 1, kFrame, "\xC8" + ScreenBuilder::Run('\xCD', 78) + "\xBC");
   b.TextRows(2, 2, 23, 0x1F, ScreenBuilder::Run('\xB0', 78));
-  const uint16_t message = b.Add(TextSlot(1, 26, 0x0E, 30));
+  const uint16_t message = b.Add({.kind = kText, .colour = 0x0E, .row = 1, .col = 26,
+                                  .slot_length = 30});
 
   Panel(b, 3, " EQUIPMENT ", 6);
   b.Text(4, 6, kPanel, "Dept :");
@@ -151,7 +155,7 @@ FormScreen BuildForm() {
   Panel(b, 19, " NOTES ", 4);
 
   constexpr uint16_t kText = kUpperCase | kLeftJustify;
-  b.Add(Pseudo(1, 56));
+  b.Add({.kind = kEntry, .row = 1, .col = 56});
   Field(b, 4, 12, kPicS10, kDept, kRequired | kText | kOverwrite);
   Field(b, 5, 12, kPicS15, kMake, kText);
   Field(b, 6, 12, kPicS15, kModel, kText);
@@ -167,9 +171,11 @@ FormScreen BuildForm() {
   Field(b, 16, 49, kPicS2, kState, kText);
   Field(b, 16, 61, kPicS15, kZip, kLeftJustify | kNumLock);
   Field(b, 17, 16, kPicS20, kPhone, kLeftJustify);
-  b.Add(TextBox(20, 6, kField, kEditing, 4, 70, Slot(kNotes), kUpperCase | kWordWrap));
-  b.Add(Pseudo(20, 76));
-  b.Add(Pause(20, 76, 0x10, Txt("")));
+  b.Add({.kind = kTextBox, .options = kUpperCase | kWordWrap, .colour = kField, .row = 20, .col = 6,
+         .selected_colour = kEditing, .variable = Slot(kNotes), .rows = 4, .cols = 70});
+  b.Add({.kind = kEntry, .row = 20, .col = 76});
+  b.Add({.kind = kPause, .colour = 0x10, .row = 20, .col = 76, .selected_colour = 0x10,
+         .variable = Txt("")});
   return {b.Finish({.colour = 0x10,
                     .rows = 25,
                     .cols = 80,

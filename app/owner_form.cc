@@ -16,22 +16,32 @@
 namespace lenslog {
 namespace {
 
-using namespace decl;
+using enum ElementKind;
+
 
 enum DataSlot : uint16_t { kPictureSlot, kNameSlot, kCompanySlot };
 
 constexpr Element kOwnerElements[] = {
-    ColourArea(2, 2, 4, 58, 0x30),
-    CodedText(1, 1, 0x09, "\xDA\xFF\xC4\x3A\xBF"),
-    Repeat(4, 2, 1, 59, kNoRef),
-    Text(2, 1, 0x09, "\xB3", 0, 2),
-    CodedText(6, 1, 0x09, "\xC0\xFF\xC4\x3A\xD9"),
-    Text(3, 2, 0x30, "  Your Name   :"),
-    Text(4, 2, 0x30, "  Your Company:"),
-    Pseudo(5, 5),
-    Entry(3, 17, 0x30, 0x30, Slot(kPictureSlot), Slot(kNameSlot), kLeftJustify | kSelectedReverse),
-    Entry(4, 17, 0x30, 0x30, Slot(kPictureSlot), Slot(kCompanySlot), kLeftJustify | kSelectedReverse),
-    Pseudo(4, 57),
+    {.kind = kColourArea, .colour = 0x30, .row = 2, .col = 2, .rows = 4, .cols = 58},
+    {.kind = kText, .options = kStoredText | kRunLength, .colour = 0x09, .row = 1, .col = 1,
+     .text = "\xDA\xFF\xC4\x3A\xBF"},
+    {.kind = kRepeat, .down = 4, .across = 2, .col_step = 59},
+    {.kind = kText, .options = kStoredText, .colour = 0x09, .row = 2, .col = 1, .repeat = 2,
+     .text = "\xB3"},
+    {.kind = kText, .options = kStoredText | kRunLength, .colour = 0x09, .row = 6, .col = 1,
+     .text = "\xC0\xFF\xC4\x3A\xD9"},
+    {.kind = kText, .options = kStoredText, .colour = 0x30, .row = 3, .col = 2,
+     .text = "  Your Name   :"},
+    {.kind = kText, .options = kStoredText, .colour = 0x30, .row = 4, .col = 2,
+     .text = "  Your Company:"},
+    {.kind = kEntry, .row = 5, .col = 5},
+    {.kind = kEntry, .options = kLeftJustify | kSelectedReverse, .colour = 0x30, .row = 3,
+     .col = 17, .selected_colour = 0x30, .picture = Slot(kPictureSlot),
+     .variable = Slot(kNameSlot)},
+    {.kind = kEntry, .options = kLeftJustify | kSelectedReverse, .colour = 0x30, .row = 4,
+     .col = 17, .selected_colour = 0x30, .picture = Slot(kPictureSlot),
+     .variable = Slot(kCompanySlot)},
+    {.kind = kEntry, .row = 4, .col = 57},
 };
 
 constexpr ScreenDecl kOwnerScreen{.colour = 0x09, .rows = 6, .cols = 60, .help = Txt("CONTROL"),

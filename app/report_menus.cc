@@ -14,7 +14,8 @@
 namespace lenslog {
 namespace {
 
-using namespace decl;
+using enum ElementKind;
+
 
 constexpr uint8_t kBase = 0x07;
 constexpr uint8_t kFrame = 0x0F;    // bright white on black
@@ -78,13 +79,14 @@ BuiltScreen BuildMenu(const MenuLayout& m) {
   b.Text(4, 29, kBase, "...... LPT2");
   b.Text(5, 29, kBase, "...... " + std::string(m.text_file));
   // Two fields that only catch Esc, then the menu.
-  b.Add(Pseudo(13, 44));
-  b.Add(Pseudo(13, 44));
-  b.Add(Menu(3, 4, Slot(0), 4));
+  b.Add({.kind = kEntry, .row = 13, .col = 44});
+  b.Add({.kind = kEntry, .row = 13, .col = 44});
+  b.Add({.kind = kMenu, .row = 3, .col = 4, .variable = Slot(0), .item_count = 4});
   const char* items[] = {"Send Report To Printer 1", "Send Report To Printer 2",
                          "Send Report to Text File", "Return To Main Menu"};
   for (uint8_t i = 0; i < 4; ++i) {
-    b.Add(MenuItem(uint8_t(3 + i), 4, kBase, kSelected, items[i]));
+    b.Add({.kind = kMenuItem, .options = kStoredText, .colour = kBase, .row = uint8_t(3 + i),
+           .col = 4, .selected_colour = kSelected, .text = items[i]});
   }
   return b.Finish(ScreenDecl{.colour = kBase, .rows = kMenuRows, .cols = m.cols, .help = Txt("REPORTS")});
 }

@@ -4,18 +4,22 @@
 
 namespace lenslog {
 
+using enum ElementKind;
+
 uint16_t ScreenBuilder::Add(Element e) {
   screen_.elements.push_back(e);
   return uint16_t(screen_.elements.size() - 1);
 }
 
 uint16_t ScreenBuilder::Repeat(int down, Ref index, int step) {
-  return Add(decl::Repeat(uint8_t(down), 1, uint8_t(step), 1, index));
+  return Add({.kind = kRepeat, .down = uint8_t(down), .row_step = uint8_t(step), .index = index});
 }
 
 uint16_t ScreenBuilder::Text(int row, int col, uint8_t colour, std::string text, uint16_t repeat) {
   screen_.texts.push_back(std::move(text));
-  return Add(decl::CodedText(uint8_t(row), uint8_t(col), colour, screen_.texts.back(), 0, repeat));
+  return Add({.kind = kText, .options = kStoredText | kRunLength, .colour = colour,
+              .row = uint8_t(row), .col = uint8_t(col), .repeat = repeat,
+              .text = screen_.texts.back()});
 }
 
 void ScreenBuilder::TextRows(int row, int col, int rows, uint8_t colour, const std::string& text) {

@@ -22,7 +22,8 @@
 namespace lenslog {
 namespace {
 
-using namespace decl;
+using enum ElementKind;
+
 
 constexpr uint8_t kBase = 0x07;
 constexpr uint8_t kBlue = 0x09;
@@ -83,23 +84,31 @@ void DrawPanels(ScreenBuilder& b) {
 
 Figures AddFigures(ScreenBuilder& b) {
   return Figures{
-      .name = b.Add(TextSlot(4, 5, kBase, 40)),
-      .company = b.Add(TextSlot(5, 5, kBase, 40)),
-      .date = b.Add(Display(4, 51, kBase, Slot(kDateSlot))),
-      .time = b.Add(Display(6, 51, kBase, Slot(kTimeSlot))),
-      .memory = b.Add(Display(8, 51, kBase, Slot(kCountSlot))),
-      .records = b.Add(Display(13, 64, kBase, Slot(kCountSlot))),
-      .path = b.Add(Display(20, 44, kBase, Slot(kPathSlot))),
+      .name = b.Add({.kind = kText, .colour = kBase, .row = 4, .col = 5, .slot_length = 40}),
+      .company = b.Add({.kind = kText, .colour = kBase, .row = 5, .col = 5, .slot_length = 40}),
+      .date = b.Add({.kind = kDisplay, .colour = kBase, .row = 4, .col = 51,
+                     .picture = Slot(kDateSlot)}),
+      .time = b.Add({.kind = kDisplay, .colour = kBase, .row = 6, .col = 51,
+                     .picture = Slot(kTimeSlot)}),
+      .memory = b.Add({.kind = kDisplay, .colour = kBase, .row = 8, .col = 51,
+                       .picture = Slot(kCountSlot)}),
+      .records = b.Add({.kind = kDisplay, .colour = kBase, .row = 13, .col = 64,
+                        .picture = Slot(kCountSlot)}),
+      .path = b.Add({.kind = kDisplay, .colour = kBase, .row = 20, .col = 44,
+                     .picture = Slot(kPathSlot)}),
   };
 }
 
 void AddMenu(ScreenBuilder& b) {
-  b.Add(Pseudo(20, 74));
-  b.Add(Pseudo(20, 74));
-  b.Add(decl::Menu(20, 74, Slot(kChoiceSlot), 3));
-  b.Add(MenuItem(10, 12, kCyan, kSelected, "Rebuild Indexes"));
-  b.Add(MenuItem(15, 12, kCyan, kSelected, "Optimize Data File"));
-  b.Add(MenuItem(20, 12, kCyan, kSelected, "Change Default Name"));
+  b.Add({.kind = kEntry, .row = 20, .col = 74});
+  b.Add({.kind = kEntry, .row = 20, .col = 74});
+  b.Add({.kind = kMenu, .row = 20, .col = 74, .variable = Slot(kChoiceSlot), .item_count = 3});
+  b.Add({.kind = kMenuItem, .options = kStoredText, .colour = kCyan, .row = 10, .col = 12,
+         .selected_colour = kSelected, .text = "Rebuild Indexes"});
+  b.Add({.kind = kMenuItem, .options = kStoredText, .colour = kCyan, .row = 15, .col = 12,
+         .selected_colour = kSelected, .text = "Optimize Data File"});
+  b.Add({.kind = kMenuItem, .options = kStoredText, .colour = kCyan, .row = 20, .col = 12,
+         .selected_colour = kSelected, .text = "Change Default Name"});
 }
 
 struct UtilitiesScreen {

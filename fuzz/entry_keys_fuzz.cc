@@ -17,24 +17,36 @@
 namespace lenslog {
 namespace {
 
-using namespace decl;
+using enum ElementKind;
+
 
 constexpr Element kElements[] = {
-    Pseudo(1, 1),
-    Entry(2, 2, 0x31, 0x13, Slot(5), Slot(0), kRequired | kUpperCase | kLeftJustify),
-    Entry(3, 2, 0x31, 0x13, Slot(6), Slot(1), kNumLock),
-    Entry(4, 2, 0x31, 0x13, Slot(7), Slot(2), kRequired | kOverwrite | kAutoAdvance),
-    TextBox(5, 2, 0x31, 0x13, 3, 10, Slot(3), kUpperCase | kWordWrap),
-    Menu(9, 2, Slot(8), 4, kWrap | kChooseOnHotKey),
-    MenuItem(10, 2, 0x30, 0x03, "Alpha"),
-    MenuItem(10, 12, 0x30, 0x03, "Beta "),
-    MenuItem(11, 2, 0x30, 0x03, "     "),
-    MenuItem(12, 7, 0x30, 0x03, "Gamma"),
-    Pause(13, 2, 0x4F, Txt("Sure?")),
-    Repeat(5, 1, 1, 1, Slot(9)),
-    TextSlot(14, 2, 0x30, 10, 0, 11),
-    List(14, 2, 0x30, 0x03, 1, 10, Slot(4), 11),
-    Pseudo(20, 1),
+    {.kind = kEntry, .row = 1, .col = 1},
+    {.kind = kEntry, .options = kRequired | kUpperCase | kLeftJustify, .colour = 0x31, .row = 2,
+     .col = 2, .selected_colour = 0x13, .picture = Slot(5), .variable = Slot(0)},
+    {.kind = kEntry, .options = kNumLock, .colour = 0x31, .row = 3, .col = 2,
+     .selected_colour = 0x13, .picture = Slot(6), .variable = Slot(1)},
+    {.kind = kEntry, .options = kRequired | kOverwrite | kAutoAdvance, .colour = 0x31, .row = 4,
+     .col = 2, .selected_colour = 0x13, .picture = Slot(7), .variable = Slot(2)},
+    {.kind = kTextBox, .options = kUpperCase | kWordWrap, .colour = 0x31, .row = 5, .col = 2,
+     .selected_colour = 0x13, .variable = Slot(3), .rows = 3, .cols = 10},
+    {.kind = kMenu, .options = kWrap | kChooseOnHotKey, .row = 9, .col = 2, .variable = Slot(8),
+     .item_count = 4},
+    {.kind = kMenuItem, .options = kStoredText, .colour = 0x30, .row = 10, .col = 2,
+     .selected_colour = 0x03, .text = "Alpha"},
+    {.kind = kMenuItem, .options = kStoredText, .colour = 0x30, .row = 10, .col = 12,
+     .selected_colour = 0x03, .text = "Beta "},
+    {.kind = kMenuItem, .options = kStoredText, .colour = 0x30, .row = 11, .col = 2,
+     .selected_colour = 0x03, .text = "     "},
+    {.kind = kMenuItem, .options = kStoredText, .colour = 0x30, .row = 12, .col = 7,
+     .selected_colour = 0x03, .text = "Gamma"},
+    {.kind = kPause, .colour = 0x4F, .row = 13, .col = 2, .selected_colour = 0x4F,
+     .variable = Txt("Sure?")},
+    {.kind = kRepeat, .down = 5, .index = Slot(9)},
+    {.kind = kText, .colour = 0x30, .row = 14, .col = 2, .repeat = 11, .slot_length = 10},
+    {.kind = kList, .colour = 0x30, .row = 14, .col = 2, .repeat = 11, .selected_colour = 0x03,
+     .variable = Slot(4), .cols = 10},
+    {.kind = kEntry, .row = 20, .col = 1},
 };
 constexpr ScreenDecl kForm{.colour = 0x10, .rows = 22, .cols = 40, .top = Num(1), .left = Num(1),
                            .help = Txt("FUZZ"), .elements = kElements};

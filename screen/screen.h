@@ -10,14 +10,20 @@
 //
 // A procedure and its screen, in outline:
 //
-//   using namespace decl;
 //   constexpr Element kMenuElements[] = {
-//       CodedText(1, 1, 0x09, "\xC9\xFF\xCD\x4E\xBB"sv),  // element 0
-//       Display(2, 22, 0x03, Slot(1)),                       // element 1
-//       Pseudo(4, 78),                                       // field 1
-//       Menu(4, 78, Slot(0), 2, kWrap),                      // field 2
-//       MenuItem(9, 27, 0x30, 0x03, "Records Listed By Make  ", kSelectedReverse),
-//       MenuItem(18, 27, 0x30, 0x03, "Quit Equipment Program ", kSelectedReverse),
+//       {.kind = ElementKind::kText, .options = kStoredText | kRunLength, .colour = 0x09,
+//        .text = "\xC9\xFF\xCD\x4E\xBB"sv},  // element 0
+//       {.kind = ElementKind::kDisplay, .colour = 0x03, .row = 2, .col = 22,
+//        .picture = Slot(1)},  // element 1
+//       {.kind = ElementKind::kEntry, .row = 4, .col = 78},  // field 1: a pseudo-field
+//       {.kind = ElementKind::kMenu, .options = kWrap, .row = 4, .col = 78, .variable = Slot(0),
+//        .item_count = 2},  // field 2
+//       {.kind = ElementKind::kMenuItem, .options = kStoredText | kSelectedReverse,
+//        .colour = 0x30, .row = 9, .col = 27, .selected_colour = 0x03,
+//        .text = "Records Listed By Make  "},
+//       {.kind = ElementKind::kMenuItem, .options = kStoredText | kSelectedReverse,
+//        .colour = 0x30, .row = 18, .col = 27, .selected_colour = 0x03,
+//        .text = "Quit Equipment Program "},
 //   };
 //   constexpr ScreenDecl kMenu{.colour = 0x09, .rows = 25, .cols = 80, .top = Num(1),
 //                              .left = Num(1), .help = Txt("LENSLG"), .elements = kMenuElements};

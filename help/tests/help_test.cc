@@ -16,6 +16,8 @@
 namespace lenslog {
 namespace {
 
+using enum ElementKind;
+
 constexpr uint8_t kWindowColour = 0x1F;
 constexpr uint8_t kBeneathColour = 0x07;
 
@@ -373,7 +375,9 @@ TEST_F(HelpFromAField, F1ShowsTheScreensTopicBesideTheField) {
   std::string text = "          ";
   Picture s10 = CompilePicture("@S10").value();
   Operand data[2] = {Var::Text(text), &s10};
-  static constexpr Element kElements[] = {decl::Entry(2, 5, 0x31, 0x13, Slot(1), Slot(0))};
+  static constexpr Element kElements[] = {{.kind = kEntry, .colour = 0x31, .row = 2,
+                                           .col = 5, .selected_colour = 0x13, .picture = Slot(1),
+                                           .variable = Slot(0)}};
   static constexpr ScreenDecl kForm{.colour = 0x10, .rows = 10, .cols = 40, .top = Num(1), .left = Num(1),
                                     .help = Txt("data"), .elements = kElements};
   Screen s = Screen::Open(kForm, data);

@@ -12,7 +12,8 @@
 namespace lenslog {
 namespace {
 
-using namespace decl;
+using enum ElementKind;
+
 using namespace keys;
 
 // A form: a pseudo-field at the start, three real fields, a pseudo-field
@@ -28,11 +29,14 @@ struct Form {
 };
 
 constexpr Element kFormElements[] = {
-    Pseudo(1, 1),
-    Entry(2, 5, 0x31, 0x13, Slot(2), Slot(0), kRequired | kUpperCase),
-    Entry(3, 5, 0x31, 0x13, Slot(3), Slot(1)),
-    Entry(4, 5, 0x31, 0x13, Slot(5), Slot(4)),
-    Pseudo(5, 1),
+    {.kind = kEntry, .row = 1, .col = 1},
+    {.kind = kEntry, .options = kRequired | kUpperCase, .colour = 0x31, .row = 2, .col = 5,
+     .selected_colour = 0x13, .picture = Slot(2), .variable = Slot(0)},
+    {.kind = kEntry, .colour = 0x31, .row = 3, .col = 5, .selected_colour = 0x13,
+     .picture = Slot(3), .variable = Slot(1)},
+    {.kind = kEntry, .colour = 0x31, .row = 4, .col = 5, .selected_colour = 0x13,
+     .picture = Slot(5), .variable = Slot(4)},
+    {.kind = kEntry, .row = 5, .col = 1},
 };
 constexpr ScreenDecl kFormScreen{.colour = 0x10, .rows = 10, .cols = 40, .top = Num(1), .left = Num(1),
                                  .help = Txt("DATA"), .elements = kFormElements};
@@ -251,7 +255,6 @@ TEST_F(EntryTest, BlankOutSwitchesTheDisplayOffAndDiscardsTheWakingKey) {
 namespace lenslog {
 namespace {
 
-using namespace decl;
 using namespace keys;
 
 TEST_F(EntryTest, TextBoxEditsAMemoInLinesOfItsWidth) {
@@ -260,8 +263,9 @@ TEST_F(EntryTest, TextBoxEditsAMemoInLinesOfItsWidth) {
   uint16_t line_width = 0;
   Operand data[] = {Var::Memo(notes, &line_width)};
   static constexpr Element kBox[] = {
-      TextBox(2, 2, 0x31, 0x13, 2, 10, Slot(0), kUpperCase | kWordWrap),
-      Pseudo(5, 1),
+      {.kind = kTextBox, .options = kUpperCase | kWordWrap, .colour = 0x31, .row = 2, .col = 2,
+       .selected_colour = 0x13, .variable = Slot(0), .rows = 2, .cols = 10},
+      {.kind = kEntry, .row = 5, .col = 1},
   };
   static constexpr ScreenDecl kScreen{.colour = 0x10, .rows = 6, .cols = 20, .top = Num(1), .left = Num(1),
                                       .elements = kBox};
@@ -278,12 +282,13 @@ TEST_F(EntryTest, TextBoxEditsAMemoInLinesOfItsWidth) {
 }
 
 TEST_F(EntryTest, PauseFieldShowsItsPromptUntilAKey) {
-  static constexpr Element kPause[] = {
-      Pseudo(1, 1),
-      Pause(6, 2, 0x4F, Txt("Press a key")),
+  static constexpr Element kPauseScreen[] = {
+      {.kind = kEntry, .row = 1, .col = 1},
+      {.kind = kPause, .colour = 0x4F, .row = 6, .col = 2, .selected_colour = 0x4F,
+       .variable = Txt("Press a key")},
   };
   static constexpr ScreenDecl kScreen{.colour = 0x10, .rows = 8, .cols = 20, .top = Num(1), .left = Num(1),
-                                      .elements = kPause};
+                                      .elements = kPauseScreen};
   Screen s = Screen::Open(kScreen);
   std::string prompt;
   keys_.SetIdleHook([&] { prompt = Text(6, 2, 11); });
@@ -310,10 +315,11 @@ TEST_F(EntryTest, RepeatedGroupRunsOncePerCell) {
   Picture s4 = CompilePicture("@S4").value();
   Operand data[] = {Var::Short(&index), Var::Text(one), &s4};
   static constexpr Element kGroup[] = {
-      Pseudo(1, 1),
-      Repeat(3, 1, 1, 1, Slot(0)),
-      Entry(2, 2, 0x31, 0x13, Slot(2), kNoRef, 0, 1),
-      Pseudo(6, 1),
+      {.kind = kEntry, .row = 1, .col = 1},
+      {.kind = kRepeat, .down = 3, .index = Slot(0)},
+      {.kind = kEntry, .colour = 0x31, .row = 2, .col = 2, .repeat = 1, .selected_colour = 0x13,
+       .picture = Slot(2)},
+      {.kind = kEntry, .row = 6, .col = 1},
   };
   static constexpr ScreenDecl kScreen{.colour = 0x10, .rows = 8, .cols = 20, .top = Num(1), .left = Num(1),
                                       .elements = kGroup};
@@ -341,7 +347,6 @@ TEST_F(EntryTest, RepeatedGroupRunsOncePerCell) {
 namespace lenslog {
 namespace {
 
-using namespace decl;
 using namespace keys;
 
 TEST_F(EntryTest, AlertKeysLeaveFieldsThatEnterCannot) {
@@ -351,8 +356,10 @@ TEST_F(EntryTest, AlertKeysLeaveFieldsThatEnterCannot) {
   Picture d1 = CompilePicture("@D1").value();
   Operand data[] = {Var::Long(&date), &d1, Var::Text(notes)};
   static constexpr Element kFields[] = {
-      Entry(2, 2, 0x31, 0x13, Slot(1), Slot(0), kRequired | kOverwrite),
-      TextBox(3, 2, 0x31, 0x13, 2, 10, Slot(2)),
+      {.kind = kEntry, .options = kRequired | kOverwrite, .colour = 0x31, .row = 2, .col = 2,
+       .selected_colour = 0x13, .picture = Slot(1), .variable = Slot(0)},
+      {.kind = kTextBox, .colour = 0x31, .row = 3, .col = 2, .selected_colour = 0x13,
+       .variable = Slot(2), .rows = 2, .cols = 10},
   };
   static constexpr ScreenDecl kScreen{.colour = 0x10, .rows = 6, .cols = 20, .top = Num(1), .left = Num(1),
                                       .elements = kFields};
@@ -377,7 +384,6 @@ TEST_F(EntryTest, AlertKeysLeaveFieldsThatEnterCannot) {
 namespace lenslog {
 namespace {
 
-using namespace decl;
 using namespace keys;
 
 TEST_F(EntryTest, RecordBufferFields) {
@@ -391,8 +397,10 @@ TEST_F(EntryTest, RecordBufferFields) {
   Picture cost = CompilePicture("@N$13.2").value();
   Operand data[] = {Var::Text(itm.PURCHASED), &d1, Var::Packed(itm.COST, 2), &cost};
   static constexpr Element kFields[] = {
-      Entry(2, 2, 0x31, 0x13, Slot(1), Slot(0), kUpperCase | kLeftJustify | kNumLock | kOverwrite),
-      Entry(3, 2, 0x31, 0x13, Slot(3), Slot(2), kNumLock),
+      {.kind = kEntry, .options = kUpperCase | kLeftJustify | kNumLock | kOverwrite, .colour = 0x31,
+       .row = 2, .col = 2, .selected_colour = 0x13, .picture = Slot(1), .variable = Slot(0)},
+      {.kind = kEntry, .options = kNumLock, .colour = 0x31, .row = 3, .col = 2,
+       .selected_colour = 0x13, .picture = Slot(3), .variable = Slot(2)},
   };
   static constexpr ScreenDecl kScreen{.colour = 0x10, .rows = 6, .cols = 20, .top = Num(1), .left = Num(1),
                                       .elements = kFields};

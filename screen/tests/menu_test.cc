@@ -6,21 +6,30 @@
 namespace lenslog {
 namespace {
 
-using namespace decl;
+using enum ElementKind;
+
 using namespace keys;
 
 // The main menu's shape: eight items in one column, with wrap-around.
 constexpr Element kMenuElements[] = {
-    Pseudo(4, 78),
-    Menu(4, 78, Slot(0), 8, kWrap),
-    MenuItem(9, 27, 0x30, 0x03, "Records Listed By Make  "),
-    MenuItem(10, 27, 0x30, 0x03, "Records Listed By Dept  "),
-    MenuItem(11, 27, 0x30, 0x03, "Records Listed By Vendor"),
-    MenuItem(13, 27, 0x30, 0x03, "Print Report By Make   "),
-    MenuItem(14, 27, 0x30, 0x03, "Print Report By Dept   "),
-    MenuItem(15, 27, 0x30, 0x03, "Print Report By Vendor "),
-    MenuItem(17, 27, 0x30, 0x03, "Utilities Menu        "),
-    MenuItem(18, 27, 0x30, 0x03, "Quit Equipment Program "),
+    {.kind = kEntry, .row = 4, .col = 78},
+    {.kind = kMenu, .options = kWrap, .row = 4, .col = 78, .variable = Slot(0), .item_count = 8},
+    {.kind = kMenuItem, .options = kStoredText, .colour = 0x30, .row = 9, .col = 27,
+     .selected_colour = 0x03, .text = "Records Listed By Make  "},
+    {.kind = kMenuItem, .options = kStoredText, .colour = 0x30, .row = 10, .col = 27,
+     .selected_colour = 0x03, .text = "Records Listed By Dept  "},
+    {.kind = kMenuItem, .options = kStoredText, .colour = 0x30, .row = 11, .col = 27,
+     .selected_colour = 0x03, .text = "Records Listed By Vendor"},
+    {.kind = kMenuItem, .options = kStoredText, .colour = 0x30, .row = 13, .col = 27,
+     .selected_colour = 0x03, .text = "Print Report By Make   "},
+    {.kind = kMenuItem, .options = kStoredText, .colour = 0x30, .row = 14, .col = 27,
+     .selected_colour = 0x03, .text = "Print Report By Dept   "},
+    {.kind = kMenuItem, .options = kStoredText, .colour = 0x30, .row = 15, .col = 27,
+     .selected_colour = 0x03, .text = "Print Report By Vendor "},
+    {.kind = kMenuItem, .options = kStoredText, .colour = 0x30, .row = 17, .col = 27,
+     .selected_colour = 0x03, .text = "Utilities Menu        "},
+    {.kind = kMenuItem, .options = kStoredText, .colour = 0x30, .row = 18, .col = 27,
+     .selected_colour = 0x03, .text = "Quit Equipment Program "},
 };
 constexpr ScreenDecl kMenuScreen{.colour = 0x09, .rows = 25, .cols = 80, .top = Num(1), .left = Num(1),
                                  .help = Txt("LENSLG"), .elements = kMenuElements};
@@ -115,10 +124,13 @@ TEST_F(MenuTest, CtrlEnterEndsWithoutAChoiceAndTheRunThroughChoosesTheBar) {
 
 TEST_F(MenuTest, ItemsOnOneRowWrapSideways) {
   static constexpr Element kRow[] = {
-      Menu(1, 1, kNoRef, 3),
-      MenuItem(2, 1, 0x30, 0x03, "Yes"),
-      MenuItem(2, 20, 0x30, 0x03, "No"),
-      MenuItem(2, 40, 0x30, 0x03, "   "),  // empty: passed over
+      {.kind = kMenu, .row = 1, .col = 1, .item_count = 3},
+      {.kind = kMenuItem, .options = kStoredText, .colour = 0x30, .row = 2, .col = 1,
+       .selected_colour = 0x03, .text = "Yes"},
+      {.kind = kMenuItem, .options = kStoredText, .colour = 0x30, .row = 2, .col = 20,
+       .selected_colour = 0x03, .text = "No"},
+      {.kind = kMenuItem, .options = kStoredText, .colour = 0x30, .row = 2, .col = 40,
+       .selected_colour = 0x03, .text = "   "},  // empty: passed over
   };
   static constexpr ScreenDecl kScreen{.colour = 0x07, .rows = 3, .cols = 60, .top = Num(1), .left = Num(1),
                                       .elements = kRow};
@@ -133,9 +145,10 @@ TEST_F(MenuTest, ItemsOnOneRowWrapSideways) {
 
 // A list of 10 rows over a repeat, as a browse has.
 constexpr Element kListElements[] = {
-    Repeat(10, 1, 1, 1, Slot(0)),
-    TextSlot(2, 2, 0x30, 20, 0, 0),
-    List(2, 2, 0x30, 0x03, 1, 20, Slot(1), 0),
+    {.kind = kRepeat, .down = 10, .index = Slot(0)},
+    {.kind = kText, .colour = 0x30, .row = 2, .col = 2, .repeat = 0, .slot_length = 20},
+    {.kind = kList, .colour = 0x30, .row = 2, .col = 2, .repeat = 0, .selected_colour = 0x03,
+     .variable = Slot(1), .cols = 20},
 };
 constexpr ScreenDecl kListScreen{.colour = 0x30, .rows = 12, .cols = 30, .top = Num(1), .left = Num(1),
                                  .elements = kListElements};
@@ -202,9 +215,10 @@ TEST_F(ListTest, AllRowsEmptyCompletesAtOnce) {
 
 TEST_F(ListTest, ColumnsAcross) {
   static constexpr Element kGrid[] = {
-      Repeat(3, 2, 1, 10, Slot(0)),
-      TextSlot(1, 1, 0x30, 5, 0, 0),
-      List(1, 1, 0x30, 0x03, 1, 5, Slot(1), 0),
+      {.kind = kRepeat, .down = 3, .across = 2, .col_step = 10, .index = Slot(0)},
+      {.kind = kText, .colour = 0x30, .row = 1, .col = 1, .repeat = 0, .slot_length = 5},
+      {.kind = kList, .colour = 0x30, .row = 1, .col = 1, .repeat = 0, .selected_colour = 0x03,
+       .variable = Slot(1), .cols = 5},
   };
   static constexpr ScreenDecl kScreen{.colour = 0x30, .rows = 3, .cols = 20, .top = Num(1), .left = Num(1),
                                       .elements = kGrid};

@@ -10,7 +10,8 @@
 namespace lenslog {
 namespace {
 
-using namespace decl;
+using enum ElementKind;
+
 using namespace std::string_view_literals;
 
 class ScreenTest : public ::testing::Test {
@@ -72,8 +73,10 @@ TEST_F(ScreenTest, WindowOpensWhereTheLastShowLeftOff) {
 
 TEST_F(ScreenTest, CodedTextRunsAndTransparentCells) {
   static constexpr Element kElements[] = {
-      CodedText(1, 1, 0x09, "\xC9\xFF\xCD\x06\xBB"sv),
-      CodedText(2, 1, 0x0E, "A\xFF\x00\x03" "B\x00" "C"sv),
+      {.kind = kText, .options = kStoredText | kRunLength, .colour = 0x09, .row = 1, .col = 1,
+       .text = "\xC9\xFF\xCD\x06\xBB"sv},
+      {.kind = kText, .options = kStoredText | kRunLength, .colour = 0x0E, .row = 2, .col = 1,
+       .text = "A\xFF\x00\x03" "B\x00" "C"sv},
   };
   static constexpr ScreenDecl kBox{.options = kScreenStandard | kScreenTransparent, .colour = 0x09, .rows = 2, .cols = 10, .top = Num(1), .left = Num(1),
                                    .elements = kElements};
@@ -87,8 +90,9 @@ TEST_F(ScreenTest, CodedTextRunsAndTransparentCells) {
 }
 
 constexpr Element kColourful[] = {
-    Text(1, 1, 0x0E, "Title"),
-    MenuItem(2, 1, 0x30, 0x4F, "Item"),
+    {.kind = kText, .options = kStoredText, .colour = 0x0E, .row = 1, .col = 1, .text = "Title"},
+    {.kind = kMenuItem, .options = kStoredText, .colour = 0x30, .row = 2, .col = 1,
+     .selected_colour = 0x4F, .text = "Item"},
 };
 constexpr ScreenDecl kColourfulScreen{.colour = 0x1F, .rows = 2, .cols = 10, .top = Num(1), .left = Num(1),
                                       .elements = kColourful};
@@ -139,10 +143,12 @@ TEST_F(ScreenTest, ClosingRestoresExactlyWhatLayBeneath) {
 
 TEST_F(ScreenTest, ColourAreasFeedTheColourMap) {
   static constexpr Element kElements[] = {
-      ColourArea(2, 2, 2, 5, 0x30),
-      Text(3, 3, 0x00, "ab", kUseColourMap | kBright),
-      Repeat(3, 2, 1, 10, kNoRef),
-      Text(1, 1, 0x0E, "r", 0, 2),
+      {.kind = kColourArea, .colour = 0x30, .row = 2, .col = 2, .rows = 2, .cols = 5},
+      {.kind = kText, .options = kStoredText | kUseColourMap | kBright, .colour = 0x00, .row = 3,
+       .col = 3, .text = "ab"},
+      {.kind = kRepeat, .down = 3, .across = 2, .col_step = 10},
+      {.kind = kText, .options = kStoredText, .colour = 0x0E, .row = 1, .col = 1, .repeat = 2,
+       .text = "r"},
   };
   static constexpr ScreenDecl kScreen{.colour = 0x07, .rows = 4, .cols = 30, .top = Num(1), .left = Num(1),
                                       .elements = kElements};
@@ -181,13 +187,13 @@ TEST_F(ScreenTest, BlankAndScrollStayWithinTheDisplay) {
 namespace lenslog {
 namespace {
 
-using namespace decl;
 
 TEST_F(ScreenTest, PositionQueries) {
   static constexpr Element kElements[] = {
-      Repeat(4, 1, 1, 1, kNoRef),
-      Entry(2, 3, 0x31, 0x13, kNoRef, kNoRef, 0, 0),
-      TextBox(6, 3, 0x31, 0x13, 3, 12, kNoRef),
+      {.kind = kRepeat, .down = 4},
+      {.kind = kEntry, .colour = 0x31, .row = 2, .col = 3, .repeat = 0, .selected_colour = 0x13},
+      {.kind = kTextBox, .colour = 0x31, .row = 6, .col = 3, .selected_colour = 0x13, .rows = 3,
+       .cols = 12},
   };
   static constexpr ScreenDecl kScreen{.colour = 0x30, .rows = 10, .cols = 20, .top = Num(5), .left = Num(7),
                                       .elements = kElements};

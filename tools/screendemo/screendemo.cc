@@ -17,7 +17,6 @@
 namespace lenslog {
 namespace {
 
-using namespace decl;
 using namespace std::string_view_literals;
 
 std::string name(20, ' ');
@@ -26,18 +25,28 @@ std::array<char, 8> bought{' ', ' ', '/', ' ', ' ', '/', ' ', ' '};
 std::array<char, 60> notes;
 
 constexpr Element kFormElements[] = {
-    CodedText(1, 1, 0x1F, "\xC9\xFF\xCD\x3A\xBB"sv),
-    CodedText(8, 1, 0x1F, "\xC8\xFF\xCD\x3A\xBC"sv),
-    Text(2, 3, 0x1F, "Name:"),
-    Text(3, 3, 0x1F, "Cost:"),
-    Text(4, 3, 0x1F, "Bought:"),
-    Text(5, 3, 0x1F, "Notes:"),
-    Pseudo(1, 50),
-    Entry(2, 12, 0x31, 0x13, Slot(1), Slot(0), kRequired | kUpperCase | kLeftJustify),
-    Entry(3, 12, 0x31, 0x13, Slot(3), Slot(2), kNumLock),
-    Entry(4, 12, 0x31, 0x13, Slot(5), Slot(4), kOverwrite),
-    TextBox(5, 12, 0x31, 0x13, 2, 30, Slot(6), kUpperCase | kWordWrap),
-    Pseudo(7, 50),
+    {.kind = ElementKind::kText, .options = kStoredText | kRunLength, .colour = 0x1F, .row = 1,
+     .col = 1, .text = "\xC9\xFF\xCD\x3A\xBB"sv},
+    {.kind = ElementKind::kText, .options = kStoredText | kRunLength, .colour = 0x1F, .row = 8,
+     .col = 1, .text = "\xC8\xFF\xCD\x3A\xBC"sv},
+    {.kind = ElementKind::kText, .options = kStoredText, .colour = 0x1F, .row = 2, .col = 3,
+     .text = "Name:"},
+    {.kind = ElementKind::kText, .options = kStoredText, .colour = 0x1F, .row = 3, .col = 3,
+     .text = "Cost:"},
+    {.kind = ElementKind::kText, .options = kStoredText, .colour = 0x1F, .row = 4, .col = 3,
+     .text = "Bought:"},
+    {.kind = ElementKind::kText, .options = kStoredText, .colour = 0x1F, .row = 5, .col = 3,
+     .text = "Notes:"},
+    {.kind = ElementKind::kEntry, .row = 1, .col = 50},
+    {.kind = ElementKind::kEntry, .options = kRequired | kUpperCase | kLeftJustify, .colour = 0x31,
+     .row = 2, .col = 12, .selected_colour = 0x13, .picture = Slot(1), .variable = Slot(0)},
+    {.kind = ElementKind::kEntry, .options = kNumLock, .colour = 0x31, .row = 3, .col = 12,
+     .selected_colour = 0x13, .picture = Slot(3), .variable = Slot(2)},
+    {.kind = ElementKind::kEntry, .options = kOverwrite, .colour = 0x31, .row = 4, .col = 12,
+     .selected_colour = 0x13, .picture = Slot(5), .variable = Slot(4)},
+    {.kind = ElementKind::kTextBox, .options = kUpperCase | kWordWrap, .colour = 0x31, .row = 5,
+     .col = 12, .selected_colour = 0x13, .variable = Slot(6), .rows = 2, .cols = 30},
+    {.kind = ElementKind::kEntry, .row = 7, .col = 50},
 };
 constexpr ScreenDecl kForm{.colour = 0x1F, .rows = 8, .cols = 60, .top = Num(8), .left = Num(10),
                            .help = Txt("DATA"), .elements = kFormElements};
@@ -74,9 +83,11 @@ void EditForm() {
 int16_t row = 1;
 int16_t picked = 0;
 constexpr Element kListElements[] = {
-    Repeat(6, 1, 1, 1, Slot(0)),
-    TextSlot(2, 3, 0x30, 20, 0, 0),
-    List(2, 3, 0x30, 0x0E, 1, 20, Slot(1), 0),
+    {.kind = ElementKind::kRepeat, .down = 6, .index = Slot(0)},
+    {.kind = ElementKind::kText, .colour = 0x30, .row = 2, .col = 3, .repeat = 0,
+     .slot_length = 20},
+    {.kind = ElementKind::kList, .colour = 0x30, .row = 2, .col = 3, .repeat = 0,
+     .selected_colour = 0x0E, .variable = Slot(1), .cols = 20},
 };
 constexpr ScreenDecl kList{.colour = 0x30, .rows = 8, .cols = 26, .top = Num(6), .left = Num(50),
                            .elements = kListElements};
@@ -94,12 +105,17 @@ void ShowList() {
 
 std::string menu_choice(16, ' ');
 constexpr Element kMenuElements[] = {
-    Text(1, 2, 0x0E, "Screen demo"),
-    Pseudo(1, 1),
-    Menu(1, 1, Slot(0), 3, kWrap),
-    MenuItem(3, 3, 0x30, 0x03, "Edit The Form   "),
-    MenuItem(4, 3, 0x30, 0x03, "Show The List   "),
-    MenuItem(5, 3, 0x30, 0x03, "Quit The Demo   "),
+    {.kind = ElementKind::kText, .options = kStoredText, .colour = 0x0E, .row = 1, .col = 2,
+     .text = "Screen demo"},
+    {.kind = ElementKind::kEntry, .row = 1, .col = 1},
+    {.kind = ElementKind::kMenu, .options = kWrap, .row = 1, .col = 1, .variable = Slot(0),
+     .item_count = 3},
+    {.kind = ElementKind::kMenuItem, .options = kStoredText, .colour = 0x30, .row = 3, .col = 3,
+     .selected_colour = 0x03, .text = "Edit The Form   "},
+    {.kind = ElementKind::kMenuItem, .options = kStoredText, .colour = 0x30, .row = 4, .col = 3,
+     .selected_colour = 0x03, .text = "Show The List   "},
+    {.kind = ElementKind::kMenuItem, .options = kStoredText, .colour = 0x30, .row = 5, .col = 3,
+     .selected_colour = 0x03, .text = "Quit The Demo   "},
 };
 constexpr ScreenDecl kMenu{.colour = 0x30, .rows = 6, .cols = 20, .top = Num(1), .left = Num(1),
                            .help = Txt("DEMO"), .elements = kMenuElements};
