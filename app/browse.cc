@@ -20,9 +20,6 @@
 namespace lenslog {
 namespace {
 
-constexpr int16_t kAdd = 1;
-constexpr int16_t kChange = 2;
-constexpr int16_t kDelete = 3;
 // How long the locator waits for the next key of a word typed quickly.
 constexpr int kLocatorPauseHundredths = 50;
 // The memory aids of a browse: a quarter of what fits.
@@ -253,8 +250,8 @@ void Browse::Scroll(int lines) {
 // when it still has none.
 void Browse::EmptyList() {
   Clear(ITM_FILE);
-  ACTION = kAdd;
-  pending_ = kAdd;
+  ACTION = action::kAdd;
+  pending_ = action::kAdd;
   Get(ITM_FILE, 0);
   DATA_UPD();
   TakeAdditions();
@@ -316,8 +313,8 @@ void Browse::Search() {
 
 void Browse::Insert() {
   Clear(ITM_FILE);
-  ACTION = kAdd;
-  pending_ = kAdd;
+  ACTION = action::kAdd;
+  pending_ = action::kAdd;
   Get(ITM_FILE, 0);
   DATA_UPD();
   const FormAdditions& added = LastFormAdditions();
@@ -335,7 +332,7 @@ void Browse::Insert() {
 void Browse::Change() {
   const Entry* e = Selected();
   if (e != nullptr && Get(ITM_FILE, e->record) == 0) {
-    ACTION = kChange;
+    ACTION = action::kChange;
     pending_ = 0;
     const int64_t old_cents = CostCents(ITM);
     DATA_UPD();
@@ -354,8 +351,8 @@ void Browse::Change() {
 void Browse::Remove() {
   const Entry* e = Selected();
   if (e == nullptr || Get(ITM_FILE, e->record) != 0) return;
-  ACTION = kDelete;
-  pending_ = has_total() ? kDelete : 0;
+  ACTION = action::kDelete;
+  pending_ = has_total() ? action::kDelete : 0;
   const int64_t old_cents = CostCents(ITM);
   DATA_UPD();
   if (ACTION != 0) return;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/browse.h"
+#include "app/palette.h"
 #include "app/procedures.h"
 #include "app/screen_builder.h"
 
@@ -10,11 +11,11 @@ namespace lenslog {
 namespace {
 
 using enum ElementKind;
+using namespace palette;
 
-
-constexpr uint8_t kFrame = 0x09;
-constexpr uint8_t kTitle = 0x0E;
-constexpr uint8_t kShading = 0x3F;
+constexpr uint8_t kFrame = kBrightBlue;
+constexpr uint8_t kTitle = kYellow;
+constexpr uint8_t kShading = kBrightWhiteOnCyan;
 constexpr char kShade = '\xB0';
 
 std::string Run(char ch, int count) {
@@ -47,7 +48,7 @@ void KeyLine(ScreenBuilder& b, std::array<int, 4> key_cols, std::array<int, 4> t
                                                  " Help"};
   for (size_t i = 0; i < 4; ++i) {
     b.Text(25, key_cols[i], kTitle, std::string(kKeys[i]));
-    b.Text(25, text_cols[i], 0x03, std::string(texts[i]));
+    b.Text(25, text_cols[i], kCyan, std::string(texts[i]));
   }
 }
 
@@ -57,8 +58,12 @@ Element ListField(int row, int col, uint8_t colour, uint16_t picture, uint16_t r
                  .col = uint8_t(col), .repeat = repeat, .picture = Slot(picture)};
 }
 
-constexpr ScreenDecl kBrowseHeader{
-    .colour = 0x1F, .rows = 25, .cols = 80, .top = Num(1), .left = Num(1), .help = Txt("TABLE")};
+constexpr ScreenDecl kBrowseHeader{.colour = kBrightWhiteOnBlue,
+                                   .rows = 25,
+                                   .cols = 80,
+                                   .top = Num(1),
+                                   .left = Num(1),
+                                   .help = Txt("TABLE")};
 
 struct BuiltBrowse {
   BuiltScreen screen;
@@ -69,45 +74,48 @@ BuiltBrowse BuildDept() {
   ScreenBuilder b;
   BrowseTable t;
   // The colours the list fields take from under their first cells.
-  b.Add({.kind = kColourArea, .colour = 0x70, .row = 6, .col = 5, .rows = 17, .cols = 57});
-  b.Add({.kind = kColourArea, .colour = 0x30, .row = 8, .col = 6, .rows = 5, .cols = 61});
+  b.Add({.kind = kColourArea, .colour = kBlackOnWhite, .row = 6, .col = 5, .rows = 17, .cols = 57});
+  b.Add({.kind = kColourArea, .colour = kBlackOnCyan, .row = 8, .col = 6, .rows = 5, .cols = 61});
   DoubleBox(b, 23);
   b.TextRows(2, 2, 19, kShading, Run(kShade, 3));
   b.TextRows(6, 77, 17, kShading, Run(kShade, 3));
   b.TextRows(6, 2, 2, kShading, Run(kShade, 78));
   b.TextRows(21, 2, 2, kShading, Run(kShade, 78));
   // The list panel's shadow.
-  b.TextRows(10, 77, 12, 0x07, std::string(1, kShade));
-  b.Text(21, 6, 0x07, Run(kShade, 72));
+  b.TextRows(10, 77, 12, kWhite, std::string(1, kShade));
+  b.Text(21, 6, kWhite, Run(kShade, 72));
   TitlePanel(b, 5, 6, 24, "Photography Equipment Listed By \"DEPT\"");
-  b.Text(8, 5, 0x30, "Dept");
-  b.Text(8, 18, 0x30, "Make");
-  b.Text(8, 36, 0x30, "Description");
-  b.Text(8, 64, 0x30, "Item Cost");
-  b.TextRows(9, 5, 12, 0x30, Run(' ', 72));
-  b.Text(20, 6, 0x30, "Look Up \"DEPT\": ");
-  t.locator_element = b.Add({.kind = kText, .colour = 0x30, .row = 20, .col = 22,
+  b.Text(8, 5, kBlackOnCyan, "Dept");
+  b.Text(8, 18, kBlackOnCyan, "Make");
+  b.Text(8, 36, kBlackOnCyan, "Description");
+  b.Text(8, 64, kBlackOnCyan, "Item Cost");
+  b.TextRows(9, 5, 12, kBlackOnCyan, Run(' ', 72));
+  b.Text(20, 6, kBlackOnCyan, "Look Up \"DEPT\": ");
+  t.locator_element = b.Add({.kind = kText, .colour = kBlackOnCyan, .row = 20, .col = 22,
                              .slot_length = 10});
-  b.Text(20, 51, 0x30, "Present Value: ");
-  t.present_value_element = b.Add({.kind = kDisplay, .colour = 0x30, .row = 20, .col = 66,
+  b.Text(20, 51, kBlackOnCyan, "Present Value: ");
+  t.present_value_element = b.Add({.kind = kDisplay, .colour = kBlackOnCyan, .row = 20, .col = 66,
                                    .picture = Slot(kPicPresentValue)});
-  b.Text(24, 1, 0x03, Run(' ', 80));
+  b.Text(24, 1, kCyan, Run(' ', 80));
   KeyLine(b, {1, 22, 45, 71}, {6, 27, 52, 75}, " Change or View");
 
   const uint16_t rows = b.Repeat(10, Slot(kSelectorSlot));
   t.page_fields = {
-      {LENSLOG_ITM_FIELD(DEPT), b.Add(ListField(10, 5, 0x30, kPicS10, rows, kUseColourMap))},
-      {LENSLOG_ITM_FIELD(MAKE), b.Add(ListField(10, 18, 0x30, kPicS15, rows, kUseColourMap))},
-      {LENSLOG_ITM_FIELD(DISC), b.Add(ListField(10, 36, 0x30, kPicS25, rows, kUseColourMap))},
-      {LENSLOG_ITM_FIELD(COST), b.Add(ListField(10, 64, 0x30, kPicCost, rows, kUseColourMap)),
-       true},
+      {LENSLOG_ITM_FIELD(DEPT),
+       b.Add(ListField(10, 5, kBlackOnCyan, kPicS10, rows, kUseColourMap))},
+      {LENSLOG_ITM_FIELD(MAKE),
+       b.Add(ListField(10, 18, kBlackOnCyan, kPicS15, rows, kUseColourMap))},
+      {LENSLOG_ITM_FIELD(DISC),
+       b.Add(ListField(10, 36, kBlackOnCyan, kPicS25, rows, kUseColourMap))},
+      {LENSLOG_ITM_FIELD(COST),
+       b.Add(ListField(10, 64, kBlackOnCyan, kPicCost, rows, kUseColourMap)), true},
   };
   b.Add({.kind = kEntry, .row = 20, .col = 76});
   b.Add({.kind = kEntry, .row = 20, .col = 76});
   b.Add(
-      {.kind = kList, .options = kUseColourMap | kSelectedReverse, .colour = 0x30, .row = 10,
-       .col = 5, .repeat = rows, .selected_colour = 0x03, .variable = Slot(kSelectorSlot),
-       .cols = 72});
+      {.kind = kList, .options = kUseColourMap | kSelectedReverse, .colour = kBlackOnCyan,
+       .row = 10, .col = 5, .repeat = rows, .selected_colour = kCyan,
+       .variable = Slot(kSelectorSlot), .cols = 72});
 
   t.key = BY_DEPT;
   t.key_fields = {LENSLOG_ITM_FIELD(DEPT), LENSLOG_ITM_FIELD(MAKE)};
@@ -134,31 +142,31 @@ BuiltBrowse BuildMake() {
   ScreenBuilder b;
   BrowseTable t;
   MakeOrVendorFrame(b, 23, 7, 21, "Photography Equipment Records Listed By \"MAKE\"");
-  b.TextRows(7, 7, 13, 0x30, Run(' ', 69));
-  b.Text(7, 7, 0x30, "Make");
-  b.Text(7, 23, 0x30, "Model");
-  b.Text(7, 40, 0x30, "Description");
-  b.Text(7, 66, 0x30, "Dept");
-  b.Text(20, 8, 0x30, "Look Up \"MAKE\" :");
-  t.locator_element = b.Add({.kind = kText, .colour = 0x30, .row = 20, .col = 24,
+  b.TextRows(7, 7, 13, kBlackOnCyan, Run(' ', 69));
+  b.Text(7, 7, kBlackOnCyan, "Make");
+  b.Text(7, 23, kBlackOnCyan, "Model");
+  b.Text(7, 40, kBlackOnCyan, "Description");
+  b.Text(7, 66, kBlackOnCyan, "Dept");
+  b.Text(20, 8, kBlackOnCyan, "Look Up \"MAKE\" :");
+  t.locator_element = b.Add({.kind = kText, .colour = kBlackOnCyan, .row = 20, .col = 24,
                              .slot_length = 15});
-  b.Text(20, 50, 0x30, "Present Value:");
-  t.present_value_element = b.Add({.kind = kDisplay, .colour = 0x30, .row = 20, .col = 65,
+  b.Text(20, 50, kBlackOnCyan, "Present Value:");
+  t.present_value_element = b.Add({.kind = kDisplay, .colour = kBlackOnCyan, .row = 20, .col = 65,
                                    .picture = Slot(kPicPresentValue)});
   b.Text(24, 35, kTitle, Run(' ', 46));
   KeyLine(b, {1, 22, 45, 70}, {6, 27, 53, 74}, "Change or View");
 
   const uint16_t rows = b.Repeat(11, Slot(kSelectorSlot));
   t.page_fields = {
-      {LENSLOG_ITM_FIELD(MAKE), b.Add(ListField(9, 7, 0x30, kPicS15, rows))},
-      {LENSLOG_ITM_FIELD(MODEL), b.Add(ListField(9, 23, 0x30, kPicS15, rows))},
-      {LENSLOG_ITM_FIELD(DISC), b.Add(ListField(9, 40, 0x30, kPicS25, rows))},
-      {LENSLOG_ITM_FIELD(DEPT), b.Add(ListField(9, 66, 0x30, kPicS10, rows))},
+      {LENSLOG_ITM_FIELD(MAKE), b.Add(ListField(9, 7, kBlackOnCyan, kPicS15, rows))},
+      {LENSLOG_ITM_FIELD(MODEL), b.Add(ListField(9, 23, kBlackOnCyan, kPicS15, rows))},
+      {LENSLOG_ITM_FIELD(DISC), b.Add(ListField(9, 40, kBlackOnCyan, kPicS25, rows))},
+      {LENSLOG_ITM_FIELD(DEPT), b.Add(ListField(9, 66, kBlackOnCyan, kPicS10, rows))},
   };
   b.Add({.kind = kEntry, .row = 20, .col = 75});
   b.Add({.kind = kEntry, .row = 20, .col = 75});
-  b.Add({.kind = kList, .colour = 0x30, .row = 9, .col = 7, .repeat = rows, .selected_colour = 0x03,
-         .variable = Slot(kSelectorSlot), .cols = 69});
+  b.Add({.kind = kList, .colour = kBlackOnCyan, .row = 9, .col = 7, .repeat = rows,
+         .selected_colour = kCyan, .variable = Slot(kSelectorSlot), .cols = 69});
 
   t.key = BY_MAKE;
   t.key_fields = {LENSLOG_ITM_FIELD(MAKE), LENSLOG_ITM_FIELD(MODEL)};
@@ -174,7 +182,7 @@ BuiltBrowse BuildMake() {
 BuiltBrowse BuildVendor() {
   ScreenBuilder b;
   BrowseTable t;
-  constexpr uint8_t kListColour = 0x03;
+  constexpr uint8_t kListColour = kCyan;
   MakeOrVendorFrame(b, 24, 10, 19, "Photography Equipment Records Listed By \"VENDOR\"");
   b.TextRows(7, 9, 15, kListColour, Run(' ', 65));
   b.Text(7, 8, kListColour, "\xDA" + Run('\xC4', 64) + "\xBF");
@@ -209,7 +217,7 @@ BuiltBrowse BuildVendor() {
   b.Add({.kind = kEntry, .row = 21, .col = 59});
   b.Add({.kind = kEntry, .row = 21, .col = 59});
   b.Add({.kind = kList, .colour = kListColour, .row = 8, .col = 9, .repeat = entries,
-         .selected_colour = 0x30, .variable = Slot(kSelectorSlot), .rows = 5, .cols = 64});
+         .selected_colour = kBlackOnCyan, .variable = Slot(kSelectorSlot), .rows = 5, .cols = 64});
 
   t.key = BY_VENDER;
   t.key_fields = {LENSLOG_ITM_FIELD(VENDER)};

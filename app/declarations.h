@@ -79,8 +79,14 @@ extern ConRecord CON;
 // The memo buffer of ITM:NOTES (255 characters, blanks at start).
 extern char ITM_NOTES[kItmNotesLength];
 
-// The action asked of a form: 1 add, 2 change, 3 delete; 0 after a write.
+// The action asked of a form: one of these, 0 after a written change or
+// delete.
 extern int16_t ACTION;
+namespace action {
+inline constexpr int16_t kAdd = 1;
+inline constexpr int16_t kChange = 2;
+inline constexpr int16_t kDelete = 3;
+}  // namespace action
 extern GlobalGroup GLOBALS;
 inline auto& MESSAGE = GLOBALS.MESSAGE;
 inline auto& REPORT_PAGE = GLOBALS.REPORT_PAGE;

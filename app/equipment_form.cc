@@ -7,6 +7,7 @@
 
 #include "app/form_message.h"
 #include "app/item_screens.h"
+#include "app/palette.h"
 #include "app/procedures.h"
 #include "app/screen_builder.h"
 #include "engine/decimal.h"
@@ -22,11 +23,8 @@ namespace lenslog {
 namespace {
 
 using enum ElementKind;
+using namespace palette;
 
-
-constexpr int16_t kAdd = 1;
-constexpr int16_t kChange = 2;
-constexpr int16_t kDelete = 3;
 constexpr uint16_t kDuplicateKey = 40;
 
 // Field numbers.
@@ -102,10 +100,10 @@ struct FormScreen {
   uint16_t message = 0;
 };
 
-constexpr uint8_t kFrame = 0x09;
-constexpr uint8_t kPanel = 0x30;
-constexpr uint8_t kField = 0x31;
-constexpr uint8_t kEditing = 0x13;
+constexpr uint8_t kFrame = kBrightBlue;
+constexpr uint8_t kPanel = kBlackOnCyan;
+constexpr uint8_t kField = kBlueOnCyan;
+constexpr uint8_t kEditing = kCyanOnBlue;
 
 void Field(ScreenBuilder& b, int row, int col, uint16_t picture, uint16_t slot, uint16_t options) {
   b.Add({.kind = kEntry, .options = options, .colour = kField, .row = uint8_t(row),
@@ -116,7 +114,7 @@ void Field(ScreenBuilder& b, int row, int col, uint16_t picture, uint16_t slot, 
 // A panel of blanks with its title above it and a one-column shadow.
 void Panel(ScreenBuilder& b, int title_row, std::string title, int rows) {
   b.TextRows(title_row + 1, 6, rows, kPanel, ScreenBuilder::Run(' ', 70));
-  b.TextRows(title_row + 1, 76, rows, 0x07, "\xB0");
+  b.TextRows(title_row + 1, 76, rows, kWhite, "\xB0");
   b.Text(title_row, 6, kPanel, std::move(title));
 }
 
@@ -125,14 +123,14 @@ FormScreen BuildForm() {
   // The frame, open on the top row for the message.
   b.Text(1, 1, kFrame, "\xC9" + ScreenBuilder::Run('\xCD', 23));
   b.Text(1, 57, kFrame, ScreenBuilder::Run('\xCD', 23) + "\xBB");
-  b.Text(1, 25, 0x00, " ");
-  b.Text(1, 56, 0x00, " ");
+  b.Text(1, 25, kBlack, " ");
+  b.Text(1, 56, kBlack, " ");
   const uint16_t sides = b.Repeat(23);
   b.Text(2, 1, kFrame, "\xBA", sides);
   b.Text(2, 80, kFrame, "\xBA", sides);
   b.Text(25, 1, kFrame, "\xC8" + ScreenBuilder::Run('\xCD', 78) + "\xBC");
-  b.TextRows(2, 2, 23, 0x1F, ScreenBuilder::Run('\xB0', 78));
-  const uint16_t message = b.Add({.kind = kText, .colour = 0x0E, .row = 1, .col = 26,
+  b.TextRows(2, 2, 23, kBrightWhiteOnBlue, ScreenBuilder::Run('\xB0', 78));
+  const uint16_t message = b.Add({.kind = kText, .colour = kYellow, .row = 1, .col = 26,
                                   .slot_length = 30});
 
   Panel(b, 3, " EQUIPMENT ", 6);
@@ -174,9 +172,9 @@ FormScreen BuildForm() {
   b.Add({.kind = kTextBox, .options = kUpperCase | kWordWrap, .colour = kField, .row = 20, .col = 6,
          .selected_colour = kEditing, .variable = Slot(kNotes), .rows = 4, .cols = 70});
   b.Add({.kind = kEntry, .row = 20, .col = 76});
-  b.Add({.kind = kPause, .colour = 0x10, .row = 20, .col = 76, .selected_colour = 0x10,
-         .variable = Txt("")});
-  return {b.Finish({.colour = 0x10,
+  b.Add({.kind = kPause, .colour = kBlackOnBlue, .row = 20, .col = 76,
+         .selected_colour = kBlackOnBlue, .variable = Txt("")});
+  return {b.Finish({.colour = kBlackOnBlue,
                     .rows = 25,
                     .cols = 80,
                     .top = Num(1),
@@ -198,13 +196,13 @@ bool RunningThrough() {
   return FieldCompleted() > kFirstPass && LastKey() == 0 && NextField() > FieldCompleted();
 }
 
-uint16_t Write(int16_t action) {
-  switch (action) {
-    case kAdd:
+uint16_t Write(int16_t asked) {
+  switch (asked) {
+    case action::kAdd:
       return Add(ITM_FILE);
-    case kChange:
+    case action::kChange:
       return Put(ITM_FILE);
-    case kDelete:
+    case action::kDelete:
       return Delete(ITM_FILE);
     default:
       return 0;
@@ -218,8 +216,8 @@ enum class Next { kGoOn, kReturn };
 // goes on, and then the form goes on as after a write.
 Next WriteStep(FormData& form) {
   form.Store();
-  const int16_t action = ACTION;
-  const uint16_t code = Write(action);
+  const int16_t asked = ACTION;
+  const uint16_t code = Write(asked);
   if (code == kDuplicateKey) {
     SetMessage(ErrorText());
     Select(kDeptField);
@@ -227,12 +225,12 @@ Next WriteStep(FormData& form) {
   }
   if (code != 0) {
     Stop(ErrorText());
-  } else if (action == kAdd) {
+  } else if (asked == action::kAdd) {
     ++additions.records;
     additions.cents += CostCents(ITM);
     additions.last = Pointer(ITM_FILE);
   }
-  if (action != kAdd) {
+  if (asked != action::kAdd) {
     ACTION = 0;
     return Next::kReturn;
   }
@@ -271,7 +269,7 @@ void DATA_UPD() {
     SetModeMessage();
     // The write step keeps the key that led to it; it is not a new Ctrl-Enter.
     if (key == keys::kCtrlEnter && field != kWriteStep) {
-      if (ACTION == kDelete) {
+      if (ACTION == action::kDelete) {
         Select(kWriteStep);
       } else {
         UpdateFields();
@@ -283,7 +281,7 @@ void DATA_UPD() {
     switch (field) {
       case kFirstPass:
         if (key == keys::kEsc) return;
-        if (ACTION == kDelete) Select(kConfirmation);
+        if (ACTION == action::kDelete) Select(kConfirmation);
         break;
       case kConfirmation:
         if (key == keys::kEnter) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/declarations.h"
+#include "app/palette.h"
 #include "app/procedures.h"
 #include "engine/records.h"
 #include "picture/calendar.h"
@@ -19,6 +20,7 @@ namespace lenslog {
 namespace {
 
 using enum ElementKind;
+using namespace palette;
 
 using namespace std::string_view_literals;
 
@@ -31,82 +33,84 @@ enum : uint16_t { kNameElement, kCompanyElement, kTimeElement, kDateElement };
 // The frame, the shaded background with its square and the menu box, each
 // shadow in 0x07; the texts use run-length codes (0xFF, character, count).
 constexpr Element kMainElements[] = {
-    {.kind = kDisplay, .colour = 0x03, .row = 2, .col = 22, .picture = Slot(kTextPictureSlot)},
-    {.kind = kDisplay, .colour = 0x03, .row = 3, .col = 22, .picture = Slot(kTextPictureSlot)},
-    {.kind = kDisplay, .colour = 0x0E, .row = 4, .col = 8, .picture = Slot(kTimePictureSlot)},
-    {.kind = kDisplay, .colour = 0x0E, .row = 4, .col = 70, .picture = Slot(kDatePictureSlot)},
+    {.kind = kDisplay, .colour = kCyan, .row = 2, .col = 22, .picture = Slot(kTextPictureSlot)},
+    {.kind = kDisplay, .colour = kCyan, .row = 3, .col = 22, .picture = Slot(kTextPictureSlot)},
+    {.kind = kDisplay, .colour = kYellow, .row = 4, .col = 8, .picture = Slot(kTimePictureSlot)},
+    {.kind = kDisplay, .colour = kYellow, .row = 4, .col = 70, .picture = Slot(kDatePictureSlot)},
     // The double frame of the screen, rows 1 to 24.
-    {.kind = kText, .options = kStoredText | kRunLength, .colour = 0x09, .row = 1, .col = 1,
+    {.kind = kText, .options = kStoredText | kRunLength, .colour = kBrightBlue, .row = 1, .col = 1,
      .text = "\xC9\xFF\xCD\x4E\xBB"},
     {.kind = kRepeat, .down = 22, .across = 2, .col_step = 79},
-    {.kind = kText, .options = kStoredText, .colour = 0x09, .row = 2, .col = 1, .repeat = 5,
+    {.kind = kText, .options = kStoredText, .colour = kBrightBlue, .row = 2, .col = 1, .repeat = 5,
      .text = "\xBA"},
-    {.kind = kText, .options = kStoredText | kRunLength, .colour = 0x09, .row = 24, .col = 1,
+    {.kind = kText, .options = kStoredText | kRunLength, .colour = kBrightBlue, .row = 24, .col = 1,
      .text = "\xC8\xFF\xCD\x4E\xBC"},
     // The shading of rows 7 to 23.
     {.kind = kRepeat, .down = 17},
-    {.kind = kText, .options = kStoredText | kRunLength, .colour = 0x3F, .row = 7, .col = 2,
-     .repeat = 8, .text = "\xFF\xB0\x4E"},
+    {.kind = kText, .options = kStoredText | kRunLength, .colour = kBrightWhiteOnCyan, .row = 7,
+     .col = 2, .repeat = 8, .text = "\xFF\xB0\x4E"},
     // The shaded square of rows 2 to 5 and its shadow down to row 6.
     {.kind = kRepeat, .down = 5},
-    {.kind = kText, .options = kStoredText, .colour = 0x3F, .row = 2, .col = 2, .repeat = 10,
-     .text = "\xB0\xB0\xB0"},
-    {.kind = kText, .options = kStoredText, .colour = 0x3F, .row = 2, .col = 5, .text = "\xB0"},
-    {.kind = kRepeat, .down = 3},
-    {.kind = kText, .options = kStoredText, .colour = 0x07, .row = 3, .col = 5, .repeat = 13,
+    {.kind = kText, .options = kStoredText, .colour = kBrightWhiteOnCyan, .row = 2, .col = 2,
+     .repeat = 10, .text = "\xB0\xB0\xB0"},
+    {.kind = kText, .options = kStoredText, .colour = kBrightWhiteOnCyan, .row = 2, .col = 5,
      .text = "\xB0"},
-    {.kind = kText, .options = kStoredText | kRunLength, .colour = 0x07, .row = 6, .col = 5,
+    {.kind = kRepeat, .down = 3},
+    {.kind = kText, .options = kStoredText, .colour = kWhite, .row = 3, .col = 5, .repeat = 13,
+     .text = "\xB0"},
+    {.kind = kText, .options = kStoredText | kRunLength, .colour = kWhite, .row = 6, .col = 5,
      .text = "\xFF\xB0\x49"},
-    {.kind = kText, .options = kStoredText, .colour = 0x3F, .row = 6, .col = 78,
+    {.kind = kText, .options = kStoredText, .colour = kBrightWhiteOnCyan, .row = 6, .col = 78,
      .text = "\xB0\xB0"},
     // The heading's lines beside and below it.
     {.kind = kRepeat, .down = 3},
-    {.kind = kText, .options = kStoredText, .colour = 0x09, .row = 2, .col = 6, .repeat = 17,
+    {.kind = kText, .options = kStoredText, .colour = kBrightBlue, .row = 2, .col = 6, .repeat = 17,
      .text = "\xB3"},
-    {.kind = kText, .options = kStoredText | kRunLength, .colour = 0x09, .row = 5, .col = 6,
+    {.kind = kText, .options = kStoredText | kRunLength, .colour = kBrightBlue, .row = 5, .col = 6,
      .text = "\xC0\xFF\xC4\x49"},
     // The menu box, rows 7 to 20, columns 24 to 52, and its shadow.
-    {.kind = kText, .options = kStoredText | kRunLength, .colour = 0x3F, .row = 7, .col = 24,
-     .text = "\xDA\xFF\xC4\x1B\xBF"},
+    {.kind = kText, .options = kStoredText | kRunLength, .colour = kBrightWhiteOnCyan, .row = 7,
+     .col = 24, .text = "\xDA\xFF\xC4\x1B\xBF"},
     {.kind = kRepeat, .down = 12, .across = 2, .col_step = 28},
-    {.kind = kText, .options = kStoredText, .colour = 0x3F, .row = 8, .col = 24, .repeat = 21,
-     .text = "\xB3"},
+    {.kind = kText, .options = kStoredText, .colour = kBrightWhiteOnCyan, .row = 8, .col = 24,
+     .repeat = 21, .text = "\xB3"},
     {.kind = kRepeat, .down = 12},
-    {.kind = kText, .options = kStoredText | kRunLength, .colour = 0x30, .row = 8, .col = 25,
-     .repeat = 23, .text = "\xFF \x1B"},
-    {.kind = kText, .options = kStoredText | kRunLength, .colour = 0x3F, .row = 20, .col = 24,
-     .text = "\xC0\xFF\xC4\x1B\xD9"},
+    {.kind = kText, .options = kStoredText | kRunLength, .colour = kBlackOnCyan, .row = 8,
+     .col = 25, .repeat = 23, .text = "\xFF \x1B"},
+    {.kind = kText, .options = kStoredText | kRunLength, .colour = kBrightWhiteOnCyan, .row = 20,
+     .col = 24, .text = "\xC0\xFF\xC4\x1B\xD9"},
     {.kind = kRepeat, .down = 13},
-    {.kind = kText, .options = kStoredText, .colour = 0x07, .row = 8, .col = 53, .repeat = 26,
+    {.kind = kText, .options = kStoredText, .colour = kWhite, .row = 8, .col = 53, .repeat = 26,
      .text = "\xB0"},
-    {.kind = kText, .options = kStoredText | kRunLength, .colour = 0x07, .row = 21, .col = 26,
+    {.kind = kText, .options = kStoredText | kRunLength, .colour = kWhite, .row = 21, .col = 26,
      .text = "\xFF\xB0\x1C"},
-    {.kind = kText, .options = kStoredText, .colour = 0x0E, .row = 4, .col = 26, .text = "Lenslog"},
-    {.kind = kText, .options = kStoredText, .colour = 0x03, .row = 25, .col = 70,
+    {.kind = kText, .options = kStoredText, .colour = kYellow, .row = 4, .col = 26,
+     .text = "Lenslog"},
+    {.kind = kText, .options = kStoredText, .colour = kCyan, .row = 25, .col = 70,
      .text = "<F1> Help"},
     // Two pseudo-fields before the menu: Esc in the menu comes back to the
     // first, which ends the program.
-    {.kind = kEntry, .colour = 0x0E, .row = 4, .col = 78, .selected_colour = 0x0E},
-    {.kind = kEntry, .colour = 0x0E, .row = 4, .col = 78, .selected_colour = 0x0E},
+    {.kind = kEntry, .colour = kYellow, .row = 4, .col = 78, .selected_colour = kYellow},
+    {.kind = kEntry, .colour = kYellow, .row = 4, .col = 78, .selected_colour = kYellow},
     {.kind = kMenu, .options = kWrap, .row = 4, .col = 78, .variable = Slot(kChoiceSlot),
      .item_count = 8},
-    {.kind = kMenuItem, .options = kStoredText, .colour = 0x30, .row = 9, .col = 27,
-     .selected_colour = 0x03, .text = "Records Listed By Make  "},
-    {.kind = kMenuItem, .options = kStoredText, .colour = 0x30, .row = 10, .col = 27,
-     .selected_colour = 0x03, .text = "Records Listed By Dept  "},
-    {.kind = kMenuItem, .options = kStoredText, .colour = 0x30, .row = 11, .col = 27,
-     .selected_colour = 0x03, .text = "Records Listed By Vendor"},
-    {.kind = kMenuItem, .options = kStoredText, .colour = 0x30, .row = 13, .col = 27,
-     .selected_colour = 0x03, .text = "Print Report By Make   "},
-    {.kind = kMenuItem, .options = kStoredText, .colour = 0x30, .row = 14, .col = 27,
-     .selected_colour = 0x03, .text = "Print Report By Dept   "},
-    {.kind = kMenuItem, .options = kStoredText, .colour = 0x30, .row = 15, .col = 27,
-     .selected_colour = 0x03, .text = "Print Report By Vendor "},
-    {.kind = kMenuItem, .options = kStoredText, .colour = 0x30, .row = 17, .col = 27,
-     .selected_colour = 0x03, .text = "Utilities Menu        "},
-    {.kind = kMenuItem, .options = kStoredText, .colour = 0x30, .row = 18, .col = 27,
-     .selected_colour = 0x03, .text = "Quit Equipment Program "},
-    {.kind = kText, .options = kStoredText, .colour = 0x0E, .row = 4, .col = 78, .text = " "},
+    {.kind = kMenuItem, .options = kStoredText, .colour = kBlackOnCyan, .row = 9, .col = 27,
+     .selected_colour = kCyan, .text = "Records Listed By Make  "},
+    {.kind = kMenuItem, .options = kStoredText, .colour = kBlackOnCyan, .row = 10, .col = 27,
+     .selected_colour = kCyan, .text = "Records Listed By Dept  "},
+    {.kind = kMenuItem, .options = kStoredText, .colour = kBlackOnCyan, .row = 11, .col = 27,
+     .selected_colour = kCyan, .text = "Records Listed By Vendor"},
+    {.kind = kMenuItem, .options = kStoredText, .colour = kBlackOnCyan, .row = 13, .col = 27,
+     .selected_colour = kCyan, .text = "Print Report By Make   "},
+    {.kind = kMenuItem, .options = kStoredText, .colour = kBlackOnCyan, .row = 14, .col = 27,
+     .selected_colour = kCyan, .text = "Print Report By Dept   "},
+    {.kind = kMenuItem, .options = kStoredText, .colour = kBlackOnCyan, .row = 15, .col = 27,
+     .selected_colour = kCyan, .text = "Print Report By Vendor "},
+    {.kind = kMenuItem, .options = kStoredText, .colour = kBlackOnCyan, .row = 17, .col = 27,
+     .selected_colour = kCyan, .text = "Utilities Menu        "},
+    {.kind = kMenuItem, .options = kStoredText, .colour = kBlackOnCyan, .row = 18, .col = 27,
+     .selected_colour = kCyan, .text = "Quit Equipment Program "},
+    {.kind = kText, .options = kStoredText, .colour = kYellow, .row = 4, .col = 78, .text = " "},
 };
 
 // Each repeated text names the repeat just before it.
@@ -118,7 +122,7 @@ constexpr bool RepeatsInPlace() {
 }
 static_assert(RepeatsInPlace());
 
-constexpr ScreenDecl kMainScreen{.colour = 0x09,
+constexpr ScreenDecl kMainScreen{.colour = kBrightBlue,
                                  .rows = 25,
                                  .cols = 80,
                                  .top = Num(1),

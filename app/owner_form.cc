@@ -4,6 +4,7 @@
 
 #include "app/declarations.h"
 #include "app/form_message.h"
+#include "app/palette.h"
 #include "app/procedures.h"
 #include "engine/records.h"
 #include "picture/picture.h"
@@ -17,46 +18,48 @@ namespace lenslog {
 namespace {
 
 using enum ElementKind;
-
+using namespace palette;
 
 enum DataSlot : uint16_t { kPictureSlot, kNameSlot, kCompanySlot };
 
 constexpr Element kOwnerElements[] = {
-    {.kind = kColourArea, .colour = 0x30, .row = 2, .col = 2, .rows = 4, .cols = 58},
-    {.kind = kText, .options = kStoredText | kRunLength, .colour = 0x09, .row = 1, .col = 1,
+    {.kind = kColourArea, .colour = kBlackOnCyan, .row = 2, .col = 2, .rows = 4, .cols = 58},
+    {.kind = kText, .options = kStoredText | kRunLength, .colour = kBrightBlue, .row = 1, .col = 1,
      .text = "\xDA\xFF\xC4\x3A\xBF"},
     {.kind = kRepeat, .down = 4, .across = 2, .col_step = 59},
-    {.kind = kText, .options = kStoredText, .colour = 0x09, .row = 2, .col = 1, .repeat = 2,
+    {.kind = kText, .options = kStoredText, .colour = kBrightBlue, .row = 2, .col = 1, .repeat = 2,
      .text = "\xB3"},
-    {.kind = kText, .options = kStoredText | kRunLength, .colour = 0x09, .row = 6, .col = 1,
+    {.kind = kText, .options = kStoredText | kRunLength, .colour = kBrightBlue, .row = 6, .col = 1,
      .text = "\xC0\xFF\xC4\x3A\xD9"},
-    {.kind = kText, .options = kStoredText, .colour = 0x30, .row = 3, .col = 2,
+    {.kind = kText, .options = kStoredText, .colour = kBlackOnCyan, .row = 3, .col = 2,
      .text = "  Your Name   :"},
-    {.kind = kText, .options = kStoredText, .colour = 0x30, .row = 4, .col = 2,
+    {.kind = kText, .options = kStoredText, .colour = kBlackOnCyan, .row = 4, .col = 2,
      .text = "  Your Company:"},
     {.kind = kEntry, .row = 5, .col = 5},
-    {.kind = kEntry, .options = kLeftJustify | kSelectedReverse, .colour = 0x30, .row = 3,
-     .col = 17, .selected_colour = 0x30, .picture = Slot(kPictureSlot),
+    {.kind = kEntry, .options = kLeftJustify | kSelectedReverse, .colour = kBlackOnCyan, .row = 3,
+     .col = 17, .selected_colour = kBlackOnCyan, .picture = Slot(kPictureSlot),
      .variable = Slot(kNameSlot)},
-    {.kind = kEntry, .options = kLeftJustify | kSelectedReverse, .colour = 0x30, .row = 4,
-     .col = 17, .selected_colour = 0x30, .picture = Slot(kPictureSlot),
+    {.kind = kEntry, .options = kLeftJustify | kSelectedReverse, .colour = kBlackOnCyan, .row = 4,
+     .col = 17, .selected_colour = kBlackOnCyan, .picture = Slot(kPictureSlot),
      .variable = Slot(kCompanySlot)},
     {.kind = kEntry, .row = 4, .col = 57},
 };
 
-constexpr ScreenDecl kOwnerScreen{.colour = 0x09, .rows = 6, .cols = 60, .help = Txt("CONTROL"),
+constexpr ScreenDecl kOwnerScreen{.colour = kBrightBlue,
+                                  .rows = 6,
+                                  .cols = 60,
+                                  .help = Txt("CONTROL"),
                                   .elements = kOwnerElements};
 
 enum Field { kStartField = 1, kNameField = 2, kWriteField = 4 };
 
-constexpr int16_t kAdd = 1;
 constexpr uint16_t kDuplicateKey = 40;
 
 // Adds or changes the record; a failure other than a duplicate key stops
 // the program, and going on from the stop counts as written. Returns false
 // when the name must be entered again.
 bool WriteOwner() {
-  const bool adding = ACTION == kAdd;
+  const bool adding = ACTION == action::kAdd;
   if (adding) Add(CON_FILE);
   else Put(CON_FILE);
   if (ErrorCode() == kDuplicateKey) {
@@ -65,7 +68,8 @@ bool WriteOwner() {
     return false;
   }
   if (!ErrorText().empty()) {
-    Stop("Error: " + std::string(ErrorText()) + " " + (adding ? "Adding to CONTROL" : "Changing CONTROL"));
+    Stop("Error: " + std::string(ErrorText()) + " " +
+         (adding ? "Adding to CONTROL" : "Changing CONTROL"));
   }
   ACTION = 0;
   return true;
@@ -78,7 +82,7 @@ void UPD_CONTROL() {
   Screen screen = Screen::Open(kOwnerScreen, data);
   HideCursor();
   Get(CON_FILE, 1);
-  ACTION = ErrorText().empty() ? 2 : kAdd;
+  ACTION = ErrorText().empty() ? action::kChange : action::kAdd;
   DisplayFields();
   for (;;) {
     BreakCheck();

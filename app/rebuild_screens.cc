@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/declarations.h"
+#include "app/palette.h"
 #include "app/screen_builder.h"
 #include "engine/build.h"
 #include "engine/pack.h"
@@ -13,8 +14,9 @@
 namespace lenslog {
 namespace {
 
-constexpr uint8_t kNoticeColour = 0x0C;
-constexpr uint8_t kBlinkingYellowOnBlue = 0x9E;
+using namespace palette;
+
+constexpr uint8_t kNoticeColour = kBrightRed;
 
 // A window of three rows exactly as wide as its notice and its frame.
 BuiltScreen BuildNotice(std::string_view notice, uint8_t frame) {
@@ -26,12 +28,12 @@ BuiltScreen BuildNotice(std::string_view notice, uint8_t frame) {
 }
 
 const ScreenDecl& RebuildNotice() {
-  static const BuiltScreen s = BuildNotice(" Rebuilding Keys & Indexes ... ", 0x0C);
+  static const BuiltScreen s = BuildNotice(" Rebuilding Keys & Indexes ... ", kBrightRed);
   return s.decl;
 }
 
 const ScreenDecl& OptimizeNotice() {
-  static const BuiltScreen s = BuildNotice(" Optimizing Lenslog ", 0x07);
+  static const BuiltScreen s = BuildNotice(" Optimizing Lenslog ", kWhite);
   return s.decl;
 }
 

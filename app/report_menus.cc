@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/menu_loop.h"
+#include "app/palette.h"
 #include "app/procedures.h"
 #include "app/report_listing.h"
 #include "app/reports.h"
@@ -15,12 +16,11 @@ namespace lenslog {
 namespace {
 
 using enum ElementKind;
+using namespace palette;
 
-
-constexpr uint8_t kBase = 0x07;
-constexpr uint8_t kFrame = 0x0F;    // bright white on black
-constexpr uint8_t kShading = 0x3F;  // bright white on cyan
-constexpr uint8_t kSelected = 0x70;
+constexpr uint8_t kFrame = kBrightWhite;    // bright white on black
+constexpr uint8_t kShading = kBrightWhiteOnCyan;  // bright white on cyan
+constexpr uint8_t kSelected = kBlackOnWhite;
 constexpr int kMenuRows = 17;
 constexpr size_t kChoiceLength = 32;
 constexpr char kShadeChar = '\xB0';
@@ -65,19 +65,19 @@ void DrawMenuFrame(ScreenBuilder& b, const MenuLayout& m) {
 }
 
 void DrawInnerBox(ScreenBuilder& b, const MenuLayout& m) {
-  b.SingleBox(9, 7, 6, 39, kBase, kBase);
-  b.Text(10, m.title_col, kBase, std::string(m.title));
-  b.Text(12, 8, kBase, "Please Check Printer & Align Paper...");
-  b.Text(13, 8, kBase, "Highlight Selection & Press Enter...");
+  b.SingleBox(9, 7, 6, 39, kWhite, kWhite);
+  b.Text(10, m.title_col, kWhite, std::string(m.title));
+  b.Text(12, 8, kWhite, "Please Check Printer & Align Paper...");
+  b.Text(13, 8, kWhite, "Highlight Selection & Press Enter...");
 }
 
 BuiltScreen BuildMenu(const MenuLayout& m) {
   ScreenBuilder b;
   DrawMenuFrame(b, m);
   DrawInnerBox(b, m);
-  b.Text(3, 29, kBase, "...... LPT1");
-  b.Text(4, 29, kBase, "...... LPT2");
-  b.Text(5, 29, kBase, "...... " + std::string(m.text_file));
+  b.Text(3, 29, kWhite, "...... LPT1");
+  b.Text(4, 29, kWhite, "...... LPT2");
+  b.Text(5, 29, kWhite, "...... " + std::string(m.text_file));
   // Two fields that only catch Esc, then the menu.
   b.Add({.kind = kEntry, .row = 13, .col = 44});
   b.Add({.kind = kEntry, .row = 13, .col = 44});
@@ -85,10 +85,11 @@ BuiltScreen BuildMenu(const MenuLayout& m) {
   const char* items[] = {"Send Report To Printer 1", "Send Report To Printer 2",
                          "Send Report to Text File", "Return To Main Menu"};
   for (uint8_t i = 0; i < 4; ++i) {
-    b.Add({.kind = kMenuItem, .options = kStoredText, .colour = kBase, .row = uint8_t(3 + i),
+    b.Add({.kind = kMenuItem, .options = kStoredText, .colour = kWhite, .row = uint8_t(3 + i),
            .col = 4, .selected_colour = kSelected, .text = items[i]});
   }
-  return b.Finish(ScreenDecl{.colour = kBase, .rows = kMenuRows, .cols = m.cols, .help = Txt("REPORTS")});
+  return b.Finish(
+      ScreenDecl{.colour = kWhite, .rows = kMenuRows, .cols = m.cols, .help = Txt("REPORTS")});
 }
 
 // The three notice procedures of a menu, for printer 1, printer 2 and the
@@ -133,32 +134,31 @@ struct NoticeLayout {
   bool blank_after;     // a blinking yellow blank at column 24
 };
 
-constexpr uint8_t kBlinkingBlue = 0x89;
-constexpr uint8_t kBlinkingYellow = 0x8E;
 
 BuiltScreen BuildNotice(const NoticeLayout& n) {
   ScreenBuilder b;
   b.SingleBox(1, 1, 5, n.cols, n.frame, n.colour);
   if (n.blank_before) b.Text(3, uint8_t(n.text_col - 1), kBlinkingYellow, " ");
-  b.Text(3, n.text_col, kBlinkingBlue, n.trailing_blank ? "Printing Report " : "Printing Report");
+  b.Text(3, n.text_col, kBlinkingBrightBlue,
+         n.trailing_blank ? "Printing Report " : "Printing Report");
   if (n.blank_after) b.Text(3, 24, kBlinkingYellow, " ");
   return b.Finish(ScreenDecl{.colour = n.colour, .rows = 5, .cols = n.cols});
 }
 
 const ScreenDecl& DeptNotice() {
-  static const BuiltScreen s = BuildNotice({29, 0x09, 0x0C, 8, false, false, false});
+  static const BuiltScreen s = BuildNotice({29, kBrightBlue, kBrightRed, 8, false, false, false});
   return s.decl;
 }
 const ScreenDecl& MakeNotice1() {
-  static const BuiltScreen s = BuildNotice({30, 0x07, 0x04, 9, true, true, false});
+  static const BuiltScreen s = BuildNotice({30, kWhite, kRed, 9, true, true, false});
   return s.decl;
 }
 const ScreenDecl& MakeNotice() {
-  static const BuiltScreen s = BuildNotice({30, 0x07, 0x0C, 9, true, true, false});
+  static const BuiltScreen s = BuildNotice({30, kWhite, kBrightRed, 9, true, true, false});
   return s.decl;
 }
 const ScreenDecl& VendorNotice() {
-  static const BuiltScreen s = BuildNotice({30, 0x07, 0x0C, 8, true, true, true});
+  static const BuiltScreen s = BuildNotice({30, kWhite, kBrightRed, 8, true, true, true});
   return s.decl;
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/declarations.h"
 #include "app/menu_loop.h"
+#include "app/palette.h"
 #include "app/procedures.h"
 #include "app/rebuild_screens.h"
 #include "app/screen_builder.h"
@@ -23,15 +24,10 @@ namespace lenslog {
 namespace {
 
 using enum ElementKind;
+using namespace palette;
 
-
-constexpr uint8_t kBase = 0x07;
-constexpr uint8_t kBlue = 0x09;
-constexpr uint8_t kRed = 0x04;
-constexpr uint8_t kCyan = 0x03;
-constexpr uint8_t kYellow = 0x0E;
-constexpr uint8_t kShading = 0x3F;
-constexpr uint8_t kSelected = 0x30;
+constexpr uint8_t kShading = kBrightWhiteOnCyan;
+constexpr uint8_t kSelected = kBlackOnCyan;
 constexpr size_t kPathWidth = 30;
 constexpr size_t kChoiceLength = 32;
 constexpr char kShadeChar = '\xB0';
@@ -50,32 +46,32 @@ struct Figures {
 
 // A box with its shadow of 0xB0 in 0x07 one column right and one row down.
 void ShadowedBox(ScreenBuilder& b, int row, int col, int rows, int cols, uint8_t frame) {
-  b.SingleBox(row, col, rows, cols, frame, kBase);
-  b.TextRows(row + 1, col + cols, rows - 1, kBase, std::string(1, kShadeChar));
-  b.Text(row + rows, col + 1, kBase, ScreenBuilder::Run(kShadeChar, cols));
+  b.SingleBox(row, col, rows, cols, frame, kWhite);
+  b.TextRows(row + 1, col + cols, rows - 1, kWhite, std::string(1, kShadeChar));
+  b.Text(row + rows, col + 1, kWhite, ScreenBuilder::Run(kShadeChar, cols));
 }
 
 // The double frame of rows 1 to 24 and the shading inside it.
 void DrawBackground(ScreenBuilder& b) {
-  b.Text(1, 1, kBlue, "\xC9" + ScreenBuilder::Run('\xCD', 78) + "\xBB");
-  b.TextRows(2, 1, 22, kBlue, "\xBA");
+  b.Text(1, 1, kBrightBlue, "\xC9" + ScreenBuilder::Run('\xCD', 78) + "\xBB");
+  b.TextRows(2, 1, 22, kBrightBlue, "\xBA");
   b.TextRows(2, 2, 22, kShading, ScreenBuilder::Run(kShadeChar, 78));
-  b.TextRows(2, 80, 22, kBlue, "\xBA");
-  b.Text(24, 1, kBlue, "\xC8" + ScreenBuilder::Run('\xCD', 78) + "\xBC");
+  b.TextRows(2, 80, 22, kBrightBlue, "\xBA");
+  b.Text(24, 1, kBrightBlue, "\xC8" + ScreenBuilder::Run('\xCD', 78) + "\xBC");
 }
 
 void DrawPanels(ScreenBuilder& b) {
-  ShadowedBox(b, 3, 3, 4, 44, kBlue);   // owner
+  ShadowedBox(b, 3, 3, 4, 44, kBrightBlue);   // owner
   ShadowedBox(b, 2, 49, 8, 28, kRed);   // date, time, memory
   ShadowedBox(b, 12, 43, 3, 32, kRed);  // record count
   ShadowedBox(b, 18, 42, 4, 33, kRed);  // path
-  for (int row : {9, 14, 19}) ShadowedBox(b, row, 10, 3, 23, kBlue);
-  b.Text(3, 51, kBlue, "The System Date:");
-  b.Text(5, 51, kBlue, "The System Time:");
-  b.Text(7, 51, kBlue, "Conventional Memory");
-  b.Text(8, 61, kBlue, "MiB");
-  b.Text(13, 46, kBlue, "Number Of Records");
-  b.Text(19, 44, kBlue, "Current Path ");
+  for (int row : {9, 14, 19}) ShadowedBox(b, row, 10, 3, 23, kBrightBlue);
+  b.Text(3, 51, kBrightBlue, "The System Date:");
+  b.Text(5, 51, kBrightBlue, "The System Time:");
+  b.Text(7, 51, kBrightBlue, "Conventional Memory");
+  b.Text(8, 61, kBrightBlue, "MiB");
+  b.Text(13, 46, kBrightBlue, "Number Of Records");
+  b.Text(19, 44, kBrightBlue, "Current Path ");
   b.Text(25, 3, kYellow, "<ESC>");
   b.Text(25, 8, kCyan, " Quit Utilities");
   b.Text(25, 70, kYellow, "<F1>");
@@ -84,17 +80,17 @@ void DrawPanels(ScreenBuilder& b) {
 
 Figures AddFigures(ScreenBuilder& b) {
   return Figures{
-      .name = b.Add({.kind = kText, .colour = kBase, .row = 4, .col = 5, .slot_length = 40}),
-      .company = b.Add({.kind = kText, .colour = kBase, .row = 5, .col = 5, .slot_length = 40}),
-      .date = b.Add({.kind = kDisplay, .colour = kBase, .row = 4, .col = 51,
+      .name = b.Add({.kind = kText, .colour = kWhite, .row = 4, .col = 5, .slot_length = 40}),
+      .company = b.Add({.kind = kText, .colour = kWhite, .row = 5, .col = 5, .slot_length = 40}),
+      .date = b.Add({.kind = kDisplay, .colour = kWhite, .row = 4, .col = 51,
                      .picture = Slot(kDateSlot)}),
-      .time = b.Add({.kind = kDisplay, .colour = kBase, .row = 6, .col = 51,
+      .time = b.Add({.kind = kDisplay, .colour = kWhite, .row = 6, .col = 51,
                      .picture = Slot(kTimeSlot)}),
-      .memory = b.Add({.kind = kDisplay, .colour = kBase, .row = 8, .col = 51,
+      .memory = b.Add({.kind = kDisplay, .colour = kWhite, .row = 8, .col = 51,
                        .picture = Slot(kCountSlot)}),
-      .records = b.Add({.kind = kDisplay, .colour = kBase, .row = 13, .col = 64,
+      .records = b.Add({.kind = kDisplay, .colour = kWhite, .row = 13, .col = 64,
                         .picture = Slot(kCountSlot)}),
-      .path = b.Add({.kind = kDisplay, .colour = kBase, .row = 20, .col = 44,
+      .path = b.Add({.kind = kDisplay, .colour = kWhite, .row = 20, .col = 44,
                      .picture = Slot(kPathSlot)}),
   };
 }
@@ -122,9 +118,13 @@ UtilitiesScreen BuildUtilities() {
   DrawPanels(b);
   const Figures figures = AddFigures(b);
   AddMenu(b);
-  return UtilitiesScreen{
-      b.Finish(ScreenDecl{.colour = kBase, .rows = 25, .cols = 80, .top = Num(1), .left = Num(1), .help = Txt("OPT")}),
-      figures};
+  return UtilitiesScreen{b.Finish(ScreenDecl{.colour = kWhite,
+                                             .rows = 25,
+                                             .cols = 80,
+                                             .top = Num(1),
+                                             .left = Num(1),
+                                             .help = Txt("OPT")}),
+                         figures};
 }
 
 template <size_t N>
@@ -157,8 +157,8 @@ enum Item { kRebuild = 1, kOptimize, kChangeName };
 void OPT_MENU() {
   static const UtilitiesScreen screen = BuildUtilities();
   std::string choice(kChoiceLength, ' ');
-  const Operand data[] = {Var::Text(choice), &pictures::Date4(), &pictures::Time(), &pictures::Count(),
-                          &pictures::Path()};
+  const Operand data[] = {Var::Text(choice), &pictures::Date4(), &pictures::Time(),
+                          &pictures::Count(), &pictures::Path()};
   Screen open = Screen::Open(screen.table.decl, data);
   HideCursor();
   RunMenuLoop(

@@ -22,7 +22,7 @@ class FormTest : public ItemFixture {
 };
 
 TEST_F(FormTest, AddModeStaysOpenForRecordAfterRecord) {
-  ACTION = 1;
+  ACTION = action::kAdd;
   for (std::string_view dept : {"camera", "lighting", "darkroom"}) {
     Type(dept);
     Key(kEnter);
@@ -31,7 +31,7 @@ TEST_F(FormTest, AddModeStaysOpenForRecordAfterRecord) {
   }
   Key(kEsc);  // the blank fourth form: back past the department to field 1
   DATA_UPD();
-  EXPECT_EQ(ACTION, 1);
+  EXPECT_EQ(ACTION, action::kAdd);
   EXPECT_EQ(Records(ITM_FILE), 3u);
   EXPECT_EQ(Field(Record(2).DEPT), "LIGHTING");
   EXPECT_EQ(Field(Record(3).MAKE), "NIKON");
@@ -40,7 +40,7 @@ TEST_F(FormTest, AddModeStaysOpenForRecordAfterRecord) {
 }
 
 TEST_F(FormTest, EveryFieldReachesTheRecordAndItsNotes) {
-  ACTION = 1;
+  ACTION = action::kAdd;
   for (std::string_view text : {"studio", "hasselblad", "500cm", "sn-1", "medium format body"}) {
     Type(text);
     Key(kEnter);
@@ -114,11 +114,11 @@ TEST_F(FormTest, CtrlEnterWritesAChangeAtOnce) {
 }
 
 TEST_F(FormTest, CtrlEnterWithABlankDepartmentWritesNothing) {
-  ACTION = 1;
+  ACTION = action::kAdd;
   Keys({kCtrlEnter, 'q', kEsc});  // the blocks wait for a key; Esc goes back
   DATA_UPD();
   EXPECT_EQ(Records(ITM_FILE), 0u);
-  EXPECT_EQ(ACTION, 1);
+  EXPECT_EQ(ACTION, action::kAdd);
   EXPECT_GE(bell_.beeps, 1);
 }
 
@@ -127,7 +127,7 @@ TEST_F(FormTest, EscLeavesAChangeUnwritten) {
   Type("x");
   Keys({kEsc, kEsc});  // restores the field, then goes back
   OpenOn(n, 2);
-  EXPECT_EQ(ACTION, 2);
+  EXPECT_EQ(ACTION, action::kChange);
   EXPECT_EQ(Field(Record(n).DEPT), "CAMERA");
 }
 

@@ -80,7 +80,7 @@ TEST_F(OwnerFormTest, LeavingWithoutSavingWritesNothing) {
   for (const Case& c : cases) {
     Keys(c.keys);
     UPD_CONTROL();
-    EXPECT_EQ(ACTION, 1);
+    EXPECT_EQ(ACTION, action::kAdd);
     EXPECT_EQ(Records(CON_FILE), 0u);
     EXPECT_EQ(keys_.Remaining(), 0u);
   }

@@ -375,8 +375,8 @@ TEST_F(HelpFromAField, F1ShowsTheScreensTopicBesideTheField) {
   std::string text = "          ";
   Picture s10 = CompilePicture("@S10").value();
   Operand data[2] = {Var::Text(text), &s10};
-  static constexpr Element kElements[] = {{.kind = kEntry, .colour = 0x31, .row = 2,
-                                           .col = 5, .selected_colour = 0x13, .picture = Slot(1),
+  static constexpr Element kElements[] = {{.kind = kEntry, .colour = 0x31, .row = 2, .col = 5,
+                                           .selected_colour = 0x13, .picture = Slot(1),
                                            .variable = Slot(0)}};
   static constexpr ScreenDecl kForm{.colour = 0x10, .rows = 10, .cols = 40, .top = Num(1), .left = Num(1),
                                     .help = Txt("data"), .elements = kElements};
