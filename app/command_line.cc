@@ -7,7 +7,6 @@ namespace {
 
 constexpr uint16_t kIncorrectNumberOfParameters = 22;
 constexpr int kMaxBlankOutMinutes = 60;
-constexpr long kTicksPerMinute = 1092;
 
 std::size_t SlotIndex(char letter) {
   return kSlotLetters.find(char(std::toupper(static_cast<unsigned char>(letter))));
@@ -119,6 +118,5 @@ int BlankOutMinutes(std::string_view v_slot) {
   return std::min(minutes, kMaxBlankOutMinutes);
 }
 
-long BlankOutTicks(std::string_view v_slot) { return BlankOutMinutes(v_slot) * kTicksPerMinute; }
 
 }  // namespace lenslog

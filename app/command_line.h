@@ -56,7 +56,5 @@ Result<CommandLine> ParseCommandLine(const std::vector<std::string>& words);
 // The display blank-out time the V slot asks for, in minutes: its leading
 // digits, at most 60; 0 (no blank-out) when it has none.
 int BlankOutMinutes(std::string_view v_slot);
-// The same in timer ticks: 1092 a minute.
-long BlankOutTicks(std::string_view v_slot);
 
 }  // namespace lenslog

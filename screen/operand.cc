@@ -63,9 +63,7 @@ double Var::GetNumber() const {
       return target_ ? LeadingNumber(std::string_view(static_cast<const char*>(target_), length_)) : 0;
     case Type::kReal: return *static_cast<const double*>(target_);
     case Type::kLong: return *static_cast<const int32_t*>(target_);
-    case Type::kUlong: return *static_cast<const uint32_t*>(target_);
     case Type::kShort: return *static_cast<const int16_t*>(target_);
-    case Type::kUshort: return *static_cast<const uint16_t*>(target_);
     case Type::kByte: return *static_cast<const uint8_t*>(target_);
     case Type::kPacked:
       return UnpackDecimal(std::span<const uint8_t>(static_cast<const uint8_t*>(target_), length_), places_)
@@ -80,9 +78,7 @@ void Var::SetNumber(double value) const {
     case Type::kText: SetText(NumberText(value)); break;
     case Type::kReal: *static_cast<double*>(target_) = value; break;
     case Type::kLong: *static_cast<int32_t*>(target_) = ClampRound<int32_t>(value); break;
-    case Type::kUlong: *static_cast<uint32_t*>(target_) = ClampRound<uint32_t>(value); break;
     case Type::kShort: *static_cast<int16_t*>(target_) = ClampRound<int16_t>(value); break;
-    case Type::kUshort: *static_cast<uint16_t*>(target_) = ClampRound<uint16_t>(value); break;
     case Type::kByte: *static_cast<uint8_t*>(target_) = ClampRound<uint8_t>(value); break;
     case Type::kPacked:
       // A value too large for the field leaves it as it was.

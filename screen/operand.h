@@ -23,7 +23,7 @@ struct Picture;
 // screens that use it.
 class Var {
  public:
-  enum class Type : uint8_t { kText, kReal, kLong, kUlong, kShort, kUshort, kByte, kPacked };
+  enum class Type : uint8_t { kText, kReal, kLong, kShort, kByte, kPacked };
 
   Var() = default;
   static Var Text(std::span<char> chars) { return Var(Type::kText, chars.data(), chars.size()); }
@@ -38,9 +38,7 @@ class Var {
   }
   static Var Real(double* p) { return Var(Type::kReal, p, 0); }
   static Var Long(int32_t* p) { return Var(Type::kLong, p, 0); }
-  static Var Ulong(uint32_t* p) { return Var(Type::kUlong, p, 0); }
   static Var Short(int16_t* p) { return Var(Type::kShort, p, 0); }
-  static Var Ushort(uint16_t* p) { return Var(Type::kUshort, p, 0); }
   static Var Byte(uint8_t* p) { return Var(Type::kByte, p, 0); }
   // A packed decimal field of a record buffer (engine/decimal.h) with
   // `places` digits after the point. REQUIRES: 1 <= field.size() <= 9.

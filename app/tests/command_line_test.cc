@@ -86,7 +86,6 @@ TEST(CommandLine, BlankOutTime) {
   } cases[] = {{"", 0}, {" ", 0}, {"0", 0}, {"5", 5}, {"12min", 12}, {"60", 60}, {"61", 60},
                {"99999999999", 60}, {"x5", 0}};
   for (const Case& c : cases) EXPECT_EQ(BlankOutMinutes(c.v), c.minutes) << c.v;
-  EXPECT_EQ(BlankOutTicks("2"), 2184);
 }
 
 TEST(Startup, SettingsFromTheWordsAndRudore) {
