@@ -42,11 +42,6 @@ uint16_t Fail(const Status& status) {
   return status.code();
 }
 
-uint16_t OwnerKeyOf(const FileDecl& decl) {
-  if ((decl.attributes & kAttrOwner) == 0) return 0;
-  return OwnerKey(decl.owner_id != nullptr ? decl.owner_id() : std::string_view());
-}
-
 bool HasMemo(const FileDecl& decl) { return (decl.attributes & kAttrMemo) != 0; }
 
 MemoOptions MemoOptionsOf(const FileDecl& decl, uint16_t owner_key) {
@@ -267,7 +262,7 @@ namespace {
 
 // Reads and checks the header (the file is listed, so halts name it).
 // Returns true when it carries the marker of an operation in progress, which
-// it clears in `header`.
+// it leaves in `header` for the repair.
 bool ReadHeader(File& file, const FileDecl& decl, uint16_t owner_key, DataHeader& header) {
   std::array<uint8_t, kHeaderSize> raw{};
   auto got = file.Read(0, raw.data(), raw.size());
@@ -277,9 +272,7 @@ bool ReadHeader(File& file, const FileDecl& decl, uint16_t owner_key, DataHeader
     Halt(file.path(), kInvalidRecordDecl);
   }
   if (!DataHeader::Decode(raw, owner_key, header)) Halt(file.path(), kInvalidDataFile);
-  const bool pending = ChangePending(header);
-  ClearPending(header);
-  return pending;
+  return ChangePending(header);
 }
 
 void CheckAgainstDeclaration(const std::string& path, const DataHeader& h, const FileDecl& decl) {
@@ -322,6 +315,11 @@ uint64_t CheckKeyDescriptors(File& file, const std::string& path, const DataHead
 }
 
 }  // namespace
+
+uint16_t OwnerKeyOf(const FileDecl& decl) {
+  if ((decl.attributes & kAttrOwner) == 0) return 0;
+  return OwnerKey(decl.owner_id != nullptr ? decl.owner_id() : std::string_view());
+}
 
 uint16_t Open(DataFile& df) { return OpenFile(df, true); }
 uint16_t OpenWithoutKeys(DataFile& df) { return OpenFile(df, false); }
@@ -407,6 +405,8 @@ uint16_t OpenFile(DataFile& df, bool with_keys) {
   bool rewrite = false;
   if ((h.attributes & kAttrRefused) != 0) return Fail(kDataFileMismatch);
   CheckAgainstDeclaration(*path, h, decl);
+  const DataHeader as_stored = h;
+  ClearPending(h);  // the marker belongs to the file, never to the copy in memory
   df.header_ = h;
   df.Close();  // resets the run-time state; nothing is open yet
 
@@ -430,6 +430,7 @@ uint16_t OpenFile(DataFile& df, bool with_keys) {
   // An operation was interrupted: the records and the memo chains are
   // repaired and the key files deleted, so that they are built again.
   if (interrupted && !parts->read_only) {
+    h = as_stored;
     Status s = RepairInterrupted(*parts->file, h, parts->memo.get(), *path, decl.keys.size(), df.owner_key_);
     if (!s.ok()) HaltOnIoError(*path, s);
     df.header_ = h;

@@ -217,6 +217,10 @@ uint16_t Open(DataFile& file);
 // OPEN before its key files.
 uint16_t OpenWithoutKeys(DataFile& file);
 
+// The owner key the declaration's owner identifier gives (0 without the
+// owner attribute).
+uint16_t OwnerKeyOf(const FileDecl& decl);
+
 // The implicit open of a record operation: a closed file is opened and every
 // failure halts with the operation's text ("ERROR IN ADD").
 void OpenOrHalt(DataFile& file, std::string_view operation);

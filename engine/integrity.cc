@@ -40,11 +40,6 @@ class HaltsAsProblems {
   static inline std::vector<IntegrityProblem> halts_;
 };
 
-uint16_t OwnerKeyOfDecl(const FileDecl& decl) {
-  if ((decl.attributes & kAttrOwner) == 0) return 0;
-  return OwnerKey(decl.owner_id != nullptr ? decl.owner_id() : std::string_view());
-}
-
 class Checker {
  public:
   Checker(DataFile& df, std::vector<IntegrityProblem>& problems) : df_(df), problems_(problems) {}
@@ -62,15 +57,23 @@ class Checker {
     }
     const FileDecl& decl = df_.decl();
     DataHeader h;
-    if (!DataHeader::Decode(raw, OwnerKeyOfDecl(decl), h)) {
+    if (!DataHeader::Decode(raw, OwnerKeyOf(decl), h)) {
       return Problem(path, "the header checksum is wrong (damage, or another owner identifier)");
     }
     if (h.record_length != decl.record_length + kRecordPrefixSize || h.keys != decl.keys.size() ||
         ((h.attributes ^ decl.attributes) & (kAttrMemo | kAttrOwner | kAttrEncrypt | kAttrReclaim)) != 0) {
       return Problem(path, "the header does not match the program's declaration");
     }
+    if (BulkAddPending(h)) {
+      auto size = (*file)->Size();
+      const uint64_t whole = size.ok() && *size > h.record1_offset ? (*size - h.record1_offset) / h.record_length : 0;
+      const uint64_t appended = whole > h.slots ? whole - h.slots : 0;
+      return Problem(path, "an operation was interrupted (a bulk add: import or sample); a repair removes the " +
+                               std::to_string(appended) + " records it appended and keeps the files as they were");
+    }
     if (ChangePending(h)) {
-      return Problem(path, "an operation was interrupted; the next open repairs the files");
+      return Problem(path, "an operation was interrupted; a repair checks the record counts and the notes' free "
+                           "chain and rebuilds the key files");
     }
     bool ok = true;
     if ((decl.attributes & kAttrMemo) != 0) ok &= Exists(CompanionPath(path, ".MEM"));

@@ -156,12 +156,36 @@ Result<uint32_t> MemoFile::ReadLink(uint32_t number) {
   return GetU32(link);
 }
 
+// REQUIRES: block holds kMemoBlockSize zero bytes.
+void MemoFile::EncodeBlock(uint32_t link, std::span<const uint8_t> text, uint8_t* block) const {
+  PutU32(block, link);
+  std::copy(text.begin(), text.end(), block + kMemoLinkSize);
+  if (options_.scrambled) Scramble(block + kMemoLinkSize, kMemoTextPerBlock, options_.owner_key);
+}
+
 Status MemoFile::WriteBlock(uint32_t number, uint32_t link, std::span<const uint8_t> text) {
   Block block(kMemoBlockSize, 0);
-  PutU32(block.data(), link);
-  std::copy(text.begin(), text.end(), block.begin() + kMemoLinkSize);
-  if (options_.scrambled) Scramble(block.data() + kMemoLinkSize, kMemoTextPerBlock, options_.owner_key);
+  EncodeBlock(link, text, block.data());
   return WriteAt(BlockOffset(number), block.data(), block.size());
+}
+
+Result<uint32_t> MemoFile::PadForAppend() {
+  if (Status s = PadToBlockBoundary(); !s.ok()) return s;
+  auto next = NextAppendNumber();
+  if (!next.ok()) return next.status();
+  return *next - 1;
+}
+
+size_t MemoFile::EncodeAppended(std::span<const uint8_t> memo, uint32_t first, std::vector<uint8_t>& out) const {
+  const size_t length = MemoSignificantLength(memo);
+  const size_t count = BlocksFor(length);
+  size_t at = out.size();
+  out.resize(at + count * kMemoBlockSize, 0);
+  for (size_t i = 0; i < count; ++i, at += kMemoBlockSize) {
+    const uint32_t link = i + 1 == count ? 0 : first + uint32_t(i) + 1;
+    EncodeBlock(link, BlockText(memo, i, length), out.data() + at);
+  }
+  return count;
 }
 
 Result<uint32_t> MemoFile::NextAppendNumber() {

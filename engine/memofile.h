@@ -150,6 +150,16 @@ class MemoFile {
   // through this object drops the run, so what is read never changes.
   void KeepBlocks(bool on);
 
+  // For appending many memos in large writes (a bulk add): pads the file
+  // with zeros to a whole block and returns its number of blocks, after
+  // which the next appended block is numbered. Commits nothing.
+  Result<uint32_t> PadForAppend();
+  // Adds to out the blocks of memo as a new chain numbered from `first` on,
+  // as they are stored (links; text scrambled when the file scrambles), and
+  // returns their number (0 for a memo of blanks only, which takes none).
+  // REQUIRES: memo.size() == memo_length().
+  size_t EncodeAppended(std::span<const uint8_t> memo, uint32_t first, std::vector<uint8_t>& out) const;
+
   uint32_t free_head() const { return free_head_; }
   uint16_t memo_length() const { return options_.memo_length; }
   const std::string& path() const { return file_->path(); }
@@ -161,6 +171,7 @@ class MemoFile {
   Status ReadHeader();
   Status ReadHeaderBeforeWrite() { return header_read_before_write_ ? ReadHeader() : Status::Ok(); }
   Status WriteHeader();
+  void EncodeBlock(uint32_t link, std::span<const uint8_t> text, uint8_t* block) const;
   // The kMemoBlockSize bytes of block number, from the kept run or read
   // into read_block_; valid until the next read or write of the file.
   Result<const uint8_t*> BlockAt(uint32_t number);

@@ -130,7 +130,32 @@ Status DeleteKeyFiles(const std::string& data_path, size_t key_count) {
   return Files().SyncDir(DirName(data_path));
 }
 
+namespace {
+
+Status WriteHeaderAsIs(File& data, const DataHeader& h, uint16_t owner_key) {
+  auto bytes = h.Encode(owner_key);
+  if (Status s = data.Write(0, bytes.data(), bytes.size()); !s.ok()) return s;
+  return data.Sync();
+}
+
+Status WriteClearedHeader(File& data, DataHeader& h, uint16_t owner_key) {
+  ClearPending(h);
+  StampHeader(h, CurrentClock().Now());
+  return WriteHeaderAsIs(data, h, owner_key);
+}
+
+}  // namespace
+
 bool ChangePending(const DataHeader& h) { return (h.attributes & kAttrTransaction) != 0 || h.transaction != 0; }
+
+bool BulkAddPending(const DataHeader& h) {
+  return (h.attributes & kAttrTransaction) != 0 && (h.transaction & kBulkAddState) != 0;
+}
+
+void MarkBulkAdd(DataHeader& h, uint32_t memo_blocks) {
+  h.attributes |= kAttrTransaction;
+  h.transaction = kBulkAddState | memo_blocks;
+}
 
 void MarkPending(DataHeader& h, Change change) {
   h.attributes |= kAttrTransaction;
@@ -153,8 +178,22 @@ void EndChange(DataFile& f) {
   f.WriteHeader();
 }
 
+Status RollBackBulkAdd(File& data, DataHeader& h, MemoFile* memo, uint16_t owner_key, const DataHeader* before) {
+  if (Status s = data.Truncate(h.record1_offset + uint64_t(h.slots) * h.record_length); !s.ok()) return s;
+  if (Status s = data.Sync(); !s.ok()) return s;
+  if (memo != nullptr) {
+    const uint64_t blocks = h.transaction & ~kBulkAddState;
+    if (Status s = memo->file().Truncate(kMemoHeaderSize + blocks * kMemoBlockSize); !s.ok()) return s;
+    if (Status s = memo->file().Sync(); !s.ok()) return s;
+  }
+  if (before == nullptr) return WriteClearedHeader(data, h, owner_key);
+  h = *before;
+  return WriteHeaderAsIs(data, h, owner_key);
+}
+
 Status RepairInterrupted(File& data, DataHeader& h, MemoFile* memo, const std::string& data_path, size_t key_count,
                          uint16_t owner_key) {
+  if (BulkAddPending(h)) return RollBackBulkAdd(data, h, memo, owner_key);
   auto slots = ReadSlots(data, h);
   if (!slots.ok()) return slots.status();
   if (Status s = RepairRecords(data, h, *slots); !s.ok()) return s;
@@ -163,11 +202,7 @@ Status RepairInterrupted(File& data, DataHeader& h, MemoFile* memo, const std::s
   }
   // Missing key files are rebuilt; the marker goes only once they are gone.
   if (Status s = DeleteKeyFiles(data_path, key_count); !s.ok()) return s;
-  ClearPending(h);
-  StampHeader(h, CurrentClock().Now());
-  auto bytes = h.Encode(owner_key);
-  if (Status s = data.Write(0, bytes.data(), bytes.size()); !s.ok()) return s;
-  return data.Sync();
+  return WriteClearedHeader(data, h, owner_key);
 }
 
 }  // namespace lenslog

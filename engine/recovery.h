@@ -23,6 +23,16 @@
 // the data file per operation (and one of the memo file for a PUT that
 // changes a memo), against the one each of them made before.
 //
+// A bulk add (engine/bulk_add.h) appends its records and memo blocks past the
+// ends the header on the disk names, and changes the header only once all of
+// them are committed. Its marker holds kBulkAddState and the memo file's
+// block count before it; the header's slot count is the record count before
+// it. An interrupted bulk add is rolled back: the data file and the memo
+// file are cut back to those sizes and the marker cleared; its key files
+// were not touched, so they stay. Once its records are committed the bulk
+// add turns its marker into BUILD's, and an interruption from then on is
+// repaired as BUILD's: every record stays and the keys are built again.
+//
 // OPEN, finding the marker on a file it may write, repairs before it opens
 // the key files: the slot count is cut to the records the file holds whole,
 // the first and last live records are found again, the deleted chain is laid
@@ -47,9 +57,17 @@ class DataFile;
 // The operation the transaction state names.
 enum class Change : uint32_t { kAdd = 5, kPut = 6, kDelete = 7, kBuild = 20, kPack = 21 };
 
+// The transaction state of a bulk add: this bit and the memo file's block
+// count before it.
+inline constexpr uint32_t kBulkAddState = 0x80000000;
+
 // True when the header carries the marker (either half of it).
 bool ChangePending(const DataHeader& header);
+// True when the marker is a bulk add's.
+bool BulkAddPending(const DataHeader& header);
 void MarkPending(DataHeader& header, Change change);
+// REQUIRES: memo_blocks < kBulkAddState.
+void MarkBulkAdd(DataHeader& header, uint32_t memo_blocks);
 void ClearPending(DataHeader& header);
 
 // Sets the marker, writes the header and commits it. A failure halts.
@@ -64,9 +82,17 @@ void EndChange(DataFile& file);
 Status DeleteKeyFiles(const std::string& data_path, size_t key_count);
 
 // The repair described above, on the opened data file (header as read, the
-// marker already cleared in it) and its memo file (nullptr without memo).
-// Returns the files layer's failure.
+// marker still in it; cleared when the repair is done) and its memo file
+// (nullptr without memo). Returns the files layer's failure.
 Status RepairInterrupted(File& data, DataHeader& header, MemoFile* memo, const std::string& data_path,
                          size_t key_count, uint16_t owner_key);
+
+// The rollback of an interrupted bulk add, also for the bulk add itself when
+// a write fails: cuts the files back, clears the marker in the header and
+// writes it (stamped; or, given the header from before the bulk add, that
+// one as it was), commits. Returns the files layer's failure.
+// REQUIRES: BulkAddPending(header).
+Status RollBackBulkAdd(File& data, DataHeader& header, MemoFile* memo, uint16_t owner_key,
+                       const DataHeader* before = nullptr);
 
 }  // namespace lenslog

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "engine/build.h"
+#include "engine/bulk_add.h"
 #include "engine/integrity.h"
 #include "engine/pack.h"
 #include "engine/tests/equipment_fixture.h"
@@ -51,6 +52,8 @@ class CrashSweepTest : public EquipmentTest {
   void SetUp() override {
     EquipmentTest::SetUp();
     SetHaltWindow(&KeepHaltReport);
+    itm_.Close();
+    for (const char* path : kFiles) empty_[path] = ReadAll(path);
     AddItem({"PHOTO", "NIKON", "F3", "ADORAMA", 45000, "one block of notes"});
     AddItem({"PHOTO", "CANON", "A-1", "B AND H", 30000, Text('n', 300)});  // two blocks
     AddItem({"ART", "LEICA", "M6", "KEH", 120000});
@@ -86,6 +89,7 @@ class CrashSweepTest : public EquipmentTest {
   // halted. The file is closed afterwards.
   bool Run(FaultFileSystem& fs, const std::function<void()>& op) {
     SetFiles(&fs);
+    nothing_done_ = false;
     bool returned = true;
     try {
       op();
@@ -116,10 +120,13 @@ class CrashSweepTest : public EquipmentTest {
     return live;
   }
 
-  // The sweep, reporting the number of points covered.
-  void Sweep(const std::string& name, const std::function<void()>& op) {
-    FaultFileSystem clean(base_);
-    const Inventory before = Reopen(base_, name + " before");
+  // The sweep from the files of base, reporting the number of points
+  // covered. An operation that returns having set nothing_done_ must have
+  // left the inventory of before.
+  void Sweep(const std::string& name, const std::function<void()>& op) { Sweep(name, op, base_); }
+  void Sweep(const std::string& name, const std::function<void()>& op, const DiskImage& base) {
+    FaultFileSystem clean(base);
+    const Inventory before = Reopen(base, name + " before");
     ASSERT_TRUE(Run(clean, op)) << name;
     const uint64_t points = clean.operations();
     const Inventory after = Reopen(clean.Contents(), name + " after");
@@ -130,7 +137,7 @@ class CrashSweepTest : public EquipmentTest {
     };
     for (uint64_t n = 0; n < points; ++n) {
       for (Unsynced keep : {Unsynced::kNone, Unsynced::kTorn, Unsynced::kAll}) {
-        FaultFileSystem fs(base_);
+        FaultFileSystem fs(base);
         fs.CrashAfter(n);
         Run(fs, op);
         expect_either(fs.DiskAfterCrash(keep),
@@ -140,11 +147,13 @@ class CrashSweepTest : public EquipmentTest {
     }
     for (uint64_t n = 1; n <= points; ++n) {
       for (bool sticky : {false, true}) {
-        FaultFileSystem fs(base_);
+        FaultFileSystem fs(base);
         fs.FailAt(FaultOp::kAny, n, sticky ? ENOSPC : EIO, sticky);
         const std::string where = name + " failing operation " + std::to_string(n) + (sticky ? " on" : "");
         const bool returned = Run(fs, op);
-        if (returned) {
+        if (returned && nothing_done_) {
+          EXPECT_EQ(Reopen(fs.Contents(), where), before) << where << " said it added nothing";
+        } else if (returned) {
           EXPECT_EQ(Reopen(fs.Contents(), where), after) << where << " returned, so it must be whole";
         } else {
           EXPECT_TRUE(NamesTheFailure(g_halt_report)) << where << ": the halt names neither file nor statement";
@@ -156,7 +165,27 @@ class CrashSweepTest : public EquipmentTest {
               << " of them syncs), each crashed 3 ways and failed 2 ways\n";
   }
 
+  // Adds three records as one bulk add (one with notes of two blocks).
+  void BulkAddThree() {
+    const Item items[] = {{"FILM", "OLYMPUS", "OM-1", "KEH", 15000, Text('x', 300)},
+                          {"LAB", "DURST", "M605", "ADORAMA", 40000},
+                          {"ART", "HASSELBLAD", "500C", "KEH", 150000, "a short note"}};
+    size_t given = 0;
+    OpenOrHalt(itm_, "ERROR IN ADD");
+    BulkAddOutcome outcome = BulkAdd(itm_, [&] {
+      if (given == std::size(items)) return NextStep::kDone;
+      Fill(items[given++]);
+      return NextStep::kRecord;
+    }, 3);
+    nothing_done_ = !outcome.ok();
+    if (outcome.ok()) {
+      EXPECT_EQ(outcome.added, 3u);
+    }
+  }
+
   DiskImage base_;
+  DiskImage empty_;
+  bool nothing_done_ = false;
 };
 
 TEST_F(CrashSweepTest, AddPutAndDeleteWithAndWithoutNotes) {
@@ -188,6 +217,11 @@ TEST_F(CrashSweepTest, AddPutAndDeleteWithAndWithoutNotes) {
        }},
   };
   for (const auto& op : ops) Sweep(op.name, op.op);
+}
+
+TEST_F(CrashSweepTest, BulkAddOntoRecordsAndIntoAnEmptyFile) {
+  Sweep("BULK ADD", [&] { BulkAddThree(); });
+  Sweep("BULK ADD into an empty file", [&] { BulkAddThree(); }, empty_);
 }
 
 TEST_F(CrashSweepTest, BuildAndPack) {

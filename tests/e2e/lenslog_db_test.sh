@@ -79,6 +79,18 @@ grep -q 'line 6: DEPT' "$work/err" || fail "import names the bad row: $(cat "$wo
 [ "$(digest "$c")" = "$before" ] || fail "a bad import wrote something"
 expect 2 -C "$s" sample 5   # not an empty directory
 
+# --- an import is one operation: a write that fails half-way adds nothing
+f="$work/full"; cp -r "$c" "$f"
+for _ in 1 2 3 4 5 6 7 8; do cat "$work/sample.csv"; done | awk 'NR == 1 || !/^RECORD/' >"$work/many.csv"
+before=$(digest "$f")
+# Files may not grow past 40 KB: the import's writes fail on the way.
+(trap '' XFSZ; ulimit -f 40; exec "$db" -C "$f" import --csv "$work/many.csv") >"$work/out" 2>"$work/err"; got=$?
+[ "$got" -eq 3 ] || fail "an import whose writes fail exited $got, not 3"
+grep -q 'cannot write .*/LENSLG\.\(DAT\|MEM\): File too large; nothing was imported' "$work/err" ||
+  fail "failed import: $(cat "$work/err")"
+[ "$(digest "$f")" = "$before" ] || fail "a failed import left something behind"
+expect 0 -C "$f" check
+
 # --- streaming output: a full disk fails loudly, a closed pipe quietly
 "$db" -C "$s" export >/dev/full 2>"$work/err"; got=$?
 [ "$got" -eq 4 ] || fail "export > /dev/full exited $got, not 4"

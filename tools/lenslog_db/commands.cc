@@ -12,6 +12,7 @@
 
 #include "app/declarations.h"
 #include "engine/build.h"
+#include "engine/bulk_add.h"
 #include "engine/datafile.h"
 #include "engine/file_names.h"
 #include "engine/integrity.h"
@@ -68,6 +69,12 @@ std::string Apply(const std::vector<Assignment>& assignments) {
 }
 
 bool Writable(const std::string& path) { return ::access(path.c_str(), W_OK) == 0; }
+
+uintmax_t FileSize(const std::string& path) {
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(path, ec);
+  return ec ? 0 : size;
+}
 
 // Who holds the files, in words: "Lenslog (process 12)".
 std::string Holder(const std::string& path) {
@@ -191,7 +198,15 @@ class Session {
   // `create`), and repairs them as Lenslog's start does: an interrupted
   // change is put right by the open, and missing key files are built.
   std::optional<int> OpenForWriting(bool create) {
+    const std::string path = DataPath();
+    const std::optional<DataHeader> stored = StoredHeader(path);
+    const uintmax_t size_before = FileSize(path);
     uint16_t code = Open(file_);
+    if (stored && BulkAddPending(*stored) && file_.is_open()) {
+      const uintmax_t records = (size_before - std::min(size_before, FileSize(path))) / stored->record_length;
+      err_ << "lenslog-db: removed the " << records << " records of an interrupted import or sample from " << path
+           << "\n";
+    }
     if (code == kFileNotFound && create) code = Create(file_);
     if (code == kKeyFileMustBeRebuilt) {
       err_ << "lenslog-db: rebuilding key files for " << DataPath() << "\n";
@@ -210,7 +225,8 @@ class Session {
       ReadOnlyScope read_only;
       code = Open(file_);
     }
-    if (code == kOpenedReadOnly && !InterruptedChange()) return std::nullopt;
+    const std::optional<DataHeader> stored = StoredHeader(DataPath());
+    if (code == kOpenedReadOnly && !(stored && ChangePending(*stored))) return std::nullopt;
     if (code != kOpenedReadOnly && code != kKeyFileMustBeRebuilt) return Refused(code, false);
     file_.Close();
     const std::string path = DataPath();
@@ -220,14 +236,18 @@ class Session {
     return OpenForWriting(false);
   }
 
-  // The header on the disk carries the marker of a change in progress (the
-  // open's copy has it cleared).
-  bool InterruptedChange() {
+  // The header as it is on the disk (the open's copy has no marker), when it
+  // can be read whole.
+  static std::optional<DataHeader> StoredHeader(const std::string& path) {
+    auto file = Files().Open(path, OpenMode::kReadOnly);
+    if (!file.ok()) return std::nullopt;
     std::array<uint8_t, kHeaderSize> raw{};
-    auto got = file_.file().Read(0, raw.data(), raw.size());
+    auto got = (*file)->Read(0, raw.data(), raw.size());
     DataHeader header;
-    return got.ok() && *got == kHeaderSize && DataHeader::Decode(raw, file_.owner_key(), header) &&
-           ChangePending(header);
+    if (!got.ok() || *got != kHeaderSize || !DataHeader::Decode(raw, OwnerKeyOf(kEquipmentDecl), header)) {
+      return std::nullopt;
+    }
+    return header;
   }
 
   int Reading(Action action) {
@@ -353,9 +373,19 @@ class Session {
     CsvReader reader(input->fd(), line_.delimiter);
     ImportRows source(reader);
     source.ReadHeader();
-    auto next = [&] { return source.Next(Buffers()); };
-    if (int status = AddAll(next, "imported", rows); status != kExitOk) return status;
-    if (!source.problem().empty()) return Fail(kExitBadInput, input->name() + " changed while it was imported");
+    // The second reading must be the first again: a file changed in between
+    // stops the import with nothing added.
+    uint64_t read = 0;
+    auto next = [&] {
+      const bool more = source.Next(Buffers());
+      if (!more && source.problem().empty() && read == rows) return NextStep::kDone;
+      if (more && source.row_problem().empty() && ++read <= rows) return NextStep::kRecord;
+      Fail(kExitBadInput, input->name() + " changed while it was imported; nothing was imported");
+      return NextStep::kStop;
+    };
+    uint32_t added = 0;
+    if (int status = AddAll(next, "imported", rows, added); status != kExitOk) return status;
+    out_ << "imported " << std::to_string(added) << " records\n";
     return kExitOk;
   }
 
@@ -385,15 +415,19 @@ class Session {
     return kExitOk;
   }
 
-  // Adds the records the source fills the buffers with, all or none.
-  int AddAll(const std::function<bool()>& next, const char* verb, uint64_t expected) {
-    uint64_t added = 0;
-    while (next()) {
-      Add(file_);
-      ++added;
+  // Adds the records the source fills the buffers with as one operation,
+  // all or none.
+  int AddAll(const NextRecord& next, const char* verb, uint64_t expected, uint32_t& added) {
+    const uint32_t hint = expected < UINT32_MAX ? uint32_t(expected) : 0;
+    BulkAddOutcome outcome = BulkAdd(file_, next, hint);
+    if (outcome.stopped) return kExitBadInput;
+    if (!outcome.failure.ok()) {
+      const int err = outcome.failure.os_errno();
+      return Fail(kExitUnusable, "cannot write " + outcome.failed_path + ": " +
+                                     (err != 0 ? ErrnoText(err) : Code(outcome.failure.code())) +
+                                     "; nothing was " + verb);
     }
-    (void)expected;
-    out_ << verb << " " << std::to_string(added) << " records\n";
+    added = outcome.added;
     return kExitOk;
   }
 
@@ -406,12 +440,15 @@ class Session {
     SampleEquipment sample(line_.seed);
     uint32_t made = 0;
     auto next = [&] {
-      if (made == line_.count) return false;
+      if (made == line_.count) return NextStep::kDone;
       ++made;
       sample.Next(ITM, ITM_NOTES);
-      return true;
+      return NextStep::kRecord;
     };
-    return AddAll(next, "added", line_.count);
+    uint32_t added = 0;
+    if (int status = AddAll(next, "added", line_.count, added); status != kExitOk) return status;
+    out_ << "added " << std::to_string(added) << " sample records\n";
+    return kExitOk;
   }
 
   int Rebuild() {

@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <iostream>
+
+#include "engine/build.h"
 #include <string_view>
 #include <vector>
 
@@ -16,6 +18,9 @@ int main(int argc, char** argv) {
     std::cerr << "lenslog-db: " << problem << "\n";
     return lenslog::kExitBadInput;
   }
+  // Half the default sort area keeps BUILD (and so import, sample and pack)
+  // near 40 MB at any record count, the key files the same.
+  lenslog::SetSortAreaEntries(size_t(1) << 19);
   lenslog::StreamWriter out(STDOUT_FILENO);
   return lenslog::RunCommand(line, out, std::cerr);
 }
