@@ -14,6 +14,8 @@ Result<std::unique_ptr<File>> ReadOnlyFiles::Open(const std::string& path, OpenM
   return base_.Open(path, mode);
 }
 Result<std::unique_ptr<File>> ReadOnlyFiles::Create(const std::string&) { return Refused(); }
+Result<std::unique_ptr<File>> ReadOnlyFiles::CreateNew(const std::string&, const std::string&) { return Refused(); }
+std::string ReadOnlyFiles::Resolve(const std::string& path) { return base_.Resolve(path); }
 Result<std::unique_ptr<File>> ReadOnlyFiles::OpenAppend(const std::string& path) { return base_.OpenAppend(path); }
 Status ReadOnlyFiles::Delete(const std::string&) { return Refused(); }
 Status ReadOnlyFiles::Rename(const std::string&, const std::string&) { return Refused(); }

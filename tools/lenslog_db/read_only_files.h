@@ -16,6 +16,8 @@ class ReadOnlyFiles final : public FileSystem {
 
   Result<std::unique_ptr<File>> Open(const std::string& path, OpenMode mode) override;
   Result<std::unique_ptr<File>> Create(const std::string& path) override;
+  Result<std::unique_ptr<File>> CreateNew(const std::string& path, const std::string& like) override;
+  std::string Resolve(const std::string& path) override;
   Result<std::unique_ptr<File>> OpenAppend(const std::string& path) override;
   Status Delete(const std::string& path) override;
   Status Rename(const std::string& from, const std::string& to) override;
