@@ -1,5 +1,6 @@
 #include "bench/bench_files.h"
 
+#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -93,6 +94,32 @@ std::string MakeSampleEquipment(const std::string& dir, uint32_t records) {
   }
   SetFiles(nullptr);
   return path;
+}
+
+std::string SampleFile(const std::string& dir, uint32_t records) {
+  std::filesystem::create_directories(dir);
+  SetDataDirectory(dir);
+  {
+    DataFile file(kEquipmentDecl);
+    if (std::filesystem::exists(dir + "/LENSLG.DAT") && Open(file) == 0 && Records(file) == records) {
+      return file.path();
+    }
+  }
+  return MakeSampleEquipment(dir, records);
+}
+
+double PlainRead(const std::string& path) {
+  auto file = PosixFileSystem().Open(path, OpenMode::kReadOnly);
+  if (!file.ok()) return 0;
+  std::vector<uint8_t> block(64 * 1024);
+  const Stopwatch watch;
+  uint64_t offset = 0;
+  for (;;) {
+    Result<size_t> got = (*file)->Read(offset, block.data(), block.size());
+    if (!got.ok() || *got == 0) break;
+    offset += *got;
+  }
+  return watch.Seconds();
 }
 
 }  // namespace lenslog

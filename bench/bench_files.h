@@ -57,6 +57,13 @@ class CountingFiles final : public FileSystem {
 // data file's path.
 std::string MakeSampleEquipment(const std::string& dir, uint32_t records);
 
+// The sample equipment file of `records` records in `dir`, made unless the
+// directory holds one of that size already; returns its path.
+std::string SampleFile(const std::string& dir, uint32_t records);
+
+// Seconds a plain read of the file from start to end in 64 KB blocks takes.
+double PlainRead(const std::string& path);
+
 // Seconds on a steady clock since it was made.
 class Stopwatch {
  public:

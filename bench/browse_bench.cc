@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,34 +36,6 @@ struct Step {
   double seconds = 0;
   ReadCount data, key, memo;
 };
-
-// Reads the data file from start to end in 64 KB blocks.
-double PlainRead(const std::string& path) {
-  auto file = PosixFileSystem().Open(path, OpenMode::kReadOnly);
-  if (!file.ok()) return 0;
-  std::vector<uint8_t> block(64 * 1024);
-  const Stopwatch watch;
-  uint64_t offset = 0;
-  for (;;) {
-    Result<size_t> got = (*file)->Read(offset, block.data(), block.size());
-    if (!got.ok() || *got == 0) break;
-    offset += *got;
-  }
-  return watch.Seconds();
-}
-
-// Makes the sample file unless the directory holds one of that size.
-std::string SampleFile(const std::string& dir, uint32_t records) {
-  std::filesystem::create_directories(dir);
-  SetDataDirectory(dir);
-  {
-    DataFile file(kEquipmentDecl);
-    if (std::filesystem::exists(dir + "/LENSLG.DAT") && Open(file) == 0 && Records(file) == records) {
-      return file.path();
-    }
-  }
-  return MakeSampleEquipment(dir, records);
-}
 
 // The keys of the run, each with the name of its step; a key typed
 // quickly is part of the step of the key before it.

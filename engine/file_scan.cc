@@ -27,6 +27,7 @@ void FileScan::TakeLive(uint32_t n, const uint8_t* stored, uint32_t count) {
   if (numbers_.size() < count) {
     numbers_.resize(count);
     data_.resize(count);
+    first_blocks_.resize(count);
     memos_.resize(count);
     memo_records_.resize(count);
   }
@@ -39,6 +40,7 @@ void FileScan::TakeLive(uint32_t n, const uint8_t* stored, uint32_t count) {
     const uint32_t first_block = GetU32(stored + 1);
     numbers_[taken] = n + i;
     data_[taken] = stored + kRecordPrefixSize;
+    first_blocks_[taken] = first_block;
     memos_[memos] = first_block;
     memo_records_[memos] = uint32_t(taken);
     memos += first_block != 0;
@@ -81,7 +83,7 @@ FileScan::Run FileScan::NextRun() {
   // once when there are none, else at the next call, which meets it first.
   if (!CheckMemos() && taken_ == 0) Halt("ERROR IN NEXT", kInvalidMemoFile);
   if (taken_ != 0) last_ = numbers_[taken_ - 1];
-  return {{numbers_.data(), taken_}, {data_.data(), taken_}};
+  return {{numbers_.data(), taken_}, {data_.data(), taken_}, {first_blocks_.data(), taken_}};
 }
 
 uint16_t FileScan::Finish() {

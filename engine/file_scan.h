@@ -36,10 +36,12 @@ class FileScan {
   // Whether NextToEnd walks the file this way rather than by NEXT.
   static bool UsesFileScan(const DataFile& file);
 
-  // Live records in file order: their numbers and their data as stored.
+  // Live records in file order: their numbers, their data as stored and
+  // the first block of each one's memo (0: none).
   struct Run {
     std::span<const uint32_t> numbers;
     std::span<const uint8_t* const> data;
+    std::span<const uint32_t> memos;
   };
   // The next live records, each checked as NEXT checks it; empty at the
   // end. A check that fails ends the run before its record, and the call
@@ -71,10 +73,12 @@ class FileScan {
   const uint16_t key_;
   int64_t next_;  // the record number to look at next
   uint32_t last_ = 0;  // the last record handed over
-  // The run: taken_ records' numbers and data, and the memo_count_ memos
-  // among them with the place in the run of the record of each.
+  // The run: taken_ records' numbers, data and first memo blocks, and the
+  // memo_count_ memos among them with the place in the run of the record of
+  // each.
   std::vector<uint32_t> numbers_;
   std::vector<const uint8_t*> data_;
+  std::vector<uint32_t> first_blocks_;
   size_t taken_ = 0;
   std::vector<uint32_t> memos_;
   std::vector<uint32_t> memo_records_;

@@ -234,6 +234,28 @@ Status MemoFile::Read(uint32_t first_block, std::span<uint8_t> memo) {
   return Status::Ok();
 }
 
+Result<size_t> MemoFile::ReadText(uint32_t first_block, std::span<uint8_t> memo) {
+  size_t end = 0;
+  Status s = WalkMemo(first_block, memo.size(), [&](const uint8_t* block, size_t at) {
+    const size_t room = std::min(memo.size() - at, kMemoTextPerBlock);
+    uint8_t* to = memo.data() + at;
+    std::memcpy(to, block + kMemoLinkSize, room);
+    if (options_.scrambled) {
+      // The block's text is scrambled whole: an odd byte at the end of the
+      // room is the low byte's.
+      Scramble(to, room, options_.owner_key);
+      if (room % 2 != 0) to[room - 1] ^= uint8_t(options_.owner_key);
+    }
+    // The zeros that end the block read as blanks.
+    const size_t text = LengthBeforeZeros(to, room);
+    std::memset(to + text, ' ', room - text);
+    if (text != 0) end = at + text;
+  });
+  if (!s.ok()) return s;
+  std::memset(memo.data() + std::min(end, memo.size()), ' ', memo.size() - std::min(end, memo.size()));
+  return end;
+}
+
 Status MemoFile::Check(uint32_t first_block) {
   return WalkMemo(first_block, memo_length(), [](const uint8_t*, size_t) {});
 }

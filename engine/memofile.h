@@ -86,6 +86,13 @@ class MemoFile {
   // REQUIRES: memo.size() == memo_length().
   Status Read(uint32_t first_block, std::span<uint8_t> memo);
 
+  // Fills memo as Read does, reading the same blocks the same way, but
+  // straight into memo, remembering nothing: for a walk that looks at the
+  // text of every memo. Returns where the text ends (the bytes from there on
+  // are blanks). On failure memo holds part of the text.
+  // REQUIRES: memo.size() == memo_length().
+  Result<size_t> ReadText(uint32_t first_block, std::span<uint8_t> memo);
+
   // Fails exactly when Read(first_block, ...) would, reading the same
   // blocks the same way, but takes no text and remembers nothing: for a walk
   // that needs the memo of a record only when it stops there.

@@ -244,6 +244,20 @@ TEST_F(MemoFileTest, ScrambledTextReadsBackAndLinksStayPlain) {
   EXPECT_EQ(ReadBack(first), Letters(255));
 }
 
+TEST_F(MemoFileTest, ReadTextReadsWhatReadReadsAndTellsWhereTheTextEnds) {
+  for (const bool scrambled : {false, true}) {
+    Make({255, scrambled, 0x5A3C});
+    for (const size_t length : {0, 1, 100, 251, 252, 253, 254, 255}) {
+      const uint32_t first = Add(Letters(length));
+      std::vector<uint8_t> text(255, 'X');
+      auto end = memo_->ReadText(first, text);
+      ASSERT_TRUE(end.ok());
+      EXPECT_EQ(*end, length);
+      EXPECT_EQ(Str(text), ReadBack(first)) << length << (scrambled ? " scrambled" : "");
+    }
+  }
+}
+
 TEST(MemoFileOpen, RefusesAShortHeaderOrAWrongSignature) {
   struct Case {
     std::string bytes;

@@ -1,0 +1,129 @@
+#include "app/find.h"
+
+#include <array>
+#include <string>
+
+#include "app/tests/item_fixture.h"
+#include "engine/collate.h"
+#include "platform/ctrl_break.h"
+
+namespace lenslog {
+namespace {
+
+class FindTest : public ItemFixture {
+ protected:
+  static ItmRecord Blank() {
+    ItmRecord r;
+    std::memset(&r, ' ', sizeof r);
+    EXPECT_TRUE(PackDecimal(Decimal::FromCents(0), r.COST).ok());
+    return r;
+  }
+  // The place in department order of record n as stored.
+  KeyPlace PlaceOf(uint32_t n) { return KeyPlace::Of(BY_DEPT, Record(n), n); }
+  FindResult Find(std::string_view text, const KeyPlace& start) {
+    return FindNext(ITM_FILE, BY_DEPT, ItemMatcher(text), start);
+  }
+};
+
+TEST_F(FindTest, TheTextIsFoundInAnyPlaceLetterCaseAsideButNeverAcrossTwoFields) {
+  ItmRecord r = Blank();
+  Put(r.DEPT, "ABCDEFGHIJ");  // the whole field: CONTACT follows at once
+  Put(r.CONTACT, "KLM");
+  Put(r.SN, "SN-4471x");
+  Put(r.PURCHASED, " 1/05/91");
+  ASSERT_TRUE(PackDecimal(Decimal::FromCents(120050), r.COST).ok());
+  std::array<char, kItmNotesLength> notes;
+  notes.fill(' ');
+  const std::string_view note = "sticky shutter at 1/500";
+  std::copy(note.begin(), note.end(), notes.begin());
+
+  struct Case {
+    std::string_view text;
+    bool with_notes;
+    bool found;
+  };
+  const Case cases[] = {
+      {"abcdefghij", true, true},
+      {"JK", true, false},          // DEPT's end and CONTACT's start
+      {"sn-4471X", true, true},
+      {"4471X   ", true, true},     // trailing blanks do not count
+      {"   ", true, false},         // nor does a text of blanks
+      {"1/05/91", true, true},
+      {"STICKY SHUTTER", true, true},
+      {"sticky", false, false},     // a record without notes
+      {"$1,200.50", true, true},    // the cost as the lists print it
+      {"1200.5", true, true},       // and as plain digits
+      {"1,200", true, true},
+      {"1201", true, false},
+      {"$1,200.5O", true, false},   // a letter O: not a cost
+      {"nowhere", true, false},
+  };
+  for (const Case& c : cases) {
+    const ItemMatcher matcher(c.text);
+    EXPECT_EQ(matcher.Matches(r, c.with_notes ? std::span<const char>(notes) : std::span<const char>()),
+              c.found)
+        << "'" << c.text << "'";
+  }
+
+  // Only the places asked for.
+  const ItemMatcher in_sn("4471", FindPlaces{{LENSLOG_ITM_FIELD(SN)}, false, false});
+  EXPECT_TRUE(in_sn.Matches(r, notes));
+  EXPECT_FALSE(ItemMatcher("shutter", FindPlaces{{LENSLOG_ITM_FIELD(SN)}, true, false}).Matches(r, notes));
+  EXPECT_FALSE(ItemMatcher("1200", FindPlaces{{LENSLOG_ITM_FIELD(SN)}, false, true}).Matches(r, notes));
+}
+
+TEST_F(FindTest, TheCollatingTableDecidesWhatCountsAsTheSameLetter) {
+  ItmRecord r = Blank();
+  Put(r.MAKE, "CAF\x82");  // e acute
+  std::array<uint8_t, 256> table;
+  for (int b = 0; b < 256; ++b) table[size_t(b)] = uint8_t(b);
+  EXPECT_FALSE(ItemMatcher("cafe").Matches(r, {}));
+  table[0x82] = 'E';  // e acute sorts, and so compares, as E
+  SetCollatingTable(table.data());
+  EXPECT_TRUE(ItemMatcher("cafe").Matches(r, {}));
+  EXPECT_TRUE(ItemMatcher("CAF\x82").Matches(r, {}));
+  SetCollatingTable(nullptr);
+}
+
+TEST_F(FindTest, FindNextGoesOnInKeyOrderFromTheStartAndWrapsOnce) {
+  // Department order: 3 (ALPHA), 1 (BRAVO), 4 and 2 (CHARLIE, by record
+  // number); the text is in records 1, 2 and 4.
+  const uint32_t bravo = AddItem({"BRAVO", "LEICA", "", 0, "", "", "serial 77"});
+  const uint32_t charlie2 = AddItem({"CHARLIE", "NIKON", "has 77"});
+  const uint32_t alpha = AddItem({"ALPHA", "CANON"});
+  const uint32_t charlie4 = AddItem({"CHARLIE", "NIKON", "77 too"});
+
+  const FindResult from_alpha = Find("77", PlaceOf(alpha));
+  EXPECT_EQ(from_alpha.outcome, FindOutcome::kFound);
+  EXPECT_EQ(from_alpha.record, bravo);
+  EXPECT_EQ(Find("77", PlaceOf(bravo)).record, charlie2);
+  EXPECT_EQ(Find("77", PlaceOf(charlie2)).record, charlie4);
+  const FindResult wrapped = Find("77", PlaceOf(charlie4));
+  EXPECT_EQ(wrapped.outcome, FindOutcome::kWrapped);
+  EXPECT_EQ(wrapped.record, bravo);
+
+  // The only record that holds it: found again after a wrap.
+  const FindResult self = Find("canon", PlaceOf(alpha));
+  EXPECT_EQ(self.outcome, FindOutcome::kWrapped);
+  EXPECT_EQ(self.record, alpha);
+  EXPECT_EQ(Find("zeiss", PlaceOf(alpha)).outcome, FindOutcome::kNotFound);
+
+  // Deleted records are passed over.
+  ASSERT_EQ(Get(ITM_FILE, bravo), 0);
+  ASSERT_EQ(Delete(ITM_FILE), 0);
+  EXPECT_EQ(Find("77", PlaceOf(alpha)).record, charlie2);
+}
+
+TEST_F(FindTest, CtrlBreakStopsTheWalkAndStaysPendingForTheBreakCheck) {
+  AddItem({"ALPHA", "CANON"});
+  keys_.Break();
+  EXPECT_EQ(Find("canon", {}).outcome, FindOutcome::kStopped);
+  EXPECT_TRUE(TakeBreak());
+}
+
+TEST_F(FindTest, AFileWithoutRecordsHoldsNothing) {
+  EXPECT_EQ(Find("anything", {}).outcome, FindOutcome::kNotFound);
+}
+
+}  // namespace
+}  // namespace lenslog
