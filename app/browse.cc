@@ -6,11 +6,13 @@
 #include <string>
 
 #include "app/equipment_form.h"
+#include "app/find.h"
 #include "app/procedures.h"
 #include "engine/file_scan.h"
 #include "engine/memory_aids.h"
 #include "engine/records.h"
 #include "engine/sequence.h"
+#include "platform/bell.h"
 #include "platform/keyboard.h"
 #include "screen/colour.h"
 #include "screen/entry.h"
@@ -85,6 +87,8 @@ class Browse {
   void Change();
   void Remove();
   void TakeAdditions();
+  void Find();
+  std::string_view FindNextHolder();
 
   const BrowseTable& t_;
   std::array<Operand, kBrowseSlotCount> data_{};
@@ -95,6 +99,8 @@ class Browse {
   int16_t pending_ = 0;  // the action whose written record's cost is still to be added
   uint32_t target_ = 0;  // the record the next page display selects
   bool stay_ = true;
+  bool leave_ = false;  // Ctrl-Esc from the find prompt
+  std::string find_text_ = std::string(kFindTextLength, ' ');  // the last text looked for
 };
 
 void Browse::CountPresentValue() {
@@ -362,7 +368,66 @@ void Browse::Remove() {
   selector_ = selector;
 }
 
+// The find prompt covers the locator's row until Esc; Enter, F3 or Alt-F
+// there finds the next record that holds its text, the prompt telling when
+// the search wrapped or found nothing.
+void Browse::Find() {
+  std::string_view notice;
+  for (;;) {
+    KeyCode key;
+    {
+      std::array<Operand, kFindSlotCount> data{};
+      PutItemPictures(data);
+      data[kFindTextSlot] = Var::Text(find_text_);
+      const Screen prompt = Screen::Open(*t_.find_prompt, data);
+      AssignDisplayText(t_.find_notice_element, notice);
+      Alert();
+      for (KeyCode k : {keys::kEsc, keys::kCtrlEsc, keys::F(3), keys::Alt('F')}) Alert(k);
+      Accept();
+      key = LastKey();
+      // A field ended by an alert key leaves its text to the procedure.
+      if (key != keys::kEsc) UpdateFields();
+    }  // the row as it was, for the page to be shown
+    if (key == keys::kEsc) return;
+    if (key == keys::kCtrlEsc) {
+      leave_ = true;
+      return;
+    }
+    notice = FindNextHolder();
+  }
+}
+
+// From the record after the selected one, in the list's order.
+std::string_view Browse::FindNextHolder() {
+  const ItemMatcher matcher(find_text_);
+  const Entry* selected = Selected();
+  if (matcher.empty() || selected == nullptr) return "";
+  const FindResult found =
+      FindNext(ITM_FILE, t_.key, matcher, KeyPlace::Of(t_.key, selected->fields, selected->record));
+  switch (found.outcome) {
+    case FindOutcome::kStopped:
+      BreakCheck();
+      return "Stopped";
+    case FindOutcome::kNotFound:
+      Beep();
+      return "Not found";
+    case FindOutcome::kFound:
+    case FindOutcome::kWrapped:
+      Get(ITM_FILE, found.record);  // its key value places the page
+      target_ = found.record;
+      FindTarget();
+      return found.outcome == FindOutcome::kWrapped ? "Wrapped" : "";
+  }
+  return "";
+}
+
 void Browse::OnListKey(KeyCode key) {
+  if (key == keys::F(3) || key == keys::Alt('F')) {
+    // The locator is emptied as by any other key; the row it shows on
+    // comes back as it was when the prompt leaves.
+    if (!locator_.empty()) Locator(key);
+    return Find();
+  }
   if (Locator(key)) return;
   switch (key) {
     case keys::kIns:
@@ -424,6 +489,8 @@ void Browse::Run() {
     Alert();
     Alert(keys::kCtrlEsc);
     Alert(keys::kCtrlEnter);
+    Alert(keys::F(3));
+    Alert(keys::Alt('F'));
     const int field = Accept();
     const KeyCode key = LastKey();
     if (key == keys::kCtrlEsc) break;
@@ -440,6 +507,7 @@ void Browse::Run() {
         OnListKey(key);
       }
       pending_ = 0;
+      if (leave_) break;
     }
   }
   page_.clear();

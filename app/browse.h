@@ -23,6 +23,12 @@ inline constexpr int kBrowseList = 3;
 inline constexpr uint16_t kSelectorSlot = kFirstOwnSlot;
 inline constexpr uint16_t kBrowseSlotCount = kSelectorSlot + 1;
 
+// The find prompt over the locator's row: "Find:", the text as its one
+// field (slot kFindTextSlot, picture kPicS30) and a notice after it.
+inline constexpr uint16_t kFindTextSlot = kFirstOwnSlot;
+inline constexpr uint16_t kFindSlotCount = kFindTextSlot + 1;
+inline constexpr size_t kFindTextLength = 30;
+
 // One field of a page entry on the list, and the display element that
 // shows it; a cost shows through its element's picture.
 struct PageField {
@@ -52,6 +58,8 @@ struct BrowseTable {
   int locator_row = 0;           // where the locator's cursor starts
   int locator_col = 0;
   uint16_t present_value_element = kNoElement;  // kNoElement: no Present Value
+  const ScreenDecl* find_prompt = nullptr;  // data area kFindSlotCount
+  uint16_t find_notice_element = 0;         // on the find prompt
 };
 
 // Runs the browse until the operator leaves it.

@@ -67,8 +67,22 @@ constexpr ScreenDecl kBrowseHeader{.colour = kBrightWhiteOnBlue,
 
 struct BuiltBrowse {
   BuiltScreen screen;
+  BuiltScreen find_prompt;
   BrowseTable table;
 };
+
+// The find prompt: one row from (row, col) in the colour of the locator's
+// row, the text's field highlighted in `field` while it is edited.
+constexpr int kFindPromptWidth = 46;
+BuiltScreen FindPrompt(int row, int col, uint8_t colour, uint8_t field, BrowseTable& t) {
+  ScreenBuilder b;
+  b.Text(1, 1, colour, "Find:");
+  t.find_notice_element = b.Add({.kind = kText, .colour = colour, .row = 1, .col = 38, .slot_length = 9});
+  b.Add({.kind = kEntry, .colour = colour, .row = 1, .col = 7, .selected_colour = field,
+         .picture = Slot(kPicS30), .variable = Slot(kFindTextSlot)});
+  return b.Finish({.colour = colour, .rows = 1, .cols = kFindPromptWidth, .top = Num(row),
+                   .left = Num(col), .help = Txt("TABLE")});
+}
 
 BuiltBrowse BuildDept() {
   ScreenBuilder b;
@@ -125,7 +139,8 @@ BuiltBrowse BuildDept() {
   t.locator_field = LENSLOG_ITM_FIELD(DEPT);
   t.locator_row = 20;
   t.locator_col = 22;
-  return {b.Finish(kBrowseHeader), std::move(t)};
+  BuiltScreen prompt = FindPrompt(20, 6, kBlackOnCyan, kCyan, t);
+  return {b.Finish(kBrowseHeader), std::move(prompt), std::move(t)};
 }
 
 // What the make and vendor screens share: the box, shading over its inside
@@ -176,7 +191,8 @@ BuiltBrowse BuildMake() {
   t.locator_field = LENSLOG_ITM_FIELD(MAKE);
   t.locator_row = 20;
   t.locator_col = 24;
-  return {b.Finish(kBrowseHeader), std::move(t)};
+  BuiltScreen prompt = FindPrompt(20, 8, kBlackOnCyan, kCyan, t);
+  return {b.Finish(kBrowseHeader), std::move(prompt), std::move(t)};
 }
 
 BuiltBrowse BuildVendor() {
@@ -227,12 +243,14 @@ BuiltBrowse BuildVendor() {
   t.locator_field = LENSLOG_ITM_FIELD(VENDER);
   t.locator_row = 21;
   t.locator_col = 29;
-  return {b.Finish(kBrowseHeader), std::move(t)};
+  BuiltScreen prompt = FindPrompt(21, 11, kListColour, kBlackOnCyan, t);
+  return {b.Finish(kBrowseHeader), std::move(prompt), std::move(t)};
 }
 
 // The table refers to its screen once both have their place.
 const BrowseTable& Ready(BuiltBrowse& built) {
   built.table.screen = &built.screen.decl;
+  built.table.find_prompt = &built.find_prompt.decl;
   return built.table;
 }
 
