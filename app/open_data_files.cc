@@ -17,6 +17,7 @@ namespace lenslog {
 namespace {
 
 constexpr uint16_t kFileNotFound = 2;
+constexpr uint16_t kInvalidKeyFile = 38;
 constexpr uint16_t kKeyFileMustBeRebuilt = 46;
 constexpr int kNoticeRow = 25;
 constexpr int kNoticeWidth = 80;
@@ -61,6 +62,10 @@ void G_OPENFILES2(DataFile& file) {
   Open(file);
   if (ErrorText().empty()) return;
   switch (ErrorCode()) {
+    // A damaged key file is built again like a missing one: keys are made
+    // from the records, so nothing is lost. (The open halts on a damaged
+    // data or memo file; a 38 it returns is a key file's.)
+    case kInvalidKeyFile:
     case kKeyFileMustBeRebuilt:
       Rebuild(file, name);
       return;

@@ -9,6 +9,7 @@
 #include "engine/keycheck.h"
 #include "engine/memo_check.h"
 #include "engine/owner_key.h"
+#include "engine/pack.h"
 #include "engine/recovery.h"
 #include "platform/endian.h"
 #include "runtime/errors.h"
@@ -241,6 +242,35 @@ std::vector<IntegrityProblem> CheckIntegrity(DataFile& file) {
   }
   halts.MoveTo(problems);
   return problems;
+}
+
+std::vector<IntegrityProblem> FindWorkFiles(const FileDecl& decl) {
+  auto path = DataFilePath(decl.dos_name);
+  if (!path.ok()) return {};
+  const PackWorkFiles pack = PackWorkFilesOf(*path);
+  const bool swap = PackSwapPending(*path, OwnerKeyOf(decl));
+  const std::string stray_of_pack = "not in use, left alone; the next pack replaces it";
+  const std::string stray_of_build = "not in use, left alone; the next build that needs the name replaces it";
+  std::vector<std::pair<std::string, std::string>> names = {
+      {pack.packed, swap ? "a finished pack waiting to replace " + pack.data + "; the next open for writing completes it"
+                         : stray_of_pack},
+      {pack.packed_memo, swap ? "a finished pack waiting to replace " + pack.memo : stray_of_pack},
+      {CompanionPath(*path, ".KTP"), stray_of_build},
+      {CompanionPath(*path, ".BLD"), "a duplicate report of a build, left alone; the next build with duplicates replaces it"},
+  };
+  for (size_t k = 1; k <= decl.keys.size(); ++k) {
+    names.emplace_back(ReplacementPath(Files().Resolve(KeyFilePath(*path, int(k)))), stray_of_build);
+  }
+  std::vector<IntegrityProblem> found;
+  for (const auto& [name, fate] : names) {
+    if (!Files().Exists(name)) continue;
+    auto file = Files().Open(name, OpenMode::kReadOnly);
+    auto size = file.ok() ? (*file)->Size() : Result<uint64_t>(file.status());
+    const std::string bytes = size.ok() ? std::to_string(*size) + " bytes" : "size unknown";
+    const std::string link = Files().Resolve(name) != name ? ", a link" : "";
+    found.push_back({name, "work file (" + bytes + link + "): " + fate});
+  }
+  return found;
 }
 
 }  // namespace lenslog

@@ -31,4 +31,11 @@ struct IntegrityProblem {
 // REQUIRES: file is closed. It is open afterwards when it could be opened.
 std::vector<IntegrityProblem> CheckIntegrity(DataFile& file);
 
+// The work files of the declaration's data file that lie in the directory,
+// each with its size and what becomes of it: a finished pack waiting for
+// its swap, or a stray (left by an operation that did not finish, or put
+// there by hand) that nothing uses and that only the operation needing its
+// name replaces. Opens the data file read-only, if at all; writes nothing.
+std::vector<IntegrityProblem> FindWorkFiles(const FileDecl& decl);
+
 }  // namespace lenslog

@@ -222,17 +222,21 @@ Result<std::unique_ptr<KeyFile>> KeyFile::Open(FileSystem& fs, const std::string
   if ((header.flags & kComparedFlags) != (key.flags & kComparedFlags)) return EngineHalt(path, kInvalidKeyDecl);
 
   std::unique_ptr<KeyFile> kf(new KeyFile(std::move(*file), key, header));
-  // A root outside the tree, more levels than nodes or more nodes than the
-  // file holds: the file is damaged.
+  // A root outside the tree, more levels than nodes, more nodes than the
+  // file holds or a root that is no node: the file is damaged, and OPEN
+  // hands that back (38) so that the keys can be built again.
   auto size = kf->file_->Size();
   if (!size.ok()) return kf->FailedIo(size.status());
   if (header.root < 1 || header.root > header.nodes || header.depth < 1 || header.depth > header.nodes ||
       *size / kKeyNodeSize < uint64_t(header.nodes) + 1) {
-    return kf->Halt(kInvalidKeyFile);
+    return Status::Error(kInvalidKeyFile);
   }
-  auto node = kf->ReadStored(header.root);
-  if (!node.ok()) return node.status();
-  kf->root_ = *node;
+  KeyNode root;
+  auto got_root = kf->file_->Read(uint64_t(header.root) * kKeyNodeSize, root.data(), kKeyNodeSize);
+  if (!got_root.ok()) return kf->FailedIo(got_root.status());
+  if (*got_root < kKeyNodeSize || root.count() > kf->max_) return Status::Error(kInvalidKeyFile);
+  ++kf->node_reads_;
+  kf->root_ = root;
   return kf;
 }
 

@@ -154,7 +154,8 @@ class KeyFile {
   // than 35 bytes returns 38, an entry size other than the key length + 4
   // returns 27. Flag bits 0x10/0x20/0x40 that differ from the declaration
   // halt with 42; a short or damaged root, and a header whose root, depth or
-  // node count the file cannot hold, halt with 38.
+  // node count the file cannot hold, return 38 too: start-up builds such a
+  // key file again as it builds a missing one.
   // REQUIRES: key outlives the KeyFile.
   static Result<std::unique_ptr<KeyFile>> Open(FileSystem& fs, const std::string& path, const KeyDecl& key,
                                                OpenMode mode);

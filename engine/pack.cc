@@ -1,6 +1,7 @@
 #include "engine/pack.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <vector>
 
@@ -42,11 +43,6 @@ void OrHaltOnIo(const Status& status, const std::string& path) {
 void OrHaltOnMemo(const Status& status, const std::string& path) {
   if (status.code() == kInvalidMemoFile) Halt(path, kInvalidMemoFile);
   OrHaltOnIo(status, path);
-}
-
-uint16_t DeclaredOwnerKey(const FileDecl& decl) {
-  if ((decl.attributes & kAttrOwner) == 0) return 0;
-  return OwnerKey(decl.owner_id != nullptr ? decl.owner_id() : std::string_view());
 }
 
 // Enters a file PACK opens in the open-files list, so that a halt names it.
@@ -120,7 +116,7 @@ class PackJob {
         memo_path_(CompanionPath(path_, ".MEM")),
         packed_path_(work_.packed),
         packed_memo_path_(work_.packed_memo),
-        owner_key_(DeclaredOwnerKey(decl)) {}
+        owner_key_(OwnerKeyOf(decl)) {}
 
   // Returns the key entries of the records copied; nullptr when nothing
   // was to be dropped.
@@ -308,17 +304,22 @@ PackWorkFiles PackWorkFilesOf(const std::string& data_path) {
   return w;
 }
 
+bool PackSwapPending(const std::string& data_path, uint16_t owner_key) {
+  const PackWorkFiles work = PackWorkFilesOf(data_path);
+  if (!Files().Exists(work.packed)) return false;
+  // A data file that cannot be read is left to the open that follows.
+  auto in_use = Files().Open(work.data, OpenMode::kReadOnly);
+  return in_use.ok() && SwapPending(**in_use, work, owner_key);
+}
+
 Status CompleteInterruptedPack(const std::string& data_path, size_t key_count, uint16_t owner_key) {
   const PackWorkFiles work = PackWorkFilesOf(data_path);
-  if (!Files().Exists(work.packed)) return Status::Ok();
-  {
-    // A data file that cannot be read is left to the open that follows.
-    auto in_use = Files().Open(work.data, OpenMode::kReadOnly);
-    if (!in_use.ok() || !SwapPending(**in_use, work, owner_key)) return Status::Ok();
-  }
-  // Another program that has the files open keeps them as they are.
+  if (!PackSwapPending(data_path, owner_key)) return Status::Ok();
+  // Another program that has the files open keeps them as they are; files
+  // that cannot be written (a check reads through a view that cannot) are
+  // opened as they stand, the swap still to be made.
   auto in_use = Files().Open(work.data, OpenMode::kReadWrite);
-  if (!in_use.ok()) return in_use.status();
+  if (!in_use.ok()) return in_use.status().os_errno() == EWOULDBLOCK ? in_use.status() : Status::Ok();
   if (Status s = DeleteKeyFiles(data_path, key_count); !s.ok()) return s;
   if (Files().Exists(work.packed_memo)) {
     if (Status s = Files().Rename(work.packed_memo, work.memo); !s.ok()) return s;
@@ -335,7 +336,7 @@ uint16_t Pack(DataFile& file) {
   if (!path.ok()) Halt(kPackOperation, path.status().code());
   if (Files().Exists(CompanionPath(*path, ".LOG"))) Halt(kPackOperation, kLogoutActive);
   file.Close();
-  OrHaltOnIo(CompleteInterruptedPack(*path, decl.keys.size(), DeclaredOwnerKey(decl)), *path);
+  OrHaltOnIo(CompleteInterruptedPack(*path, decl.keys.size(), OwnerKeyOf(decl)), *path);
   // The job, and with it every file it opened, ends before BUILD.
   std::unique_ptr<GatheredKeys> gathered = PackJob(decl, *path).Run();
   return gathered != nullptr ? Build(file, *gathered) : Build(file);

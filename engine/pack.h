@@ -56,13 +56,17 @@ struct PackWorkFiles {
 };
 PackWorkFiles PackWorkFilesOf(const std::string& data_path);
 
+// True when the files prove a finished pack waiting for its swap (below).
+bool PackSwapPending(const std::string& data_path, uint16_t owner_key);
+
 // Completes the swap of a pack that finished its work files but not its
 // renames (see above), deleting the file's key_count key files first, when
 // the files prove it: the data file's header carries PACK's marker and the
 // work files are complete and valid (see pack.cc). Anything else named like
 // a work file is a stray and is left alone. OPEN calls it before it opens
 // the data file. Returns the files layer's failure (5 while another program
-// holds the data file).
+// holds the data file); files it may not write are left for a read-only
+// open, the swap still to be made.
 Status CompleteInterruptedPack(const std::string& data_path, size_t key_count, uint16_t owner_key);
 
 }  // namespace lenslog

@@ -16,6 +16,7 @@ namespace {
 using Order = SequenceState::Order;
 
 constexpr uint16_t kRecordNotAvailable = 33;
+constexpr uint16_t kKeyFileMustBeRebuilt = 46;
 
 void ClearFlags(SequenceState& s) {
   s.at_start = s.at_end = s.from_edge = false;
@@ -164,6 +165,16 @@ uint16_t StepFileOrder(DataFile& f, bool forward, std::string_view operation) {
   return 0;
 }
 
+// Reads the record a key entry names. An entry naming a record the file
+// does not hold, or a deleted one, is damage a walk must not pass over, or
+// a listing would silently lack a record: the walk halts naming the key file.
+void ReadEntryRecord(DataFile& f, const KeyFile& k, uint32_t r) {
+  if (r >= 1 && r <= f.header().slots && f.ReadRecord(r)) return;
+  const std::string what = r >= 1 && r <= f.header().slots ? "deleted record " : "record ";
+  Halt(k.path() + " :an entry names " + what + std::to_string(r) + ", which is not in the file; rebuild the key files",
+       kKeyFileMustBeRebuilt);
+}
+
 // One step of NEXT (forward) or PREVIOUS in key order.
 uint16_t StepKeyOrder(DataFile& f, bool forward, std::string_view operation) {
   SequenceState& s = f.sequence;
@@ -177,12 +188,8 @@ uint16_t StepKeyOrder(DataFile& f, bool forward, std::string_view operation) {
     bool here = forward ? s.here_forward : s.here_backward;
     if (here ? AtEntry(c) : Must(forward ? k.Next(c) : k.Previous(c), operation)) at = c;
   }
-  // An entry whose record is deleted (a key not yet rebuilt) is passed over;
-  // the key file bounds the walk.
-  while (at && !f.ReadRecord(at->record(k.entry_size()))) {
-    if (!Must(forward ? k.Next(*at) : k.Previous(*at), operation)) at.reset();
-  }
   if (!at) return FailStep(f, forward);
+  ReadEntryRecord(f, k, at->record(k.entry_size()));
   StandOn(f, k, *at);
   s.from_edge = s.here_forward = s.here_backward = false;
   if (forward) {

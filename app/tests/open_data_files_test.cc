@@ -38,20 +38,35 @@ TEST_F(OpenDataFilesTest, FirstStartCreatesEveryFileSilentlyAndClearsTheScreen) 
   EXPECT_EQ(VideoText(Video()), std::string(25, '\n'));
 }
 
-TEST_F(OpenDataFilesTest, AMissingKeyFileIsRebuiltWithTheNoticeInReverse) {
-  MakeFiles();
-  ASSERT_TRUE(Files().Delete("/data/LENSLG.K02").ok());
-  SetColourOverride(7, 0);
-  G_OPENFILES2(ITM_FILE);
-  const Look& notice = LookWith("REBUILDING KEY FILES FOR LENSLG.DAT");
-  EXPECT_EQ(notice.Text(25, 1, 80), Centre("REBUILDING KEY FILES FOR LENSLG.DAT", 80));
-  EXPECT_EQ(notice.Attr(25, 1), 0x70);
-  EXPECT_EQ(notice.Attr(25, 40), 0x70);
-  EXPECT_TRUE(Files().Exists("/data/LENSLG.K02"));
-  EXPECT_TRUE(ITM_FILE.is_open());
-  EXPECT_EQ(ErrorCode(), 0);
-  EXPECT_EQ(RowBytes(Video(), 25), std::string(80, ' '));  // cleared after the build
-  EXPECT_EQ(Video().at(25, 1).attr, 0x07);
+// A key file that is missing or fails its open checks (38) is built again.
+TEST_F(OpenDataFilesTest, AMissingOrDamagedKeyFileIsRebuiltWithTheNoticeInReverse) {
+  struct Case {
+    const char* name;
+    uint64_t keep;  // bytes of LENSLG.K02 left; 0 deletes it
+  } cases[] = {{"missing", 0}, {"cut to 1000 bytes", 1000}, {"header cut short", 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeFiles();
+    if (c.keep == 0) {
+      ASSERT_TRUE(Files().Delete("/data/LENSLG.K02").ok());
+    } else {
+      auto key = Files().Open("/data/LENSLG.K02", OpenMode::kReadWrite);
+      ASSERT_TRUE(key.ok());
+      ASSERT_TRUE((*key)->Truncate(c.keep).ok());
+    }
+    SetColourOverride(7, 0);
+    G_OPENFILES2(ITM_FILE);
+    const Look& notice = LookWith("REBUILDING KEY FILES FOR LENSLG.DAT");
+    EXPECT_EQ(notice.Text(25, 1, 80), Centre("REBUILDING KEY FILES FOR LENSLG.DAT", 80));
+    EXPECT_EQ(notice.Attr(25, 1), 0x70);
+    EXPECT_EQ(notice.Attr(25, 40), 0x70);
+    EXPECT_TRUE(Files().Exists("/data/LENSLG.K02"));
+    EXPECT_TRUE(ITM_FILE.is_open());
+    EXPECT_EQ(ErrorCode(), 0);
+    EXPECT_EQ(RowBytes(Video(), 25), std::string(80, ' '));  // cleared after the build
+    EXPECT_EQ(Video().at(25, 1).attr, 0x07);
+    ITM_FILE.Close();
+  }
 }
 
 TEST_F(OpenDataFilesTest, AnOperationCutShortIsRepairedLikeALostKeyFile) {
@@ -99,9 +114,10 @@ TEST_F(OpenDataFilesDeathTest, AMissingMemoFileStopsUntilEsc) {
 
 TEST_F(OpenDataFilesDeathTest, AnyOtherOpenFailureStopsWithCannotOpen) {
   MakeFiles();
-  // A key file that is there but is no key file.
-  std::unique_ptr<File> key = std::move(*Files().Create("/data/LENSLG.K01"));
-  ASSERT_TRUE(key->Write(0, "not a key file, not a key file", 30).ok());
+  // A key file of another key: its entry size (offset 31) does not match.
+  std::unique_ptr<File> key = std::move(*Files().Open("/data/LENSLG.K01", OpenMode::kReadWrite));
+  const uint8_t wrong_size[2] = {99, 0};
+  ASSERT_TRUE(key->Write(31, wrong_size, sizeof wrong_size).ok());
   key.reset();
   SetColourOverride(7, 0);
   EXPECT_EXIT(OpenAndReportPrompts(*this, keys_), testing::ExitedWithCode(0), "'Cannot Open LENSLG.DAT - Error: ");

@@ -302,21 +302,22 @@ TEST_F(DamagedKeyFile, LeafChainInACircleHalts38) {
   EXPECT_EQ(kf_->PositionOf(999).status().code(), 38);
 }
 
-TEST_F(DamagedKeyFile, HeaderThatTheFileCannotHoldHalts38AtOpen) {
+TEST_F(DamagedKeyFile, HeaderThatTheFileCannotHoldReturns38AtOpen) {
   const std::vector<uint8_t> sound = bytes_;
   const std::function<void()> damages[] = {
       [&] { bytes_.resize(bytes_.size() - 100); },  // the last node cut short
       [&] { PutU32(bytes_.data(), 99); },           // root beyond the nodes in use
       [&] { PutU32(bytes_.data() + 8, 1u << 30); },  // far more nodes than the file holds
       [&] { PutU16(bytes_.data() + 33, 9); },       // more levels than nodes
+      [&] { NodeBytes(GetU32(bytes_.data()))[0] = 200; },  // a root claiming more entries than fit
   };
   for (const auto& damage : damages) {
     bytes_ = sound;
     damage();
     halts_.code = 0;
-    Reopen();
-    EXPECT_EQ(kf_, nullptr);
-    EXPECT_EQ(halts_.code, 38);
+    WriteAll(*fs_, "K.K01", bytes_);
+    EXPECT_EQ(KeyFile::Open(*fs_, "K.K01", kByDept, OpenMode::kReadWrite).status().code(), 38);
+    EXPECT_EQ(halts_.code, 0);  // handed back, so that start-up builds the key again
   }
 }
 

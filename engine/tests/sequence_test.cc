@@ -353,5 +353,48 @@ TEST_F(SequenceTest, AClosedKeyFileHaltsTheWalkAndSetOpensIt) {
   EXPECT_EQ(Walk(&Next), (std::vector<uint32_t>{2, 1}));
 }
 
+// A key entry that names a deleted record, or one past the file's slots,
+// stops the walk with the key file's name instead of leaving the record out.
+TEST_F(SequenceTest, AnEntryNamingNoLiveRecordHaltsTheWalkNamingTheKeyFile) {
+  struct Case {
+    const char* name;
+    bool deleted;  // else the slots end before the entry's record
+    const char* says;
+    std::vector<uint32_t> read_before;
+  } cases[] = {{"deleted record", true, "names deleted record 2", {1}},
+               {"past the file", false, "names record 3", {1, 2}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Create(itm_), 0);
+    AddDepts({"A", "B", "C"});
+    const uint64_t second = itm_.RecordPosition(2);
+    if (!c.deleted) {
+      itm_.header().slots = 2;
+      itm_.WriteHeader();
+    }
+    itm_.Close();
+    if (c.deleted) {
+      auto data = ReadAll("/data/LENSLG.DAT");
+      data[second] |= kStatusDeleted;
+      WriteAll("/data/LENSLG.DAT", data);
+    }
+    (void)fs_->Delete("/data/VESTRAL.DMP");
+    ASSERT_EQ(SetKey(itm_, kByDept), 0);
+    std::vector<uint32_t> read;
+    try {
+      while (Next(itm_) == 0) read.push_back(Pointer(itm_));
+      ADD_FAILURE() << "the walk ended without a halt";
+    } catch (const HaltedForTest& halt) {
+      EXPECT_EQ(halt.code, 46);
+    }
+    EXPECT_EQ(read, c.read_before);
+    itm_.Close();
+    auto dump = ReadAll("/data/VESTRAL.DMP");
+    const std::string text(dump.begin(), dump.end());
+    EXPECT_NE(text.find("/data/LENSLG.K01 :an entry " + std::string(c.says)), std::string::npos) << text;
+    EXPECT_NE(text.find("rebuild the key files"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace lenslog

@@ -40,6 +40,10 @@ constexpr uint16_t kFileNotFound = 2;
 constexpr uint16_t kAccessDenied = 5;
 constexpr uint16_t kRecordNotFound = 35;
 constexpr uint16_t kKeyFileMustBeRebuilt = 46;
+constexpr uint16_t kInvalidKeyFile = 38;  // returned by the open only for a damaged key file
+
+// A key file missing or damaged: built again from the records, as at start.
+bool KeysToRebuild(uint16_t code) { return code == kKeyFileMustBeRebuilt || code == kInvalidKeyFile; }
 constexpr uint16_t kOpenedReadOnly = 67;
 
 EquipmentBuffers Buffers() { return {reinterpret_cast<uint8_t*>(&ITM), reinterpret_cast<uint8_t*>(ITM_NOTES)}; }
@@ -177,7 +181,7 @@ class Session {
       if (::access(path.c_str(), R_OK) != 0) return Fail(kExitUnusable, path + " cannot be read: permission denied");
       return Fail(kExitUnusable, "the equipment files in " + line_.directory + " are in use by " + Holder(path));
     }
-    const char* hint = code == kKeyFileMustBeRebuilt ? "; lenslog-db build rebuilds the key files"
+    const char* hint = KeysToRebuild(code) ? "; lenslog-db build rebuilds the key files"
                                                      : "; lenslog-db check tells more";
     return Fail(kExitUnusable, path + " cannot be used: " + Code(code) + hint);
   }
@@ -208,7 +212,7 @@ class Session {
            << "\n";
     }
     if (code == kFileNotFound && create) code = Create(file_);
-    if (code == kKeyFileMustBeRebuilt) {
+    if (KeysToRebuild(code)) {
       err_ << "lenslog-db: rebuilding key files for " << DataPath() << "\n";
       code = Build(file_);
     }
@@ -227,7 +231,7 @@ class Session {
     }
     const std::optional<DataHeader> stored = StoredHeader(DataPath());
     if (code == kOpenedReadOnly && !(stored && ChangePending(*stored))) return std::nullopt;
-    if (code != kOpenedReadOnly && code != kKeyFileMustBeRebuilt) return Refused(code, false);
+    if (code != kOpenedReadOnly && !KeysToRebuild(code)) return Refused(code, false);
     file_.Close();
     const std::string path = DataPath();
     if (!Writable(path) || !Writable(DirName(path))) {
@@ -484,6 +488,8 @@ class Session {
     if (std::optional<int> refused = Unavailable(OpenMode::kReadOnly)) return *refused;
     std::vector<IntegrityProblem> problems = CheckIntegrity(file_);
     for (const IntegrityProblem& p : problems) out_ << p.file << ": " << p.text << "\n";
+    // Work files are not damage: they are listed, and change no exit code.
+    for (const IntegrityProblem& w : FindWorkFiles(kEquipmentDecl)) out_ << w.file << ": " << w.text << "\n";
     if (problems.empty()) {
       out_ << "no problems found\n";
       return kExitOk;
