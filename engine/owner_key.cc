@@ -39,9 +39,4 @@ void Scramble(uint8_t* bytes, size_t n, uint16_t key) {
   }
 }
 
-uint16_t OwnerKeyOf(const FileDecl& decl) {
-  if ((decl.attributes & kAttrOwner) == 0) return 0;
-  return OwnerKey(decl.owner_id != nullptr ? decl.owner_id() : std::string_view());
-}
-
 }  // namespace lenslog

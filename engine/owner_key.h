@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/declaration.h"
-
 namespace lenslog {
 
 // The constant the key starts from (a build setting).
@@ -21,8 +19,5 @@ uint16_t OwnerKeyConstant();
 uint16_t OwnerKey(std::string_view identifier, uint16_t constant = OwnerKeyConstant());
 
 void Scramble(uint8_t* bytes, size_t n, uint16_t key);
-
-// The owner key of a declared file: 0 without the owner attribute.
-uint16_t OwnerKeyOf(const FileDecl& decl);
 
 }  // namespace lenslog
