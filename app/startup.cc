@@ -51,7 +51,7 @@ std::string UsageText(std::string_view program) {
          "directory; OPTIONS.CTL is looked for there and along PATH.\n";
 }
 
-std::string VersionText() { return "Lenslog, run time " + std::string(kRuntimeVersion) + "\n"; }
+std::string VersionText() { return "lenslog (Lenslog) " LENSLOG_VERSION "\n"; }
 
 RunTimeSettings PrepareRunTime(int argc, char** argv) {
   char cwd[4096];

@@ -37,8 +37,8 @@ class Parser {
     std::vector<std::string_view> words;
     for (size_t i = 0; i < args_.size(); ++i) {
       std::string_view arg = args_[i];
-      if (arg == "-h" || arg == "--help") {
-        out_.command = Command::kHelp;
+      if (arg == "-h" || arg == "--help" || arg == "--version") {
+        out_.command = arg == "--version" ? Command::kVersion : Command::kHelp;
         return "";
       }
       if (arg == "-C" || arg == "--by" || arg == "--seed" || arg == "--delimiter" ||
@@ -150,6 +150,8 @@ std::string ParseCommandLine(std::span<const std::string_view> args, CommandLine
   return Parser(args, out).Parse();
 }
 
+std::string_view VersionText() { return "lenslog-db (Lenslog) " LENSLOG_VERSION "\n"; }
+
 std::string_view HelpText() {
   return R"(Usage: lenslog-db [-C DIR] [--csv|--json] COMMAND [ARGUMENTS]
 
@@ -185,6 +187,7 @@ Commands:
   sample N [--seed S]      fills a directory without equipment files with N
                            made-up records (the same ones for the same seed)
   help, --help             this text
+  --version                the version of lenslog-db
 
 sample and import make DIR when it does not exist; every other command needs
 it. A command finding the files left by an interrupted change, or a key file

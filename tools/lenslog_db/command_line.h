@@ -4,7 +4,8 @@
 //
 // with the commands info, list [--by dept|make|vendor], get N,
 // add FIELD=VALUE..., put N FIELD=VALUE..., delete N, build, pack, check,
-// export, import --csv FILE|- [--delimiter C], sample N [--seed S], help.
+// export, import --csv FILE|- [--delimiter C], sample N [--seed S], help;
+// or --help, --version.
 // Options may stand anywhere after the program name.
 #pragma once
 
@@ -16,7 +17,7 @@
 
 namespace lenslog {
 
-enum class Command { kHelp, kInfo, kList, kGet, kAdd, kPut, kDelete, kBuild, kPack, kCheck, kExport, kImport, kSample };
+enum class Command { kHelp, kVersion, kInfo, kList, kGet, kAdd, kPut, kDelete, kBuild, kPack, kCheck, kExport, kImport, kSample };
 enum class ListOrder { kFile, kDept, kMake, kVendor };
 
 struct Assignment {
@@ -43,7 +44,8 @@ struct CommandLine {
 // record.
 std::string ParseCommandLine(std::span<const std::string_view> args, CommandLine& out);
 
-// The text of --help.
+// The texts of --help and --version.
 std::string_view HelpText();
+std::string_view VersionText();
 
 }  // namespace lenslog

@@ -97,8 +97,8 @@ class Session {
   Session(const CommandLine& line, StreamWriter& out, std::ostream& err) : line_(line), out_(out), err_(err) {}
 
   int Run() {
-    if (line_.command == Command::kHelp) {
-      out_ << HelpText();
+    if (line_.command == Command::kHelp || line_.command == Command::kVersion) {
+      out_ << (line_.command == Command::kHelp ? HelpText() : VersionText());
       return Output();
     }
     if (int status = FindDirectory(); status != kExitOk) return status;
@@ -111,7 +111,8 @@ class Session {
 
   int Dispatch() {
     switch (line_.command) {
-      case Command::kHelp: break;
+      case Command::kHelp:
+      case Command::kVersion: break;
       case Command::kInfo: return Reading(&Session::Info);
       case Command::kList: return Reading(&Session::List);
       case Command::kGet: return Reading(&Session::GetOne);

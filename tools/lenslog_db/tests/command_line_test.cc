@@ -41,6 +41,8 @@ TEST(CommandLine, ReadsEachCommandWithItsOperandsAndOptions) {
 
   ASSERT_EQ(Parse({"get", "3", "--help"}, c), "");
   EXPECT_EQ(c.command, Command::kHelp);
+  ASSERT_EQ(Parse({"--version", "frobnicate"}, c), "");
+  EXPECT_EQ(c.command, Command::kVersion);
 }
 
 TEST(CommandLine, RefusesWhatItCannotRead) {
