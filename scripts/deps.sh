@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Lenslog needs to build and test. Idempotent:
-# installs only what is missing. Uses sudo when not root.
+# Installs the Debian packages Lenslog needs. Idempotent: installs only what
+# is missing. Uses sudo when not root.
+#   ./scripts/deps.sh run    what building the two programs needs
+#   ./scripts/deps.sh        that, and what the tests, the fuzzing, the
+#                            benchmarks' peers and the package test need
 set -euo pipefail
-packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libvterm-dev tmux sqlite3 libsqlite3-dev coreutils python3 dpkg-dev
-)
+packages=(cmake ninja-build g++)
+if [ "${1:-test}" != run ]; then
+  packages+=(
+    clang libclang-rt-14-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    libvterm-dev tmux sqlite3 libsqlite3-dev coreutils python3 dpkg-dev lintian
+  )
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

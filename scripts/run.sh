@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Lenslog (Release) and starts it on a data
-# directory: ./scripts/run.sh [DATA_DIR]   (default ./data, created when missing)
+# Installs what building the programs needs, builds lenslog, lenslog-db and
+# the help file (Release, without the tests, in build/run) and starts Lenslog
+# on a data directory:
+#   ./scripts/run.sh [DATA_DIR [ARGUMENTS...]]   (default ./data, created when
+#                                               missing)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 data=${1:-"$root/data"}
-"$root/scripts/deps.sh"
-cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build/release"
+build="$root/build/run"
+"$root/scripts/deps.sh" run
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" --target lenslog lenslog-db lenslog_help_file
 mkdir -p "$data"
 cd "$data"
 shift || true
-exec "$root/build/release/app/lenslog" "$@"
+exec "$build/app/lenslog" "$@"

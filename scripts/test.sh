@@ -8,20 +8,21 @@ jobs=$(nproc)
 "$root/scripts/deps.sh"
 
 echo "== Release build and unit tests"
-cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DLENSLOG_WERROR=ON >/dev/null
 cmake --build "$root/build/release" -j "$jobs"
 ctest --test-dir "$root/build/release" -j "$jobs" --output-on-failure
 
 echo "== Sanitizer build (ASan + UBSan) and unit tests"
 cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DLENSLOG_SANITIZE=ON >/dev/null
+  -DLENSLOG_SANITIZE=ON -DLENSLOG_WERROR=ON >/dev/null
 cmake --build "$root/build/asan" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build/asan" -j "$jobs" --output-on-failure
 
 echo "== Fuzz targets (bounded)"
 cmake -S "$root" -B "$root/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DLENSLOG_FUZZ=ON >/dev/null
+  -DCMAKE_CXX_COMPILER=clang++ -DLENSLOG_FUZZ=ON -DLENSLOG_WERROR=ON >/dev/null
 cmake --build "$root/build/fuzz" -j "$jobs"
 "$root/fuzz/run.sh" "$root/build/fuzz/fuzz"
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package: made by CPack from the release build, its file list
-# checked, unpacked into a scratch root, and the installed programs run from
-# there: --help and --version; a first start in an empty directory on a
+# and version checked, passed by lintian when lintian is installed, unpacked
+# into a scratch root, and the installed programs run from there: --help and
+# --version; a first start in an empty directory on a
 # terminal (tmux), its help found in the installed share/lenslog; a sample
 # directory of 1000 records that check passes and whose three lists show
 # them from the first page to the last.
@@ -19,9 +20,12 @@ deb=$(ls "$work"/pkg/lenslog_*.deb 2>/dev/null | head -1)
 dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's#^\./#/#' | grep -v '/$' | sort >"$work/files"
 expected="/usr/bin/lenslog
 /usr/bin/lenslog-db
+/usr/share/bash-completion/completions/lenslog-db
+/usr/share/doc/lenslog/changelog.gz
+/usr/share/doc/lenslog/copyright
 /usr/share/lenslog/LENSLG.HLP
-/usr/share/man/man1/lenslog-db.1
-/usr/share/man/man1/lenslog.1"
+/usr/share/man/man1/lenslog-db.1.gz
+/usr/share/man/man1/lenslog.1.gz"
 [ "$(cat "$work/files")" = "$expected" ] || { cat "$work/files" >&2; fail "unexpected file list"; }
 [ "$(dpkg-deb -f "$deb" Package)" = lenslog ] || fail "package name"
 # The run-time libraries the programs link are named, so that apt brings
@@ -31,9 +35,29 @@ for lib in libc6 libstdc++6; do
   [[ "$depends" == *"$lib "* ]] || fail "the package does not depend on $lib: $depends"
 done
 
+# lintian, as Debian's archive would run it, with its informational tags
+# (hardening among them): not a word.
+if command -v lintian >/dev/null; then
+  as_root=()
+  [ "$(id -u)" -ne 0 ] || as_root=(--allow-root)
+  lintian "${as_root[@]}" --display-info "$deb" >"$work/lintian.out" 2>&1 || true
+  [ ! -s "$work/lintian.out" ] || { cat "$work/lintian.out" >&2; fail "lintian has something to say"; }
+fi
+
+# One version: the project's, in the package, its changelog, both programs
+# and the manual pages' headers.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+[ -n "$version" ] && [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] \
+  || fail "the package's version $(dpkg-deb -f "$deb" Version) is not the project's $version"
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
-"$root/usr/bin/lenslog" --version | grep -q '^Lenslog' || fail "lenslog --version"
+zcat "$root/usr/share/doc/lenslog/changelog.gz" | sed -n 1p | grep -qF "lenslog ($version)" \
+  || fail "the changelog's latest entry is not $version"
+for page in lenslog lenslog-db; do
+  zcat "$root/usr/share/man/man1/$page.1.gz" | sed -n 1p | grep -qF "\"Lenslog $version\"" \
+    || fail "the header of $page(1) does not name $version"
+  [ "$("$root/usr/bin/$page" --version)" = "$page (Lenslog) $version" ] || fail "$page --version"
+done
 "$root/usr/bin/lenslog" --help | grep -q 'Usage:' || fail "lenslog --help"
 "$root/usr/bin/lenslog-db" --help | grep -q 'Usage: lenslog-db' || fail "lenslog-db --help"
 lenslog="$root/usr/bin/lenslog"

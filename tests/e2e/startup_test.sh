@@ -37,7 +37,7 @@ set +e
 version=$("$program" --version "${args18[@]}" </dev/null); code=$?
 help=$("$program" --help </dev/null); help_code=$?
 set -e
-[ "$code" -eq 0 ] && [[ "$version" == Lenslog* ]] || fail "--version: exit $code, printed $version"
+[ "$code" -eq 0 ] && [[ "$version" == "lenslog (Lenslog) "[0-9]* ]] || fail "--version: exit $code, printed $version"
 [ "$help_code" -eq 0 ] && [[ "$help" == Usage:* ]] || fail "--help: exit $help_code"
 
 # --- On a terminal --------------------------------------------------------
