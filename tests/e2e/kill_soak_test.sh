@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Kill soak: a child adds, changes and deletes records through lenslog-db,
-# logging each statement before it starts and again once it has returned; the
-# parent kills the child with SIGKILL at random moments (fixed seed, bounded
-# in rounds and time), lets lenslog-db build the keys (which repairs what the
-# killed statement left), then checks the files and compares the records with
-# the log: every statement that returned is there, the one that was killed is
-# there whole or not at all.
+# Kill soak: a child adds, changes and deletes records and imports CSV files
+# through lenslog-db, logging each statement before it starts and again once
+# it has returned; the parent kills the child with SIGKILL at random moments
+# (fixed seed, bounded in rounds and time). Then check must report what it
+# finds without changing a byte, the export repairs what the killed statement
+# left (as Lenslog's start does), check finds nothing, and the records are
+# compared with the log: every statement that returned is there, the one that
+# was killed is there whole or not at all; an import has added all its rows
+# or none.
 set -uo pipefail
 db="$1/tools/lenslog_db/lenslog-db"
 work=$(mktemp -d)
@@ -19,7 +21,8 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 RANDOM=1991
 rounds=40
-deadline=$((SECONDS + 50))
+deadline=$((SECONDS + 60))
+import_rows=2000
 
 # The child: random statements until it is killed. "begin" comes before a
 # statement, its own line after it returned.
@@ -30,7 +33,7 @@ child() {
     i=$((i + 1))
     tag="T$2x$i"
     n=$((RANDOM % 12 + 1))
-    case $((RANDOM % 5)) in
+    case $((RANDOM % 6)) in
       0 | 1)
         echo "begin add - $tag" >>"$log"
         out=$("$db" -C "$d" add "DEPT=D$((RANDOM % 4))" "MAKE=$tag" "NOTES=n-$tag") || exit 1
@@ -49,6 +52,15 @@ child() {
         echo "begin build - -" >>"$log"
         "$db" -C "$d" build >/dev/null || exit 1
         echo "none" >>"$log" ;;
+      5)
+        [ $((RANDOM % 3)) -eq 0 ] || continue
+        # Every row of the import carries its tag as its make.
+        tag="I$2x$i"
+        sed "s/@TAG@/$tag/" "$rows_csv" >"$rows_csv.$tag"
+        echo "begin import - $tag" >>"$log"
+        out=$("$db" -C "$d" import --csv "$rows_csv.$tag") || exit 1
+        rm -f "$rows_csv.$tag"
+        echo "import ${out//[!0-9]/} $tag" >>"$log" ;;
     esac
   done
 }
@@ -56,20 +68,36 @@ child() {
 # The sample records give BUILD some work; the statements' own records are
 # those whose make is a tag ("T...").
 "$db" -C "$d" sample 3000 --seed 7 >/dev/null || fail "sample"
+# The rows of an import: sample records with a tag for their make.
+rows_csv="$work/rows.csv"
+m="$work/made"
+"$db" -C "$m" sample "$import_rows" --seed 11 >/dev/null || fail "sample for the import"
+"$db" -C "$m" export --csv | awk -F, -v OFS=, 'NR > 1 { $3 = "@TAG@" } { print }' >"$rows_csv"
 
 # The records the log gives, as "NUMBER MAKE NOTES" lines in order.
 expected() {
   awk '$1 == "add" || $1 == "put" { s[$2] = $3 } $1 == "delete" { delete s[$2] }
        END { for (n in s) print n, s[n], "n-" s[n] }' "$1" | sort
 }
-actual() { "$db" -C "$d" export --csv | tr -d '\r' | awk -F, 'NR > 1 && $3 ~ /^T/ { print $1, $3, $NF }' | sort; }
+# The imports the log gives, and those the files hold: "TAG ROWS" lines.
+expected_imports() { awk '$1 == "import" { print $3, $2 }' "$1" | sort; }
+# The export (which repairs first) as two files: the statements' records and
+# the imports' counts.
+read_files() {
+  "$db" -C "$d" export --csv 2>"$work/repair" | tr -d '\r' >"$work/export" || fail "round $round: export"
+  now=$(awk -F, 'NR > 1 && $3 ~ /^T/ { print $1, $3, $NF }' "$work/export" | sort)
+  imports=$(awk -F, 'NR > 1 && $3 ~ /^I/ { n[$3]++ } END { for (t in n) print t, n[t] }' "$work/export" | sort)
+}
+digest() { (cd "$d" && cat LENSLG.* | md5sum); }
 
 killed_inside=0
 repaired=0
+killed_imports=0
+whole_imports=0
 round=0
 while [ "$round" -lt "$rounds" ] && [ "$SECONDS" -lt "$deadline" ]; do
   round=$((round + 1))
-  setsid bash -c "$(declare -f child); db='$db' d='$d' log='$log'; child $RANDOM $round" &
+  setsid bash -c "$(declare -f child); db='$db' d='$d' log='$log' rows_csv='$rows_csv'; child $RANDOM $round" &
   pid=$!
   sleep "0.$((RANDOM % 4))$((RANDOM % 10))"
   kill -KILL -- "-$pid" 2>/dev/null
@@ -77,10 +105,11 @@ while [ "$round" -lt "$rounds" ] && [ "$SECONDS" -lt "$deadline" ]; do
   # The killed lenslog-db holds its lock until it is gone (a zombie is gone).
   for _ in $(seq 200); do ps -o stat= -g "$pid" | grep -qv '^Z' || break; sleep 0.01; done
 
+  before=$(digest)
   case $("$db" -C "$d" check 2>&1) in *"operation was interrupted"*) repaired=$((repaired + 1)) ;; esac
-  "$db" -C "$d" build >/dev/null 2>"$work/err" || fail "round $round: build: $(cat "$work/err")"
-  "$db" -C "$d" check >"$work/check" 2>&1 || fail "round $round: check: $(cat "$work/check")"
-  now=$(actual)
+  [ "$(digest)" = "$before" ] || fail "round $round: check changed the files"
+  read_files
+  "$db" -C "$d" check >"$work/check" 2>&1 || fail "round $round: check after the export's repair: $(cat "$work/check")"
   last=$(tail -n 1 "$log")
   set -- $last
   if [ "${1:-}" = "begin" ]; then
@@ -89,15 +118,21 @@ while [ "$round" -lt "$rounds" ] && [ "$SECONDS" -lt "$deadline" ]; do
     op=$2 n=$3 tag=$4
     [ "$op" = "add" ] && n=$(echo "$now" | awk -v t="$tag" '$2 == t { print $1 }')
     [ "$op" = "build" ] && n=
+    if [ "$op" = "import" ]; then
+      n=$(echo "$imports" | awk -v t="$tag" '$1 == t { print $2 }')
+      killed_imports=$((killed_imports + 1))
+      [ -n "$n" ] && [ "$n" -ne "$import_rows" ] && fail "round $round: a killed import left $n of its $import_rows rows"
+      [ -z "$n" ] || whole_imports=$((whole_imports + 1))
+    fi
     cp "$log" "$work/with"
     if [ -n "$n" ]; then echo "$op $n $tag" >>"$work/with"; fi
-    if [ -n "$n" ] && [ "$now" = "$(expected "$work/with")" ]; then
+    if [ -n "$n" ] && [ "$now" = "$(expected "$work/with")" ] && [ "$imports" = "$(expected_imports "$work/with")" ]; then
       echo "$op $n $tag" >>"$log"
-    elif [ "$now" != "$(expected "$log")" ]; then
+    elif [ "$now" != "$(expected "$log")" ] || [ "$imports" != "$(expected_imports "$log")" ]; then
       fail "round $round: killed in '$last', the records are neither before nor after it"
     fi
     echo "none" >>"$log"
-  elif [ "$now" != "$(expected "$log")" ]; then
+  elif [ "$now" != "$(expected "$log")" ] || [ "$imports" != "$(expected_imports "$log")" ]; then
     fail "round $round: the records differ from the log"
   fi
   [ "$failures" -eq 0 ] || break
@@ -105,6 +140,7 @@ done
 
 statements=$(grep -c '^begin' "$log")
 echo "kill_soak_test: $round kills, $killed_inside inside a statement, $repaired inside the engine's writes, $statements statements"
+echo "kill_soak_test: $killed_imports kills inside an import ($whole_imports after its rows were in), $(grep -c '^import' "$log") imports whole"
 if [ "$failures" -ne 0 ]; then
   echo "kill_soak_test: $failures failures"
   exit 1
