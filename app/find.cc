@@ -247,6 +247,8 @@ FindResult FindNext(DataFile& file, size_t key, const ItemMatcher& matcher, cons
         }
         if (!matcher.Matches(item)) continue;
         KeyPlace place{BuildKeyValue(key_decl, item.record()), run.numbers[i]};
+        // A record whose key value is empty is not in the key, so not in the list.
+        if (!(key_decl.flags & kKeyKeepEmpty) && KeyValueEmpty(key_decl, place.value.data())) continue;
         if (place > start && (!after || place < *after)) after = place;
         if (!first || place < *first) first = std::move(place);
       }

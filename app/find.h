@@ -117,7 +117,8 @@ struct FindResult {
 };
 
 // Finds, in the order of `key`, the first record after `start` that holds
-// the text, or, when none does, the first record of all that does. The file
+// the text, or, when none does, the first record of all that does; records
+// the key leaves out (an empty value) are not looked at. The file
 // is read once front to back in file order, through a read-ahead buffer of
 // kFindBufferBytes and the memo file's kept blocks, keeping no more than the
 // two best places met so far, however large the file. The walk leaves the

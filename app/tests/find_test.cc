@@ -108,6 +108,11 @@ TEST_F(FindTest, FindNextGoesOnInKeyOrderFromTheStartAndWrapsOnce) {
   EXPECT_EQ(self.record, alpha);
   EXPECT_EQ(Find("zeiss", PlaceOf(alpha)).outcome, FindOutcome::kNotFound);
 
+  // Records the key leaves out are not in the list.
+  AddItem({"", "", "", 0, "", "", "77 here"});
+  EXPECT_EQ(Find("77 here", PlaceOf(alpha)).outcome, FindOutcome::kNotFound);
+  EXPECT_EQ(FindNext(ITM_FILE, BY_VENDER, ItemMatcher("77 here"), {}).outcome, FindOutcome::kNotFound);
+
   // Deleted records are passed over.
   ASSERT_EQ(Get(ITM_FILE, bravo), 0);
   ASSERT_EQ(Delete(ITM_FILE), 0);
