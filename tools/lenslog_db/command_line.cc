@@ -15,6 +15,7 @@ struct Named {
 
 constexpr Named kCommands[] = {
     {"help", Command::kHelp, 0},     {"info", Command::kInfo, 0},     {"list", Command::kList, 0},
+    {"find", Command::kFind, 0},
     {"get", Command::kGet, 1},       {"add", Command::kAdd, 0},       {"put", Command::kPut, 1},
     {"delete", Command::kDelete, 1}, {"build", Command::kBuild, 0},   {"pack", Command::kPack, 0},
     {"check", Command::kCheck, 0},   {"export", Command::kExport, 0}, {"import", Command::kImport, 0},
@@ -41,14 +42,21 @@ class Parser {
         out_.command = arg == "--version" ? Command::kVersion : Command::kHelp;
         return "";
       }
-      if (arg == "-C" || arg == "--by" || arg == "--seed" || arg == "--delimiter" ||
-          (arg == "--csv" && TakesFile(words))) {
+      if (arg == "--") {
+        // What follows is words, even when it starts with "-".
+        words.insert(words.end(), args_.begin() + std::ptrdiff_t(i) + 1, args_.end());
+        break;
+      }
+      if (arg == "-C" || arg == "--by" || arg == "--seed" || arg == "--delimiter" || arg == "--field" ||
+          arg == "--where" || arg == "--sort" || (arg == "--csv" && TakesFile(words))) {
         if (i + 1 == args_.size()) return std::string(arg) + " needs a value";
         if (std::string problem = Option(arg, args_[++i]); !problem.empty()) return problem;
       } else if (arg == "--csv") {
         out_.csv = true;
       } else if (arg == "--json") {
         out_.json = true;
+      } else if (arg == "--desc") {
+        out_.descending = true;
       } else if (arg.size() > 1 && arg[0] == '-' && arg.find('=') == std::string_view::npos) {
         return "unknown option " + std::string(arg);
       } else {
@@ -74,6 +82,14 @@ class Parser {
       seed_given_ = true;
     } else if (option == "--delimiter") {
       return Delimiter(value);
+    } else if (option == "--field") {
+      out_.find_fields.emplace_back(value);
+    } else if (option == "--where") {
+      const size_t eq = value.find('=');
+      if (eq == std::string_view::npos || eq == 0) return "--where needs FIELD=VALUE, not " + std::string(value);
+      out_.where.push_back({std::string(value.substr(0, eq)), std::string(value.substr(eq + 1))});
+    } else if (option == "--sort") {
+      out_.sort_field = std::string(value);
     } else if (value == "dept" || value == "make" || value == "vendor") {
       out_.order = value == "dept" ? ListOrder::kDept : value == "make" ? ListOrder::kMake : ListOrder::kVendor;
       order_given_ = true;
@@ -111,6 +127,12 @@ class Parser {
       }
       next = 2;
     }
+    if (named->command == Command::kFind) {
+      if (words.size() != 2) return words.size() < 2 ? "find needs the text to look for" : "find takes one text; quote it";
+      out_.find_text = std::string(words[1]);
+      if (out_.find_text.find_first_not_of(' ') == std::string::npos) return "find needs a text that is not blank";
+      next = 2;
+    }
     for (; next < words.size(); ++next) {
       std::string_view word = words[next];
       size_t eq = word.find('=');
@@ -128,13 +150,18 @@ class Parser {
       return name + " needs at least one FIELD=VALUE";
     }
     if (out_.command == Command::kImport && out_.import_file.empty()) return "import needs --csv FILE";
-    if (order_given_ && out_.command != Command::kList) return "--by belongs to list";
+    const bool selects = out_.command == Command::kList || out_.command == Command::kFind;
+    if (order_given_ && !selects) return "--by belongs to list and find";
+    if (!out_.where.empty() && !selects) return "--where belongs to list and find";
+    if (!out_.sort_field.empty() && !selects) return "--sort belongs to list and find";
+    if (!out_.find_fields.empty() && out_.command != Command::kFind) return "--field belongs to find";
+    if (out_.descending && out_.sort_field.empty()) return "--desc belongs to --sort";
+    if (order_given_ && !out_.sort_field.empty()) return "--by and --sort exclude each other";
     if (seed_given_ && out_.command != Command::kSample) return "--seed belongs to sample";
     if (out_.delimiter != 0 && out_.command != Command::kImport) return "--delimiter belongs to import";
-    const bool writes_records =
-        out_.command == Command::kList || out_.command == Command::kGet || out_.command == Command::kExport;
+    const bool writes_records = selects || out_.command == Command::kGet || out_.command == Command::kExport;
     if (out_.csv && out_.json) return "--csv and --json exclude each other";
-    if (out_.json && !writes_records) return "--json belongs to list, get and export";
+    if (out_.json && !writes_records) return "--json belongs to list, find, get and export";
     return "";
   }
 
@@ -165,10 +192,24 @@ the name of the program that holds them.
 Commands:
   info                     the files, the record count, deleted records,
                            the time of the last change, key and memo sizes
-  list [--by dept|make|vendor]
+  list [--by dept|make|vendor] [--where FIELD=VALUE]... [--sort FIELD [--desc]]
                            the records in file order or in a key's order
                            (records whose key fields are blank are not in
-                           that key, so not in that list)
+                           that key, so not in that list); with --where only
+                           those whose FIELD is VALUE, letter case aside
+                           (VALUE read as the field reads it: COST=1200.5
+                           is 1200.50); with --sort every record by FIELD,
+                           costs as numbers, dates as dates, text letter
+                           case aside, equal values by record number,
+                           --desc the other way round (DEPT, MAKE and
+                           VENDER order as their keys do: by department
+                           then make, make then model)
+  find TEXT [--field NAME]... [--by ...] [--where ...] [--sort ...]
+                           the records holding TEXT, letter case aside, in
+                           the fields named or in any (the cost as Lenslog's
+                           lists print it, $1,200.50, or as 1200.50), written
+                           as list writes them; -- before a TEXT that
+                           starts with -
   get N                    every field of record N
   add FIELD=VALUE...       adds a record; fields not named stay blank
   put N FIELD=VALUE...     changes the named fields of record N
@@ -202,7 +243,7 @@ PAYMENT (15), NOTES (255). Names may be given in any letter case. An empty
 VALUE clears the field. Text is UTF-8 outside and code page 437 in the files:
 characters without a code page 437 form are refused, never replaced.
 
-Output is aligned text, written as the records are read; list, get and
+Output is aligned text, written as the records are read; list, find, get and
 export write CSV with --csv (RFC 4180, UTF-8, a header row of field names,
 the record number first as RECORD) and JSON Lines with --json (one object a
 line: "record", then the fields by name, COST a number with two places).
@@ -219,8 +260,12 @@ Examples:
   lenslog-db -C ~/try export --csv > backup.csv
   lenslog-db -C ~/copy import --csv backup.csv
   lenslog-db -C ~/try export --json | jq 'select(.COST > 1000)'
+  lenslog-db -C ~/try find M6597476
+  lenslog-db -C ~/try find "sticky shutter" --field notes
+  lenslog-db -C ~/try list --where vender="Helix Camera" --sort purchased
 
-Exit status: 0 done; 1 check found problems; 2 bad input (unknown command,
+Exit status: 0 done; 1 check found problems, or find or list --where found
+no record (the header is still written); 2 bad input (unknown command,
 field or option, a value that does not fit its field, no such record, a bad
 import row), and nothing was written; 3 the files or DIR could not be used
 (missing, locked, write-protected, or not opened); 4 the output could not be

@@ -2,7 +2,8 @@
 //
 //   lenslog-db [-C DIR] [--csv|--json] COMMAND [ARGUMENTS]
 //
-// with the commands info, list [--by dept|make|vendor], get N,
+// with the commands info, list [--by dept|make|vendor] [--where FIELD=VALUE]...
+// [--sort FIELD [--desc]], find TEXT [--field NAME]..., get N,
 // add FIELD=VALUE..., put N FIELD=VALUE..., delete N, build, pack, check,
 // export, import --csv FILE|- [--delimiter C], sample N [--seed S], help;
 // or --help, --version.
@@ -17,7 +18,7 @@
 
 namespace lenslog {
 
-enum class Command { kHelp, kVersion, kInfo, kList, kGet, kAdd, kPut, kDelete, kBuild, kPack, kCheck, kExport, kImport, kSample };
+enum class Command { kHelp, kVersion, kInfo, kList, kFind, kGet, kAdd, kPut, kDelete, kBuild, kPack, kCheck, kExport, kImport, kSample };
 enum class ListOrder { kFile, kDept, kMake, kVendor };
 
 struct Assignment {
@@ -37,6 +38,11 @@ struct CommandLine {
   std::string import_file;   // import --csv FILE ("-": standard input)
   char delimiter = 0;        // import --delimiter C; 0: found from the header
   std::vector<Assignment> assignments;  // add, put
+  std::string find_text;                // find TEXT
+  std::vector<std::string> find_fields;  // find --field NAME...; none: every field
+  std::vector<Assignment> where;        // list, find: --where FIELD=VALUE...
+  std::string sort_field;               // list, find: --sort FIELD; "": none
+  bool descending = false;              // --desc
 };
 
 // Returns "" and fills out, or a message saying what is wrong with the

@@ -30,6 +30,7 @@
 #include "tools/lenslog_db/import_rows.h"
 #include "tools/lenslog_db/read_only_files.h"
 #include "tools/lenslog_db/record_output.h"
+#include "tools/lenslog_db/selection.h"
 #include "tools/lenslog_db/text_table.h"
 #include "tools/sample/sample_equipment.h"
 
@@ -114,7 +115,12 @@ class Session {
       case Command::kHelp:
       case Command::kVersion: break;
       case Command::kInfo: return Reading(&Session::Info);
-      case Command::kList: return Reading(&Session::List);
+      case Command::kList:
+      case Command::kFind:
+        if (std::string problem = Selection::Make(line_, selection_); !problem.empty()) {
+          return Fail(kExitBadInput, problem);
+        }
+        return Reading(&Session::List);
       case Command::kGet: return Reading(&Session::GetOne);
       case Command::kExport: return Reading(&Session::Export);
       case Command::kAdd: return Writing(&Session::AddOne);
@@ -269,18 +275,19 @@ class Session {
     return line_.json ? OutputForm::kJson : line_.csv ? OutputForm::kCsv : OutputForm::kText;
   }
 
-  // Every record in the order asked for, written as it is read; stops early
-  // when the output fails.
+  // The selected records in the order asked for, written as they are read;
+  // stops early when the output fails. A selection that leaves out every
+  // record ends with kExitNoMatch, as grep does.
   int Rows(const std::vector<const EquipmentField*>& fields) {
     RecordWriter writer(out_, Form(), fields, file_.header().slots);
     writer.Header();
-    if (line_.order == ListOrder::kFile) {
-      Set(file_);
-    } else {
-      SetKey(file_, line_.order == ListOrder::kDept ? BY_DEPT : line_.order == ListOrder::kMake ? BY_MAKE : BY_VENDER);
-    }
-    while (!out_.failed() && Next(file_) == 0) writer.Record(Pointer(file_), Buffers());
-    return kExitOk;
+    const uint64_t written = selection_.ForEach(file_, [&](uint32_t record) {
+      writer.Record(record, Buffers());
+      return !out_.failed();
+    });
+    if (written != 0 || !selection_.filters()) return kExitOk;
+    int status = Output();
+    return status == kExitOk ? kExitNoMatch : status;
   }
 
   int List() { return Rows(ListFields()); }
@@ -503,6 +510,7 @@ class Session {
   StreamWriter& out_;
   std::ostream& err_;
   DataFile file_{kEquipmentDecl};
+  Selection selection_;  // list and find; every record in file order for export
 };
 
 }  // namespace

@@ -13,6 +13,7 @@ namespace lenslog {
 // Exit statuses.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitProblems = 1;  // check found problems
+inline constexpr int kExitNoMatch = 1;   // find or list --where selected no record
 inline constexpr int kExitBadInput = 2;  // nothing was written
 inline constexpr int kExitUnusable = 3;  // missing, locked or damaged files
 inline constexpr int kExitOutput = 4;    // the output could not be written

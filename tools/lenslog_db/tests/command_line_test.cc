@@ -39,6 +39,18 @@ TEST(CommandLine, ReadsEachCommandWithItsOperandsAndOptions) {
   ASSERT_EQ(Parse({"export", "--json"}, c), "");
   EXPECT_TRUE(c.json);
 
+  ASSERT_EQ(Parse({"find", "--field", "sn", "--by", "dept", "--", "-4471"}, c), "");
+  EXPECT_EQ(c.command, Command::kFind);
+  EXPECT_EQ(c.find_text, "-4471");  // after "--", words even when they look like options
+  EXPECT_EQ(c.find_fields, std::vector<std::string>{"sn"});
+  EXPECT_EQ(c.order, ListOrder::kDept);
+  ASSERT_EQ(Parse({"list", "--where", "dept=Studio", "--where", "NOTES=a=b", "--sort", "cost", "--desc"}, c), "");
+  ASSERT_EQ(c.where.size(), 2u);
+  EXPECT_EQ(c.where[1].field, "NOTES");
+  EXPECT_EQ(c.where[1].value, "a=b");
+  EXPECT_EQ(c.sort_field, "cost");
+  EXPECT_TRUE(c.descending);
+
   ASSERT_EQ(Parse({"get", "3", "--help"}, c), "");
   EXPECT_EQ(c.command, Command::kHelp);
   ASSERT_EQ(Parse({"--version", "frobnicate"}, c), "");
@@ -61,12 +73,21 @@ TEST(CommandLine, RefusesWhatItCannotRead) {
       {{"add", "=x"}, "expected FIELD=VALUE, not =x"},
       {{"list", "extra"}, "list takes no argument extra"},
       {{"list", "--by", "model"}, "--by takes dept, make or vendor, not model"},
-      {{"info", "--by", "dept"}, "--by belongs to list"},
+      {{"info", "--by", "dept"}, "--by belongs to list and find"},
       {{"import"}, "import needs --csv FILE"},
       {{"list", "--fast"}, "unknown option --fast"},
       {{"-C"}, "-C needs a value"},
       {{"list", "--csv", "--json"}, "--csv and --json exclude each other"},
-      {{"add", "DEPT=x", "--json"}, "--json belongs to list, get and export"},
+      {{"add", "DEPT=x", "--json"}, "--json belongs to list, find, get and export"},
+      {{"find"}, "find needs the text to look for"},
+      {{"find", "a", "b"}, "find takes one text; quote it"},
+      {{"find", "  "}, "find needs a text that is not blank"},
+      {{"list", "--field", "SN"}, "--field belongs to find"},
+      {{"get", "1", "--where", "DEPT=x"}, "--where belongs to list and find"},
+      {{"list", "--where", "DEPT"}, "--where needs FIELD=VALUE, not DEPT"},
+      {{"export", "--sort", "cost"}, "--sort belongs to list and find"},
+      {{"list", "--desc"}, "--desc belongs to --sort"},
+      {{"list", "--by", "make", "--sort", "cost"}, "--by and --sort exclude each other"},
       {{"list", "--delimiter", ";"}, "--delimiter belongs to import"},
       {{"import", "--csv", "f", "--delimiter", ";;"},
        "--delimiter takes one character other than a double quote or a line end, not ;;"},
