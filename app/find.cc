@@ -226,7 +226,7 @@ FindResult FindNext(DataFile& file, size_t key, const ItemMatcher& matcher, cons
   Buffer(file, kFindBufferBytes);
   Set(file);
   if (!matcher.empty() && FileScan::UsesFileScan(file)) {
-    FileScan scan(file);
+    FileScan scan(file, true);
     const FileScan::Format format = scan.format();
     MemoFile* const memo = file.memo();
     const KeyDecl& key_decl = file.decl().keys[key];

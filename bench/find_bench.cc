@@ -8,6 +8,7 @@
 //   each run times a plain read and then the search; the median ratio is
 //   printed)
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -69,20 +70,30 @@ constexpr Search kSearches[] = {
     {"a text that could be a cost", "$9,999,999.98"},
 };
 
-struct Figures {
-  double seconds = 0;
-  size_t heap = 0;
+// Wall-clock and processor time of one call: on a busy machine the
+// processor time of both sides is the steadier ratio.
+struct Times {
+  double wall = 0;
+  double cpu = 0;
 };
 
-Figures SearchOnce(const char* text) {
-  const ItemMatcher matcher(text);
-  const size_t before = in_use;
-  peak = before;
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+template <typename F>
+Times Timed(F f) {
+  const double cpu = CpuSeconds();
   const Stopwatch watch;
-  const FindResult result = FindNext(ITM_FILE, BY_DEPT, matcher, {});
-  Figures f{watch.Seconds(), peak - before};
-  if (result.outcome != FindOutcome::kNotFound) std::fprintf(stderr, "'%s' was found\n", text);
-  return f;
+  f();
+  return {watch.Seconds(), CpuSeconds() - cpu};
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
 // The files are read apart while the equipment file is closed: an open one
@@ -90,30 +101,36 @@ Figures SearchOnce(const char* text) {
 int Run(uint32_t records, const std::string& dir, int runs) {
   const std::string path = SampleFile(dir, records);
   const std::string memo = path.substr(0, path.size() - 3) + "MEM";
-  auto plain_read = [&] { return PlainRead(path) + PlainRead(memo); };
+  auto plain_read = [&] { return Timed([&] { PlainRead(path), PlainRead(memo); }); };
   (void)plain_read();  // the page cache warm for both
   std::printf("search of the lists over %u records, finding nothing, against a plain read of %s and %s\n",
               records, path.c_str(), memo.c_str());
   for (const Search& s : kSearches) {
-    std::vector<double> ratios;
-    double plain = 0;
-    Figures found;
+    std::vector<double> wall, cpu;
+    Times plain, search;
+    size_t heap = 0;
     for (int r = 0; r < runs; ++r) {
       plain = plain_read();
       if (Open(ITM_FILE) != 0) {
         std::fprintf(stderr, "cannot open %s\n", path.c_str());
         return 1;
       }
-      found = SearchOnce(s.text);
+      const ItemMatcher matcher(s.text);
+      const size_t before = in_use;
+      peak = before;
+      FindResult result;
+      search = Timed([&] { result = FindNext(ITM_FILE, BY_DEPT, matcher, {}); });
+      heap = peak - before;
       ITM_FILE.Close();
-      ratios.push_back(found.seconds / plain);
+      if (result.outcome != FindOutcome::kNotFound) std::fprintf(stderr, "'%s' was found\n", s.text);
+      wall.push_back(search.wall / plain.wall);
+      cpu.push_back(search.cpu / plain.cpu);
     }
-    std::sort(ratios.begin(), ratios.end());
-    const double median = ratios[ratios.size() / 2];
-    std::printf("  %-28s \"%s\": %.1f ms, plain read %.1f ms; search / plain read: median %.2f of %d runs,"
-                " from %.2f to %.2f (goal <= %.2f: %s); heap taken %zu KB\n",
-                s.what, s.text, found.seconds * 1e3, plain * 1e3, median, runs, ratios.front(), ratios.back(),
-                kGoal, median <= kGoal ? "met" : "NOT met", found.heap / 1024);
+    const double median = Median(wall);
+    std::printf("  %-28s \"%s\": %.1f ms against %.1f ms; search / plain read: median %.2f of %d runs"
+                " (goal <= %.2f: %s), in processor time %.2f; heap taken %zu KB\n",
+                s.what, s.text, search.wall * 1e3, plain.wall * 1e3, median, runs, kGoal,
+                median <= kGoal ? "met" : "NOT met", Median(cpu), heap / 1024);
   }
   return 0;
 }

@@ -31,7 +31,9 @@ namespace lenslog {
 // REQUIRES: the file open, with slots, in file order (UsesFileScan).
 class FileScan {
  public:
-  explicit FileScan(DataFile& file);
+  // Unless memos_read, each run's memo chains are checked as NEXT reads
+  // them; a walk that reads every memo itself checks them so.
+  explicit FileScan(DataFile& file, bool memos_read = false);
 
   // Whether NextToEnd walks the file this way rather than by NEXT.
   static bool UsesFileScan(const DataFile& file);
@@ -67,7 +69,7 @@ class FileScan {
   bool CheckMemos();
 
   DataFile& file_;
-  MemoFile* const memo_;
+  MemoFile* const memo_;  // nullptr: none to check
   const uint16_t length_;
   const bool scrambled_;
   const uint16_t key_;
