@@ -4,7 +4,6 @@
 // the terminal session takes over the terminal, the run-time windows are
 // put in place and the program body runs. The terminal is given back on
 // every way out: the normal end, a quit from a prompt, a halt, a signal.
-#include <cstdio>
 
 #include "app/program.h"
 #include "app/startup.h"
@@ -25,14 +24,11 @@ void ShowBreakWhileWaiting() {
 }
 
 int Run(const RunTimeSettings& settings) {
-  Result<std::unique_ptr<Terminal>> terminal =
-      Terminal::Open(TerminalSettingsFromEnvironment(settings.command_line.ascii));
-  if (!terminal.ok()) {
-    std::fprintf(stderr, "lenslog: standard input and output must be a terminal\n");
-    return 1;
-  }
-  (*terminal)->Install();
-  (*terminal)->SetIdleHook(ShowBreakWhileWaiting);
+  std::unique_ptr<Terminal> terminal = Terminal::OpenOrSayWhy(
+      "lenslog", TerminalSettingsFromEnvironment(settings.command_line.ascii));
+  if (!terminal) return 1;
+  terminal->Install();
+  terminal->SetIdleHook(ShowBreakWhileWaiting);
   InstallRuntimeWindows();
   SetBreakHook(BreakCheck);
   SetBlankOutMinutes(settings.blank_out_minutes);

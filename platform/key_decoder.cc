@@ -1,7 +1,6 @@
 #include "platform/key_decoder.h"
 
 #include "platform/cp437.h"
-#include "platform/key_map.h"
 
 namespace lenslog {
 namespace {
@@ -58,9 +57,18 @@ std::optional<KeyEvent> TildeKey(uint32_t n, Modifiers mods) {
   }
 }
 
-// The final letters shared by CSI and SS3: cursor keys, Home, End, F1-F4.
+// The final letters shared by CSI and SS3: cursor keys, Home, End, F1-F4;
+// rxvt's lower-case arrows (Shift after CSI, Ctrl after SS3).
 std::optional<KeyEvent> LetterKey(uint8_t final, Modifiers mods) {
   switch (final) {
+    case 'a':
+      return Named(NamedKey::kUp, mods);
+    case 'b':
+      return Named(NamedKey::kDown, mods);
+    case 'c':
+      return Named(NamedKey::kRight, mods);
+    case 'd':
+      return Named(NamedKey::kLeft, mods);
     case 'A':
       return Named(NamedKey::kUp, mods);
     case 'B':
@@ -91,8 +99,21 @@ std::optional<KeyEvent> LinuxShiftedFunctionKey(uint32_t n) {
   return std::nullopt;
 }
 
+// The application keypad's digits and point with NumLock off.
+std::optional<KeyEvent> KeypadNavigationKey(uint8_t final, Modifiers mods) {
+  constexpr std::optional<NamedKey> kByDigit[10] = {
+      NamedKey::kIns,   NamedKey::kEnd, NamedKey::kDown, NamedKey::kPgDn, NamedKey::kLeft,
+      std::nullopt,     NamedKey::kRight, NamedKey::kHome, NamedKey::kUp, NamedKey::kPgUp,
+  };
+  if (final == 'n') return Named(NamedKey::kDel, mods);
+  if (final < 'p' || final > 'y') return std::nullopt;
+  if (const std::optional<NamedKey> key = kByDigit[final - 'p']) return Named(*key, mods);
+  return KeyEvent{KeyEvent::kKey, keys::kNone};  // the keypad's middle key: nothing
+}
+
 // The application keypad's SS3 keys; the Linux console has its own.
-std::optional<KeyEvent> Ss3KeypadKey(uint8_t final, Modifiers mods, bool linux_console) {
+std::optional<KeyEvent> Ss3KeypadKey(uint8_t final, Modifiers mods, bool linux_console,
+                                     bool num_lock) {
   if (linux_console) {
     switch (final) {
       case 'Q':
@@ -106,6 +127,9 @@ std::optional<KeyEvent> Ss3KeypadKey(uint8_t final, Modifiers mods, bool linux_c
       default:
         break;
     }
+  }
+  if (!num_lock) {
+    if (std::optional<KeyEvent> e = KeypadNavigationKey(final, mods)) return e;
   }
   if (final >= 'p' && final <= 'y') return KeyEvent{KeyEvent::kKey, KeyCode('0' + final - 'p')};
   switch (final) {
@@ -154,9 +178,16 @@ uint64_t KeyDecoder::Deadline() const {
 
 void KeyDecoder::Timeout(std::vector<KeyEvent>& out) {
   const bool bare = sequence_bytes_ == 0 && marker_ == 0;
+  const bool in_sequence = state_ == State::kCsi || state_ == State::kSs3;
+  if (in_sequence && sequence_alt_) out.push_back({KeyEvent::kKey, keys::kEsc});  // ESC ESC [
   switch (state_) {
     case State::kEsc:
+      if (esc_esc_) out.push_back({KeyEvent::kKey, keys::kEsc});
+      esc_esc_ = false;
       out.push_back({KeyEvent::kKey, keys::kEsc});
+      break;
+    case State::kDcs:
+      if (dcs_.size() < 2) DropDcs(out);  // Alt-P typed, not a reply
       break;
     case State::kUtf8:
       out.push_back({KeyEvent::kBeep, keys::kNone});
@@ -206,6 +237,9 @@ void KeyDecoder::Byte(uint8_t b, std::vector<KeyEvent>& out) {
       else if (IsControl(b) || b >= 0x80)
         Abandon(b, out);
       break;
+    case State::kDcs:
+      DcsByte(b, out);
+      break;
     case State::kPaste:
       PasteByte(b, out);
       break;
@@ -248,12 +282,20 @@ void KeyDecoder::Utf8Byte(uint8_t b, std::vector<KeyEvent>& out) {
 }
 
 void KeyDecoder::EscByte(uint8_t b, std::vector<KeyEvent>& out) {
-  if (b == '[') {
-    StartSequence(State::kCsi);
-  } else if (b == 'O') {
-    StartSequence(State::kSs3);
-  } else if (b == kEscByte) {  // the first ESC was Esc alone
+  if (esc_esc_ && b != '[' && b != 'O') {  // the first ESC was Esc alone
+    esc_esc_ = false;
     out.push_back({KeyEvent::kKey, keys::kEsc});
+  }
+  if (b == '[' || b == 'O') {
+    StartSequence(b == '[' ? State::kCsi : State::kSs3);
+    sequence_alt_ = esc_esc_;
+    esc_esc_ = false;
+  } else if (b == 'P') {
+    state_ = State::kDcs;
+    dcs_.clear();
+    dcs_esc_ = false;
+  } else if (b == kEscByte) {  // Esc, or rxvt's Alt before a sequence
+    esc_esc_ = true;
     esc_at_ms_ = now_ms_;
   } else if (b == '\t') {  // the Linux console's Shift-Tab
     state_ = State::kGround;
@@ -328,6 +370,9 @@ void KeyDecoder::CsiByte(uint8_t b, std::vector<KeyEvent>& out) {
     marker_ = b;
   } else if (b >= 0x30 && b <= 0x3F) {
     Parameter(b);
+  } else if (b == '$' && marker_ == 0 && param_count_ > 0 && !intermediate_) {
+    state_ = State::kGround;  // rxvt's Shift with a CSI n ~ key
+    DispatchCsi(b, out);
   } else if (b >= 0x20 && b <= 0x2F) {
     intermediate_ = true;
   } else {
@@ -337,6 +382,8 @@ void KeyDecoder::CsiByte(uint8_t b, std::vector<KeyEvent>& out) {
 }
 
 void KeyDecoder::DispatchCsi(uint8_t final, std::vector<KeyEvent>& out) {
+  const bool alt = sequence_alt_;
+  sequence_alt_ = false;
   if (intermediate_) return;
   if (marker_ == '?') {
     if (final == 'u') out.push_back({KeyEvent::kKittyReply, keys::kNone});
@@ -344,7 +391,8 @@ void KeyDecoder::DispatchCsi(uint8_t final, std::vector<KeyEvent>& out) {
     return;
   }
   if (marker_ != 0) return;
-  const Modifiers mods = Modifiers::FromParameter(uint32_t(Param(1, 1)));
+  Modifiers mods = Modifiers::FromParameter(uint32_t(Param(1, 1)));
+  mods.alt = mods.alt || alt;
   switch (final) {
     case '~': {
       const int n = Param(0, 0);
@@ -361,11 +409,14 @@ void KeyDecoder::DispatchCsi(uint8_t final, std::vector<KeyEvent>& out) {
       }
       return;
     }
-    case 'u': {  // kitty and tmux: CSI code ; m[:event] u
-      const uint32_t event = given_[1][1] ? params_[1][1] : 1;
-      if (event != 3) Emit(Character(uint32_t(Param(0, 0)), mods), out);
+    case 'u':
+      DispatchCsiU(mods, out);
       return;
-    }
+    case '^':  // rxvt: Ctrl, Ctrl-Shift and Shift with a CSI n ~ key
+    case '@':
+    case '$':
+      Emit(TildeKey(uint32_t(Param(0, 0)), {final != '^', mods.alt, final != '$'}), out);
+      return;
     case 'Z':
       out.push_back({KeyEvent::kKey, keys::kShiftTab});
       return;
@@ -373,6 +424,31 @@ void KeyDecoder::DispatchCsi(uint8_t final, std::vector<KeyEvent>& out) {
       Emit(LetterKey(final, mods), out);
       return;
   }
+}
+
+// kitty and tmux: CSI code[:shifted] ; m[:event] [; text] u. The text a
+// key types, when given, is what it types (the keypad's keys excepted: they
+// are keys of their own); else the shifted key, when given, is the key
+// itself (Alt-* as Alt with the star, not with the 8), and Caps Lock (64 in
+// the modifier's bits) makes a letter a capital.
+void KeyDecoder::DispatchCsiU(Modifiers mods, std::vector<KeyEvent>& out) {
+  const uint32_t event = given_[1][1] ? params_[1][1] : 1;
+  if (event == 3) return;  // a release
+  uint32_t code = uint32_t(Param(0, 0));
+  const bool functional = code >= 0xE000 && code <= 0xF8FF;
+  if (given_[2][0] && !functional && !mods.ctrl && !mods.alt) {
+    for (int i = 0; i < kMaxSubParams && given_[2][std::size_t(i)]; ++i)
+      Emit(Character(params_[2][std::size_t(i)], {}), out);
+    return;
+  }
+  if (mods.shift && given_[0][1]) {
+    code = params_[0][1];
+    mods.shift = false;
+  }
+  const uint32_t bits = uint32_t(Param(1, 1)) - 1;
+  const bool caps_lock = (bits & 64) != 0;
+  if (caps_lock && code >= 'a' && code <= 'z') code = code - 'a' + 'A';
+  Emit(Character(code, mods), out);
 }
 
 void KeyDecoder::Ss3Byte(uint8_t b, std::vector<KeyEvent>& out) {
@@ -395,12 +471,43 @@ void KeyDecoder::Ss3Byte(uint8_t b, std::vector<KeyEvent>& out) {
 
 void KeyDecoder::DispatchSs3(uint8_t final, std::vector<KeyEvent>& out) {
   // SS3 2 P (Konsole) and SS3 1 ; 2 P both carry the modifier last.
-  const Modifiers mods = Modifiers::FromParameter(uint32_t(Param(param_count_ - 1, 1)));
-  if (std::optional<KeyEvent> e = Ss3KeypadKey(final, mods, options_.linux_console)) {
-    out.push_back(*e);
+  Modifiers mods = Modifiers::FromParameter(uint32_t(Param(param_count_ - 1, 1)));
+  mods.alt = mods.alt || sequence_alt_;
+  sequence_alt_ = false;
+  if (final >= 'a' && final <= 'd') mods.ctrl = true;  // rxvt's Ctrl-arrows
+  if (std::optional<KeyEvent> e =
+          Ss3KeypadKey(final, mods, options_.linux_console, options_.num_lock)) {
+    if (e->key != keys::kNone) out.push_back(*e);
     return;
   }
   Emit(LetterKey(final, mods), out);
+}
+
+// A reply to a request for a setting: DCS 1 $ r text ST, or DCS 0 $ r ST
+// when the terminal does not keep it. Anything else after ESC P was typed.
+void KeyDecoder::DcsByte(uint8_t b, std::vector<KeyEvent>& out) {
+  const bool fits = dcs_.size() >= 2 || (dcs_.empty() ? b == '0' || b == '1' : b == '$');
+  if (!fits) {
+    DropDcs(out);
+    Byte(b, out);
+    return;
+  }
+  const bool ends = b == 0x07 || (dcs_esc_ && b == '\\');
+  dcs_esc_ = b == kEscByte;
+  if (!ends && !dcs_esc_ && dcs_.size() < std::size_t(kMaxSequenceBytes)) dcs_ += char(b);
+  if (!ends) return;
+  state_ = State::kGround;
+  const std::string_view text(dcs_);
+  const bool direct = text.substr(0, 3) == "1$r" && (text.find("48:2") != std::string_view::npos ||
+                                                     text.find("48;2;") != std::string_view::npos);
+  if (direct) out.push_back({KeyEvent::kDirectColourReply, keys::kNone});
+}
+
+void KeyDecoder::DropDcs(std::vector<KeyEvent>& out) {
+  state_ = State::kGround;
+  Emit(Character('P', {false, true, false}), out);
+  const std::string typed = dcs_;
+  for (char c : typed) Byte(uint8_t(c), out);
 }
 
 void KeyDecoder::PasteByte(uint8_t b, std::vector<KeyEvent>& out) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/key_decoder.h"
+#include "platform/key_event.h"
 
 namespace lenslog {
 

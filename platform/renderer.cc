@@ -21,11 +21,29 @@ namespace {
 // than a new cursor position.
 constexpr int kMaxGap = 4;
 
+bool EndsWith(std::string_view s, std::string_view end) {
+  return s.size() > end.size() && s.substr(s.size() - end.size()) == end;
+}
+
 bool IsMonochromeTerm(std::string_view term) {
   constexpr std::string_view kMono[] = {"dumb",  "vt52",  "vt100",     "vt102",
                                         "vt220", "vt320", "xterm-mono"};
   if (std::find(std::begin(kMono), std::end(kMono), term) != std::end(kMono)) return true;
-  return term.size() > 5 && term.substr(term.size() - 5) == "-mono";
+  return EndsWith(term, "-mono");
+}
+
+}  // namespace
+
+bool IsPlainVt(std::string_view term) {
+  return term == "vt100" || term == "vt102" || term == "vt220";
+}
+
+namespace {
+
+// A frame in a synchronised-update bracket, where the terminal has one.
+std::string Synchronised(bool synchronised, std::string body) {
+  if (!synchronised || body.empty()) return body;
+  return "\x1b[?2026h" + body + "\x1b[?2026l";
 }
 
 void AppendNumber(int n, std::string& out) {
@@ -60,12 +78,14 @@ RendererOptions ChooseRendererOptions(const char* term, const char* colorterm, c
                                       bool utf8_locale, bool ascii_asked) {
   RendererOptions options;
   const std::string_view colours = colorterm ? colorterm : "";
-  if (no_color != nullptr || (term != nullptr && IsMonochromeTerm(term))) {
+  const std::string_view term_name = term ? term : "";
+  if ((no_color != nullptr && *no_color != '\0') || IsMonochromeTerm(term_name)) {
     options.colours = ColourMode::kMonochrome;
-  } else if (colours == "truecolor" || colours == "24bit") {
+  } else if (colours == "truecolor" || colours == "24bit" || EndsWith(term_name, "-direct")) {
     options.colours = ColourMode::kTrueColour;
   }
   options.ascii = ascii_asked || !utf8_locale;
+  options.synchronised = !IsPlainVt(term_name);
   return options;
 }
 
@@ -77,9 +97,21 @@ void Renderer::Invalidate() {
   shown_visible_.reset();
 }
 
+void Renderer::UseTrueColour() {
+  if (options_.colours != ColourMode::kAnsi16) return;
+  options_.colours = ColourMode::kTrueColour;
+  Invalidate();
+}
+
 std::string Renderer::Blank() {
   Invalidate();
-  return "\x1b[?2026h\x1b[0m\x1b[2J\x1b[?25l\x1b[?2026l";
+  return Synchronised(options_.synchronised, "\x1b[0m\x1b[2J\x1b[?25l");
+}
+
+std::string Renderer::Notice(std::string_view text) {
+  Invalidate();
+  return Synchronised(options_.synchronised,
+                      "\x1b[0m\x1b[H\x1b[2J\x1b[?25l" + std::string(text));
 }
 
 std::string Renderer::Frame(const VideoMemory& video) {
@@ -104,8 +136,7 @@ std::string Renderer::Frame(const VideoMemory& video) {
   }
   valid_ = true;
   CursorChanges(Clamped(video.cursor()), cells_written, body);
-  if (body.empty()) return body;
-  return "\x1b[?2026h" + body + "\x1b[?2026l";
+  return Synchronised(options_.synchronised, std::move(body));
 }
 
 // Most waits find most rows as they were: one comparison of bytes each.

@@ -2,7 +2,8 @@
 // terminal needs to show it. It keeps a shadow of what the terminal shows and
 // sends only the cells that changed, each run positioned absolutely (some
 // terminals draw the code page's ambiguous-width glyphs wide), inside a
-// synchronised-update bracket (CSI ? 2026 h ... l).
+// synchronised-update bracket (CSI ? 2026 h ... l) where the terminal
+// understands one.
 //
 // Colours: the DOS colour index becomes the ANSI one (red and blue change
 // places), bright foregrounds SGR 90-97, backgrounds 40-47, blink SGR 5; with
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/video.h"
@@ -29,15 +31,22 @@ enum class ColourMode { kAnsi16, kTrueColour, kMonochrome };
 struct RendererOptions {
   ColourMode colours = ColourMode::kAnsi16;
   bool ascii = false;
+  bool synchronised = true;  // frames bracketed as synchronised updates
   friend bool operator==(const RendererOptions&, const RendererOptions&) = default;
 };
 
-// What the environment allows: NO_COLOR set (to anything) or a TERM known to
-// lack colour gives monochrome; COLORTERM "truecolor" or "24bit" true colour;
-// `ascii` when asked for (--ascii) or when the locale is not UTF-8. Null
-// pointers stand for unset variables.
+// What the environment allows: NO_COLOR set to a non-empty value or a TERM
+// known to lack colour gives monochrome; COLORTERM "truecolor" or "24bit",
+// or a TERM that names a direct-colour terminal ("...-direct"), true
+// colour; `ascii` when asked for (--ascii) or when the locale is not UTF-8;
+// no synchronised updates on the plain VT terminals. Null pointers stand
+// for unset variables.
 RendererOptions ChooseRendererOptions(const char* term, const char* colorterm, const char* no_color,
                                       bool utf8_locale, bool ascii_asked);
+
+// The VT100, VT102 and VT220: no queries, no bracketed paste, no
+// synchronised updates, no colour.
+bool IsPlainVt(std::string_view term);
 
 // The 16 VGA text colours as 0xRRGGBB, by DOS colour index.
 extern const std::array<uint32_t, 16> kVgaPalette;
@@ -61,8 +70,13 @@ class Renderer {
   // The bytes that switch the picture off (cleared, no cursor); the next
   // frame draws everything again.
   std::string Blank();
+  // The same with a line of text at the top left instead of nothing.
+  std::string Notice(std::string_view text);
 
   const RendererOptions& options() const { return options_; }
+  // The terminal turned out to keep 24-bit colours: the exact palette from
+  // the next frame on.
+  void UseTrueColour();
 
  private:
   bool RowUnchanged(const VideoMemory& video, int row) const;

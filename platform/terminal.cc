@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -23,6 +24,7 @@ namespace {
 // Marks a Ctrl-Break among the queued keys, so it keeps its place.
 constexpr KeyCode kBreakMark = 0xFFFF;
 constexpr int kProbeMs = 200;
+constexpr uint64_t kSmallBellMs = 1000;
 
 termios RawMode(termios t) {
   t.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
@@ -52,17 +54,34 @@ Result<std::unique_ptr<Terminal>> Terminal::Open(const TerminalSettings& setting
     return Status::Error(6, ENOTTY);
   const termios raw = RawMode(saved);
   if (::tcsetattr(in, TCSANOW, &raw) != 0) return Status::Error(6, errno);
-  const std::string enter = TerminalEnterBytes(KeyboardProtocol::kLegacy);
-  ArmTerminalRestore(out, saved, raw, enter);
+  const std::string enter = TerminalEnterBytes(KeyboardProtocol::kLegacy, settings.plain_vt);
+  ArmTerminalRestore(out, saved, raw, enter, TerminalResetBytes(settings.plain_vt));
   std::unique_ptr<Terminal> terminal(new Terminal(in, out, settings));
   terminal->Write(enter);
-  if (!settings.linux_console) terminal->ChooseProtocol();
+  if (!settings.linux_console && !settings.plain_vt) terminal->ChooseProtocol();
   terminal->MeasureSize();
   return terminal;
 }
 
+std::unique_ptr<Terminal> Terminal::OpenOrSayWhy(const char* program,
+                                                 const TerminalSettings& settings) {
+  if (!settings.unusable.empty()) {
+    std::fprintf(stderr, "%s\n", settings.unusable.c_str());
+    return nullptr;
+  }
+  Result<std::unique_ptr<Terminal>> terminal = Open(settings);
+  if (!terminal.ok()) {
+    std::fprintf(stderr, "%s: standard input and output must be a terminal\n", program);
+    return nullptr;
+  }
+  return std::move(*terminal);
+}
+
 Terminal::Terminal(int in_fd, int out_fd, const TerminalSettings& settings)
-    : in_fd_(in_fd), out_fd_(out_fd), decoder_(settings.keys), renderer_(settings.renderer) {}
+    : in_fd_(in_fd),
+      out_fd_(out_fd),
+      decoder_(settings.keys),
+      renderer_(settings.renderer) {}
 
 Terminal::~Terminal() {
   if (installed_) {
@@ -80,14 +99,16 @@ void Terminal::Install() {
   installed_ = true;
 }
 
-// Asks for the kitty protocol's flags, fenced by the device attributes that
-// every terminal answers; a terminal that answers neither within the probe
-// time gets modifyOtherKeys, which terminals that lack it ignore.
+// Asks for the kitty protocol's flags and for a 24-bit colour, fenced by the
+// device attributes that every terminal answers; a terminal that answers
+// neither within the probe time gets modifyOtherKeys, which terminals that
+// lack it ignore.
 void Terminal::ChooseProtocol() {
-  Write(kKeyboardProtocolQuery);
+  Write(kTerminalQuery);
   const uint64_t end = NowMs() + kProbeMs;
   for (uint64_t now = NowMs(); !device_answered_ && now < end; now = NowMs()) Input(int(end - now));
   protocol_ = kitty_answered_ ? KeyboardProtocol::kKitty : KeyboardProtocol::kModifyOtherKeys;
+  if (direct_colour_answered_) renderer_.UseTrueColour();
   const std::string enter = TerminalEnterBytes(protocol_);
   SetTerminalEnterBytes(enter);
   Write(enter.substr(TerminalEnterBytes(KeyboardProtocol::kLegacy).size()));
@@ -111,9 +132,20 @@ void Terminal::MeasureSize() {
   too_small_ = size.ws_col < kCols || size.ws_row < kRows;
   renderer_.Invalidate();
   if (too_small_) {
-    Write("\x1b[?2026h\x1b[0m\x1b[H\x1b[2J\x1b[?25l" + TooSmallNotice(size.ws_col, size.ws_row) +
-          "\x1b[?2026l");
+    Write(renderer_.Notice(TooSmallNotice(size.ws_col, size.ws_row)));
+    DropTypeAhead();
   }
+}
+
+void Terminal::DropTypeAhead() {
+  std::erase_if(queue_, [](KeyCode k) { return k != kBreakMark; });
+}
+
+void Terminal::RefuseUnseenKey() {
+  const uint64_t now = NowMs();
+  if (small_bell_at_ms_ && now - *small_bell_at_ms_ < kSmallBellMs) return;
+  small_bell_at_ms_ = now;
+  Beep();
 }
 
 void Terminal::TakeSignals() {
@@ -144,12 +176,16 @@ void Terminal::Tone(int, int ticks) {
   std::this_thread::sleep_for(std::chrono::milliseconds(int64_t(std::max(ticks, 0)) * kTickMs));
 }
 
+// While the terminal is too small nothing is taken, not even a break: its
+// prompt comes when it can be seen.
 KeyCode Terminal::FrontKey() {
+  if (too_small_) return keys::kNone;
   while (!queue_.empty() && queue_.front() == kBreakMark) {
     queue_.pop_front();
     RaiseBreak();  // the hook may read keys itself
+    if (too_small_) return keys::kNone;
   }
-  if (too_small_ || queue_.empty()) return keys::kNone;
+  if (queue_.empty()) return keys::kNone;
   return queue_.front();
 }
 
@@ -181,6 +217,8 @@ void Terminal::Input(int ms) {
     char buffer[4096];
     const ssize_t n = ::read(in_fd_, buffer, sizeof buffer);
     if (n > 0) {
+      TakeSignals();  // a shrink that came before these bytes refuses them
+      decoder_.SetNumLock(NumLock());
       decoder_.Feed(std::string_view(buffer, std::size_t(n)), NowMs(), events);
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       ::raise(SIGHUP);  // the terminal has gone
@@ -193,13 +231,25 @@ void Terminal::Input(int ms) {
 void Terminal::Dispatch(const KeyEvent& event) {
   switch (event.kind) {
     case KeyEvent::kKey:
-      queue_.push_back(event.key);
+      if (event.key == keys::Ctrl('Z')) {
+        SuspendProgram();  // back here once continued; the next wait redraws
+      } else if (too_small_) {
+        RefuseUnseenKey();
+      } else {
+        queue_.push_back(event.key);
+      }
       break;
     case KeyEvent::kBreak:
       queue_.push_back(kBreakMark);
       break;
     case KeyEvent::kBeep:
-      Beep();
+      if (too_small_)
+        RefuseUnseenKey();
+      else
+        Beep();
+      break;
+    case KeyEvent::kDirectColourReply:
+      direct_colour_answered_ = true;
       break;
     case KeyEvent::kKittyReply:
       kitty_answered_ = true;

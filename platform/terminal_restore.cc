@@ -26,6 +26,8 @@ struct RestoreState {
   termios raw{};
   char enter[256] = {};
   std::size_t enter_size = 0;
+  char reset[256] = {};
+  std::size_t reset_size = 0;
 };
 RestoreState state;
 volatile sig_atomic_t armed = 0;
@@ -50,7 +52,7 @@ void WriteAll(int fd, const char* p, std::size_t n) {
 void Leave() {
   if (!active) return;
   active = 0;
-  WriteAll(state.fd, kTerminalReset.data(), kTerminalReset.size());
+  WriteAll(state.fd, state.reset, state.reset_size);
   ::tcsetattr(state.fd, TCSANOW, &state.saved);
 }
 
@@ -105,6 +107,11 @@ void OnStop(int) {
   ::raise(SIGTSTP);
   ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // stops here until SIGCONT
   Install(SIGTSTP, &OnStop, 0);
+  if (suspended) {  // not stopped (an orphaned process group): back at once
+    suspended = 0;
+    Enter();
+    continued.store(true);
+  }
   errno = saved_errno;
 }
 
@@ -144,20 +151,23 @@ void InstallHandlers() {
   previous_terminate = std::set_terminate(&OnTerminate);
 }
 
-void CopyEnter(std::string_view enter) {
-  state.enter_size = std::min(enter.size(), sizeof state.enter);
-  std::memcpy(state.enter, enter.data(), state.enter_size);
+template <std::size_t N>
+void Copy(std::string_view bytes, char (&to)[N], std::size_t& size) {
+  size = std::min(bytes.size(), N);
+  std::memcpy(to, bytes.data(), size);
 }
 
 }  // namespace
 
-void ArmTerminalRestore(int fd, const termios& saved, const termios& raw, std::string_view enter) {
+void ArmTerminalRestore(int fd, const termios& saved, const termios& raw, std::string_view enter,
+                        std::string_view reset) {
   {
     SignalsBlocked blocked;
     state.fd = fd;
     state.saved = saved;
     state.raw = raw;
-    CopyEnter(enter);
+    Copy(enter, state.enter, state.enter_size);
+    Copy(reset, state.reset, state.reset_size);
     armed = 1;
     active = 1;
   }
@@ -166,7 +176,7 @@ void ArmTerminalRestore(int fd, const termios& saved, const termios& raw, std::s
 
 void SetTerminalEnterBytes(std::string_view enter) {
   SignalsBlocked blocked;
-  CopyEnter(enter);
+  Copy(enter, state.enter, state.enter_size);
 }
 
 void RestoreTerminal() {
@@ -178,6 +188,10 @@ void DisarmTerminalRestore() {
   SignalsBlocked blocked;
   Leave();
   armed = 0;
+}
+
+void SuspendProgram() {
+  ::raise(SIGTSTP);  // the handler stops and comes back
 }
 
 bool TakeTerminalResized() {

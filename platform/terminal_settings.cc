@@ -35,7 +35,10 @@ TerminalSettings ChooseTerminalSettings(const std::function<const char*(const ch
   const char* term = env("TERM");
   settings.renderer = ChooseRendererOptions(term, env("COLORTERM"), env("NO_COLOR"),
                                             LocaleIsUtf8(env), ascii_asked);
-  settings.linux_console = term != nullptr && std::string_view(term).substr(0, 5) == "linux";
+  const std::string_view term_name = term ? term : "";
+  settings.linux_console = term_name.substr(0, 5) == "linux";
+  settings.plain_vt = IsPlainVt(term_name);
+  if (term_name.empty() || term_name == "dumb") settings.unusable = UnusableTerminalMessage(term);
   settings.keys.linux_console = settings.linux_console;
   settings.keys.esc_timeout_ms = EscDelay(env("ESCDELAY"), settings.keys.esc_timeout_ms);
   return settings;
@@ -45,8 +48,9 @@ TerminalSettings TerminalSettingsFromEnvironment(bool ascii_asked) {
   return ChooseTerminalSettings([](const char* name) { return std::getenv(name); }, ascii_asked);
 }
 
-std::string TerminalEnterBytes(KeyboardProtocol protocol) {
-  std::string bytes = "\x1b[?1049h\x1b[?7l\x1b=\x1b[?2004h";
+std::string TerminalEnterBytes(KeyboardProtocol protocol, bool plain_vt) {
+  std::string bytes = "\x1b[?1049h\x1b[?7l\x1b=";
+  if (!plain_vt) bytes += "\x1b[?2004h";
   switch (protocol) {
     case KeyboardProtocol::kLegacy:
       break;
@@ -54,10 +58,22 @@ std::string TerminalEnterBytes(KeyboardProtocol protocol) {
       bytes += "\x1b[>4;2m";
       break;
     case KeyboardProtocol::kKitty:
-      bytes += "\x1b[>1u";
+      bytes += "\x1b[>29u";  // 1 + 4 + 8 + 16
       break;
   }
   return bytes;
+}
+
+// modifyOtherKeys goes back to the terminal's own setting (CSI > 4 m), not
+// off: a user may keep it on.
+std::string_view TerminalResetBytes(bool plain_vt) {
+  if (plain_vt) return "\x1b>\x1b[?7h\x1b[?25h\x1b[?1049l\x1b[0m";
+  return "\x1b[?2026l\x1b[<u\x1b[>4m\x1b>\x1b[?7h\x1b[?25h\x1b[0 q\x1b[?2004l\x1b[?1049l\x1b[0m";
+}
+
+std::string UnusableTerminalMessage(const char* term) {
+  const std::string which = term && *term ? "TERM=" + std::string(term) : "TERM is not set";
+  return "Lenslog needs a terminal that can move the cursor (" + which + ")";
 }
 
 std::string TooSmallNotice(int cols, int rows) {

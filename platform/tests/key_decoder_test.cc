@@ -102,7 +102,70 @@ TEST(KeyDecoder, LegacyXtermAndVte) {
       {"\x1bOj\x1bOm\x1bOk\x1bOM", {K(kKeypadStar), K(kKeypadMinus), K(kKeypadPlus), K(kEnter)}},
       {"\x1bO2m\x1bO2k\x1bO2M\x1bO5M",
        {K(kShiftKeypadMinus), K(kShiftKeypadPlus), K(kShiftEnter), K(kCtrlEnter)}},
-      {"\x1bOp\x1bOy\x1bOn", {K('0'), K('9'), K('.')}},
+  });
+}
+
+// The application keypad sends the same SS3 bytes for a digit and for the
+// navigation key on it (rxvt-unicode, st, the Linux console): NumLock tells.
+TEST(KeyDecoder, ApplicationKeypadByNumLock) {
+  const std::string keypad = "\x1bOw\x1bOx\x1bOy\x1bOt\x1bOu\x1bOv\x1bOq\x1bOr\x1bOs\x1bOp\x1bOn";
+  ExpectDecodes({
+      {keypad,
+       {K(kHome), K(kUp), K(kPgUp), K(kLeft), K(kRight), K(kEnd), K(kDown), K(kPgDn), K(kIns),
+        K(kDel)}},
+      {"\x1bO5x\x1bO5y", {K(kUp), K(kCtrlPgUp)}},
+  });
+  KeyDecoder::Options num_lock;
+  num_lock.num_lock = true;
+  ExpectDecodes({{keypad,
+                  {K('7'), K('8'), K('9'), K('4'), K('5'), K('6'), K('1'), K('2'), K('3'), K('0'),
+                   K('.')}}},
+                num_lock);
+}
+
+TEST(KeyDecoder, RxvtUnicode) {
+  ExpectDecodes({
+      {"\x1b\x1b[6~\x1b\x1b[5~", {K(kCtrlPgDn), K(kCtrlPgUp)}},  // Alt-PgDn, Alt-PgUp
+      {"\x1b[5^\x1b[6^", {K(kCtrlPgUp), K(kCtrlPgDn)}},
+      {"\x1b[7^\x1b[8^", {K(kCtrlHome), K(kCtrlEnd)}},
+      {"\x1bOd\x1bOc\x1bOa", {K(kCtrlLeft), K(kCtrlRight), K(kUp)}},
+      {"\x1b[d\x1b[c\x1b[a\x1b[b", {K(kLeft), K(kRight), K(kUp), K(kDown)}},  // Shift
+      {"\x1b[7$\x1b[8$\x1b[2$\x1b[3$", {K(kHome), K(kEnd), K(kIns), K(kDel)}},
+      {"\x1b[7@\x1b[6@", {K(kCtrlHome), K(kCtrlPgDn)}},  // Ctrl-Shift
+      {"\x1b[11^\x1b[24^", {K(CtrlF(1)), K(CtrlF(12))}},
+      {"\x1b\x1b[11~\x1b\x1bOd", {K(AltF(1)), K(kCtrlLeft)}},
+      {"\x1b[7~\x1b[8~\x1b[3~", {K(kHome), K(kEnd), K(kDel)}},
+      {"\x1bOj\x1bOm\x1bOk\x1bOM", {K(kKeypadStar), K(kKeypadMinus), K(kKeypadPlus), K(kEnter)}},
+      // Esc before other bytes stays Esc.
+      {"\x1b\033a", {K(kEsc), K(Alt('A'))}},
+      {"\x1b\x1b\x1b", {K(kEsc), K(kEsc), K(kEsc)}},
+      {"\x1b\x1b[", {K(kEsc), K('[')}},
+      {"\x1b\x1b\r", {K(kEsc), K(kEnter)}},
+  });
+}
+
+TEST(KeyDecoder, St) {
+  ExpectDecodes({
+      {"\x1b[1~\x1b[4~\x1b[2~\x1b[3~", {K(kHome), K(kEnd), K(kIns), K(kDel)}},
+      {"\x1b[1;5H\x1b[1;5F\x1b[1;5D\x1b[1;5C",
+       {K(kCtrlHome), K(kCtrlEnd), K(kCtrlLeft), K(kCtrlRight)}},
+      {"\x1b[5;5~\x1b[6;3~", {K(kCtrlPgUp), K(kCtrlPgDn)}},
+      {"\x1bOx\x1bOr", {K(kUp), K(kDown)}},  // KP_Up, KP_Down
+      {"\x1bOj\x1bOm\x1bOk\x1bOM", {K(kKeypadStar), K(kKeypadMinus), K(kKeypadPlus), K(kEnter)}},
+      {"\x1b[1;2P\x1b[1;5P\x1b[15;2~", {K(ShiftF(1)), K(CtrlF(1)), K(ShiftF(5))}},
+      {"\x1b[Z\x7f", {K(kShiftTab), K(kBackspace)}},
+  });
+}
+
+TEST(KeyDecoder, VteAndXfce4Terminal) {
+  ExpectDecodes({
+      {"\x1bOH\x1bOF\x1b[H\x1b[F", {K(kHome), K(kEnd), K(kHome), K(kEnd)}},
+      {"\x1b[1;5H\x1b[1;5F\x1b[5;5~\x1b[6;5~",
+       {K(kCtrlHome), K(kCtrlEnd), K(kCtrlPgUp), K(kCtrlPgDn)}},
+      {"\x1b[1;3D\x1b[3;5~\x1b[2;2~", {K(kLeft), K(kDel), K(kIns)}},
+      {"\x1bOP\x1bO2P\x1b[1;2P\x1b[23;2~", {K(F(1)), K(ShiftF(1)), K(ShiftF(1)), K(ShiftF(11))}},
+      {"\x1bOj\x1bOm\x1bOk\x1bOM", {K(kKeypadStar), K(kKeypadMinus), K(kKeypadPlus), K(kEnter)}},
+      {"\033a\x1b[Z\x1b\x7f", {K(Alt('A')), K(kShiftTab), K(kBackspace)}},
   });
 }
 
@@ -155,6 +218,25 @@ TEST(KeyDecoder, KittyAndTmuxCsiU) {
       {"\x1b[97:65;6u", {K(Ctrl('A'))}},  // with the shifted key
       {"\x1b[233;3u", {K(0x82)}},         // Alt-é
       {"\x1b[8364;1u", {kBeep}},          // €: not in the code page
+  });
+}
+
+// The flags the session asks for: every key as an escape code, with its
+// shifted key and the text it types.
+TEST(KeyDecoder, KittyEveryKeyWithShiftedKeyAndText) {
+  ExpectDecodes({
+      {"\x1b[97u\x1b[97;;97u\x1b[32;;32u", {K('a'), K('a'), K(' ')}},
+      {"\x1b[97:65;2;65u\x1b[97:65;2u\x1b[97;65u", {K('A'), K('A'), K('A')}},  // Caps Lock
+      {"\x1b[49:33;2;33u\x1b[233:201;2;201u", {K('!'), K(0x90)}},              // ! É
+      {"\x1b[56:42;4u\x1b[61:43;4u\x1b[45;3u",
+       {K(kKeypadStar), K(kKeypadPlus), K(kKeypadMinus)}},  // Alt-* Alt-+ Alt--
+      {"\x1b[57411;;42u\x1b[57412;;45u\x1b[57413;;43u\x1b[57414u",
+       {K(kKeypadStar), K(kKeypadMinus), K(kKeypadPlus), K(kEnter)}},
+      {"\x1b[57400;129;49u\x1b[57419u", {K('1'), K(kUp)}},  // KP_1 with NumLock, KP_Up
+      {"\x1b[8364;;8364u\x1b[97;;99:100u", {kBeep, K('c'), K('d')}},
+      {"\x1b[13u\x1b[9u\x1b[127u\x1b[27u", {K(kEnter), K(kTab), K(kBackspace), K(kEsc)}},
+      {"\x1b[122;5u\x1b[99;5u\x1b[97;7u", {K(Ctrl('Z')), kBreak, K(Ctrl('A'))}},
+      {"\x1b[57441;2u\x1b[57442u", {}},  // Shift and Ctrl alone
   });
 }
 
@@ -228,9 +310,19 @@ TEST(KeyDecoder, HalfASequenceNeverComesOutAsCharacters) {
 }
 
 TEST(KeyDecoder, TerminalReplies) {
+  const KeyEvent direct{KeyEvent::kDirectColourReply, 0};
   ExpectDecodes({
       {"\x1b[?1u\x1b[?62;22c", {{KeyEvent::kKittyReply, 0}, {KeyEvent::kDeviceReply, 0}}},
       {"\x1b[?64;1;2;6;9;15;18;21;22c", {{KeyEvent::kDeviceReply, 0}}},
+      {"\x1bP1$r0;48:2::1:2:3m\x1b\\x", {direct, K('x')}},  // xterm
+      {"\x1bP1$r48;2;1;2;3m\x1b\\", {direct}},               // kitty
+      {"\x1bP1$r0;48;5;16m\x1b\\x", {K('x')}},               // 256 colours only
+      {"\x1bP0$r\x1b\\x", {K('x')}},                         // not kept
+      {"\x1bP1$r48:2:1:2:3m\a", {direct}},
+      // ESC P that is no reply: Alt-P, the rest as typed.
+      {"\x1bP", {K(Alt('P'))}},
+      {"\x1bPx\x1bP1y", {K(Alt('P')), K('x'), K(Alt('P')), K('1'), K('y')}},
+      {"\x1bP\033a", {K(Alt('P')), K(Alt('A'))}},
   });
 }
 

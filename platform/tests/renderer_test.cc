@@ -152,6 +152,16 @@ TEST(Renderer, OneChangedCellIsOneShortRun) {
             "\x1b[?2026h\x1b[12;41HY\x1b[?2026l");  // the colour is still set
 }
 
+TEST(Renderer, WithoutSynchronisedUpdatesFramesComeBare) {
+  Renderer renderer({ColourMode::kMonochrome, false, false});
+  VideoMemory video;
+  video.cursor().visible = false;
+  renderer.Frame(video);
+  video.at(12, 40) = {'X', 0x0F};
+  EXPECT_EQ(renderer.Frame(video), "\x1b[12;40H\x1b[0;1mX");
+  EXPECT_EQ(renderer.Notice("small"), "\x1b[0m\x1b[H\x1b[2J\x1b[?25lsmall");
+}
+
 TEST(Renderer, TypingACharacterCostsOneRunAndNoCursorMove) {
   Renderer renderer;
   VideoMemory video;
@@ -216,8 +226,10 @@ TEST(Renderer, ChoosesColoursAndCharactersFromTheEnvironment) {
       {"xterm-256color", nullptr, nullptr, true, false, {ColourMode::kAnsi16, false}},
       {"xterm-256color", "truecolor", nullptr, true, false, {ColourMode::kTrueColour, false}},
       {"xterm-256color", "24bit", nullptr, true, false, {ColourMode::kTrueColour, false}},
-      {"xterm-256color", "truecolor", "", true, false, {ColourMode::kMonochrome, false}},
-      {"vt100", nullptr, nullptr, true, false, {ColourMode::kMonochrome, false}},
+      {"xterm-256color", "truecolor", "1", true, false, {ColourMode::kMonochrome, false}},
+      {"xterm-256color", nullptr, "", true, false, {ColourMode::kAnsi16, false}},  // empty: unset
+      {"xterm-direct", nullptr, nullptr, true, false, {ColourMode::kTrueColour, false}},
+      {"vt100", nullptr, nullptr, true, false, {ColourMode::kMonochrome, false, false}},
       {"xterm-mono", nullptr, nullptr, true, false, {ColourMode::kMonochrome, false}},
       {"linux", nullptr, nullptr, false, false, {ColourMode::kAnsi16, true}},
       {"tmux-256color", nullptr, nullptr, true, true, {ColourMode::kAnsi16, true}},

@@ -21,7 +21,7 @@ TerminalSettings With(const std::map<std::string, std::string>& vars, bool ascii
 
 TEST(TerminalSettings, FromTheEnvironment) {
   const TerminalSettings xterm = With({{"TERM", "xterm-256color"}, {"LANG", "en_GB.UTF-8"}});
-  EXPECT_EQ(xterm.renderer, (RendererOptions{ColourMode::kAnsi16, false}));
+  EXPECT_EQ(xterm.renderer, (RendererOptions{ColourMode::kAnsi16, false, true}));
   EXPECT_FALSE(xterm.linux_console);
   EXPECT_EQ(xterm.keys.esc_timeout_ms, 50);
 
@@ -35,6 +35,37 @@ TEST(TerminalSettings, FromTheEnvironment) {
   EXPECT_TRUE(With({{"LANG", "C.UTF-8"}}, true).renderer.ascii);
   EXPECT_EQ(With({{"NO_COLOR", "1"}, {"COLORTERM", "truecolor"}}).renderer.colours,
             ColourMode::kMonochrome);
+  EXPECT_EQ(With({{"NO_COLOR", ""}}).renderer.colours, ColourMode::kAnsi16);
+  EXPECT_EQ(With({{"TERM", "xterm-direct"}}).renderer.colours, ColourMode::kTrueColour);
+}
+
+TEST(TerminalSettings, WhatTermTells) {
+  struct Case {
+    const char* term;  // nullptr: unset
+    bool linux_console, plain_vt, monochrome, synchronised;
+    const char* unusable;
+  };
+  const Case cases[] = {
+      {"xterm-256color", false, false, false, true, ""},
+      {"some-new-terminal", false, false, false, true, ""},
+      {"linux", true, false, false, true, ""},
+      {"vt100", false, true, true, false, ""},
+      {"vt220", false, true, true, false, ""},
+      {"dumb", false, false, true, true,
+       "Lenslog needs a terminal that can move the cursor (TERM=dumb)"},
+      {nullptr, false, false, false, true,
+       "Lenslog needs a terminal that can move the cursor (TERM is not set)"},
+  };
+  for (const Case& c : cases) {
+    const TerminalSettings s =
+        c.term ? With({{"TERM", c.term}, {"LANG", "C.UTF-8"}}) : With({{"LANG", "C.UTF-8"}});
+    const char* name = c.term ? c.term : "(unset)";
+    EXPECT_EQ(s.linux_console, c.linux_console) << name;
+    EXPECT_EQ(s.plain_vt, c.plain_vt) << name;
+    EXPECT_EQ(s.renderer.colours == ColourMode::kMonochrome, c.monochrome) << name;
+    EXPECT_EQ(s.renderer.synchronised, c.synchronised) << name;
+    EXPECT_EQ(s.unusable, c.unusable) << name;
+  }
 
   struct Delay {
     const char* value;
@@ -49,7 +80,8 @@ TEST(TerminalSettings, FromTheEnvironment) {
 TEST(TerminalSettings, EnterBytesEndWithTheKeyboardProtocol) {
   EXPECT_EQ(TerminalEnterBytes(KeyboardProtocol::kLegacy), "\x1b[?1049h\x1b[?7l\x1b=\x1b[?2004h");
   EXPECT_EQ(TerminalEnterBytes(KeyboardProtocol::kKitty),
-            "\x1b[?1049h\x1b[?7l\x1b=\x1b[?2004h\x1b[>1u");
+            "\x1b[?1049h\x1b[?7l\x1b=\x1b[?2004h\x1b[>29u");
+  EXPECT_EQ(TerminalEnterBytes(KeyboardProtocol::kLegacy, true), "\x1b[?1049h\x1b[?7l\x1b=");
   EXPECT_EQ(TerminalEnterBytes(KeyboardProtocol::kModifyOtherKeys),
             "\x1b[?1049h\x1b[?7l\x1b=\x1b[?2004h\x1b[>4;2m");
   EXPECT_EQ(TooSmallNotice(60, 20), "Lenslog needs 80 x 25, this terminal is 60 x 20");

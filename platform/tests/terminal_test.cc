@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/ctrl_break.h"
@@ -75,7 +76,7 @@ TEST_F(TerminalTest, AsksForKittyKeysWhenTheTerminalAnswersForThem) {
   EXPECT_EQ(t->protocol(), KeyboardProtocol::kKitty);
   const std::string out = Drain();
   EXPECT_TRUE(Contains(out, "\x1b[?1049h\x1b[?7l\x1b=\x1b[?2004h"));
-  EXPECT_TRUE(Contains(out, std::string(kKeyboardProtocolQuery) + "\x1b[>1u"));
+  EXPECT_TRUE(Contains(out, std::string(kTerminalQuery) + "\x1b[>29u"));
 }
 
 TEST_F(TerminalTest, OtherTerminalsGetModifyOtherKeysAndTheConsoleNeither) {
@@ -103,7 +104,7 @@ TEST_F(TerminalTest, PutsTheTerminalBackWhenClosed) {
   EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG), 0u);
   Drain();
   t.reset();
-  EXPECT_TRUE(Contains(Drain(), std::string(kTerminalReset)));
+  EXPECT_TRUE(Contains(Drain(), std::string(TerminalResetBytes(false))));
   termios after;
   ::tcgetattr(slave_, &after);
   EXPECT_EQ(after.c_lflag, before_.c_lflag);
@@ -128,18 +129,55 @@ TEST_F(TerminalTest, DecodesKeysAndShowsTheScreenWhileWaiting) {
   EXPECT_EQ(t->ReadKeyWithin(5), keys::kNone);
 }
 
-TEST_F(TerminalTest, ATooSmallTerminalShowsItsSizeAndHoldsKeys) {
-  Resize(60, 20);
+// Nothing typed reaches the program while it cannot be seen: neither what
+// was typed before the shrink nor what comes while small (a bell, at most
+// once a second); a Ctrl-C waits for the screen and the screen comes back
+// whole.
+TEST_F(TerminalTest, ATooSmallTerminalShowsItsSizeAndTakesNoKeys) {
   Send("\x1b[?62c");
   std::unique_ptr<Terminal> t = Open();
-  EXPECT_TRUE(Contains(Drain(), "Lenslog needs 80 x 25, this terminal is 60 x 20"));
   Send("a");
+  EXPECT_EQ(t->KeyWaiting(), 'a');
+  Resize(60, 20);
+  ::raise(SIGWINCH);
+  Send("\r\x1b[Bxy\x03");
   EXPECT_EQ(t->ReadKeyWithin(10), keys::kNone);
+  const std::string small = Drain();
+  EXPECT_TRUE(Contains(small, "Lenslog needs 80 x 25, this terminal is 60 x 20"));
+  EXPECT_EQ(std::count(small.begin(), small.end(), '\a'), 1);
+  EXPECT_FALSE(TakeBreak());
   Resize(100, 30);
   ::raise(SIGWINCH);
-  EXPECT_EQ(t->ReadKey(), 'a');
+  Send("z");
+  EXPECT_EQ(t->ReadKey(), 'z');
+  EXPECT_TRUE(TakeBreak());
   t->Present();
   EXPECT_TRUE(Contains(Drain(), "\x1b[2J"));  // drawn afresh
+}
+
+TEST_F(TerminalTest, APlainVtIsAskedNothingAndGetsNoNewerModes) {
+  TerminalSettings vt;
+  vt.plain_vt = true;
+  vt.renderer.synchronised = false;
+  std::unique_ptr<Terminal> t = Open(vt);
+  EXPECT_EQ(t->protocol(), KeyboardProtocol::kLegacy);
+  Video().Fill({' ', 0x07});
+  t->Present();
+  t.reset();
+  const std::string out = Drain();
+  for (const char* newer : {"\x1b[?u", "\x1b[c", "\x1bP", "2004", "2026", "\x1b[>", "\x1b[<"})
+    EXPECT_FALSE(Contains(out, newer)) << ::testing::PrintToString(std::string(newer));
+  EXPECT_TRUE(Contains(out, std::string(TerminalResetBytes(true))));
+}
+
+TEST_F(TerminalTest, ATerminalThatKeepsA24BitColourGetsTheExactPalette) {
+  Send("\x1bP1$r0;48:2::1:2:3m\x1b\\\x1b[?62c");
+  std::unique_ptr<Terminal> t = Open();
+  Drain();
+  Video().Fill({' ', 0x07});
+  Video().at(1, 1) = {'L', 0x1E};
+  t->Present();
+  EXPECT_TRUE(Contains(Drain(), "\x1b[0;38;2;255;255;85;48;2;0;0;170mL"));
 }
 
 }  // namespace

@@ -151,18 +151,41 @@ for signal in TERM HUP QUIT ABRT SEGV; do
   expect_restored "SIG$signal" $((128 + $(signal_number "$signal")))
 done
 
-# A stop leaves the terminal's modes; the continue takes them up again.
-start
-pid=$(demo_pid)
-kill -s TSTP "$pid"
-for _ in $(seq 1 200); do [ "$(S display -p '#{alternate_on}')" = 0 ] && break; sleep 0.05; done
-[ "$(S display -p '#{alternate_on} #{keypad_flag}')" = "0 0" ] || fail "SIGTSTP: terminal modes kept"
-kill -s CONT "$pid"
-wait_for "Lenslog terminal demo"
-[ "$(S display -p '#{alternate_on} #{keypad_flag}')" = "1 1" ] || fail "SIGCONT: terminal modes not taken up"
+# Ctrl-Z and SIGTSTP from the shell stop the program with the terminal as it
+# was before it started; fg takes the program's modes up again and brings
+# its screen back whole. (A job-control shell: without one nothing can stop.)
+runs=$((runs + 1))
+session="shell$runs"
+T -f "$work/tmux.conf" new-session -d -s "$session" -x 80 -y 25 \
+  env PS1='shell$ ' HISTFILE=/dev/null bash --norc --noprofile -i
+wait_for 'shell$'
+S send-keys -l "stty -g >$work/stty.before; $demo"
+S send-keys Enter
+wait_for "Breaks: 0"
+count=0
+expect_key -l a 97
+expect_suspended() {
+  wait_for "Stopped"
+  [ "$(S display -p '#{alternate_on} #{keypad_flag}')" = "0 0" ] || fail "$1: terminal modes kept"
+  S send-keys -l "clear; stty -g >$work/stty.during"
+  S send-keys Enter
+  for _ in $(seq 1 200); do [ -s "$work/stty.during" ] && break; sleep 0.05; done
+  cmp -s "$work/stty.before" "$work/stty.during" || fail "$1: terminal settings not as before"
+  rm -f "$work/stty.during"
+  S send-keys -l fg
+  S send-keys Enter
+  wait_for "Lenslog terminal demo"
+  wait_for "Key: 97"
+  [ "$(S display -p '#{alternate_on} #{keypad_flag}')" = "1 1" ] || fail "$1: modes not taken up"
+}
+S send-keys C-z
+expect_suspended "Ctrl-Z"
+kill -s TSTP "$(demo_pid)"
+expect_suspended "SIGTSTP"
 expect_key -l z 122
 S send-keys C-x
-expect_restored "after a stop" 0
+wait_for 'shell$'
+[ "$(S display -p '#{alternate_on} #{keypad_flag}')" = "0 0" ] || fail "after fg: not restored"
 
 # Asked for, or without a UTF-8 locale, frames are drawn in ASCII.
 start --ascii
@@ -180,4 +203,17 @@ S capture-pane -p -e | sed -n 1p | grep -qF $'\e[1m' || fail "NO_COLOR: title no
 S capture-pane -p -e | sed -n 1p | grep -qF '44m' && fail "NO_COLOR: colours still sent"
 S send-keys C-x
 expect_restored "NO_COLOR" 0
+# NO_COLOR set but empty counts as unset: colours kept.
+start -e NO_COLOR=
+S capture-pane -p -e | sed -n 1p | grep -qF $'\e[97m\e[44m' || fail "NO_COLOR=: colours dropped"
+S send-keys C-x
+expect_restored "NO_COLOR=" 0
+
+# TERM=dumb: told so on standard error, exit 1, nothing sent to the terminal.
+status=0
+TERM=dumb script -qec "$demo" "$work/dumb.typescript" >"$work/dumb.out" 2>&1 || status=$?
+[ "$status" = 1 ] || fail "TERM=dumb: exit status $status, wanted 1"
+grep -qF "Lenslog needs a terminal that can move the cursor (TERM=dumb)" "$work/dumb.out" ||
+  fail "TERM=dumb: no message"
+grep -q $'\e' "$work/dumb.out" && fail "TERM=dumb: escape sequences written"
 echo "terminal_test: passed"

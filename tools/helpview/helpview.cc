@@ -40,12 +40,10 @@ void DrawBackdrop(const Options& o) {
 }
 
 int Run(const Options& o) {
-  Result<std::unique_ptr<Terminal>> terminal = Terminal::Open(TerminalSettingsFromEnvironment(o.ascii));
-  if (!terminal.ok()) {
-    std::fprintf(stderr, "helpview: standard input and output must be a terminal\n");
-    return 1;
-  }
-  (*terminal)->Install();
+  std::unique_ptr<Terminal> terminal =
+      Terminal::OpenOrSayWhy("helpview", TerminalSettingsFromEnvironment(o.ascii));
+  if (!terminal) return 1;
+  terminal->Install();
   SetHelpFile("LENSLG.HLP");
   DrawBackdrop(o);
   Video().cursor() = {std::clamp(o.row, 1, kRows), std::clamp(o.col, 1, kCols), true, CursorShape::kUnderline};

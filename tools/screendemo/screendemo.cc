@@ -154,12 +154,10 @@ int main(int argc, char** argv) {
   }
   notes.fill(' ');
   {
-    Result<std::unique_ptr<Terminal>> terminal = Terminal::Open(TerminalSettingsFromEnvironment(false));
-    if (!terminal.ok()) {
-      std::fprintf(stderr, "screendemo: standard input and output must be a terminal\n");
-      return 1;
-    }
-    (*terminal)->Install();
+    std::unique_ptr<Terminal> terminal =
+        Terminal::OpenOrSayWhy("screendemo", TerminalSettingsFromEnvironment(false));
+    if (!terminal) return 1;
+    terminal->Install();
     Video().Fill({' ', 0x07});
     Menu();
   }

@@ -66,13 +66,10 @@ void ShowKey(KeyCode key, std::string& history) {
 }
 
 int Run(bool ascii) {
-  Result<std::unique_ptr<Terminal>> terminal =
-      Terminal::Open(TerminalSettingsFromEnvironment(ascii));
-  if (!terminal.ok()) {
-    std::fprintf(stderr, "termdemo: standard input and output must be a terminal\n");
-    return 1;
-  }
-  (*terminal)->Install();
+  std::unique_ptr<Terminal> terminal =
+      Terminal::OpenOrSayWhy("termdemo", TerminalSettingsFromEnvironment(ascii));
+  if (!terminal) return 1;
+  terminal->Install();
   SetBreakHook(&CountBreak);
   DrawFrame();
   Video().cursor() = {3, 2, true, CursorShape::kUnderline};
