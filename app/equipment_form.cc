@@ -35,7 +35,8 @@ constexpr int kConfirmation = 19;
 
 // The data area: the pictures, then the variables of the fields. The date
 // and the cost are edited as numbers and go back into the record buffer's
-// text and packed decimal at the write step.
+// text and packed decimal at the write step, when they were changed: a
+// record opened and saved keeps its bytes.
 enum FormSlot : uint16_t {
   kDept = kFirstOwnSlot,
   kMake,
@@ -59,6 +60,8 @@ enum FormSlot : uint16_t {
 struct FormData {
   int32_t purchased = 0;  // day number, 0: none
   double cost = 0;
+  int32_t loaded_purchased = 0;  // as read from the record buffer
+  double loaded_cost = 0;
   std::array<Operand, kSlotCount> data{};
 
   FormData() {
@@ -86,12 +89,16 @@ struct FormData {
     purchased =
         int32_t(Read(pictures::Date1(), std::string_view(ITM.PURCHASED, sizeof ITM.PURCHASED)));
     cost = double(CostCents(ITM)) / 100;
+    loaded_purchased = purchased;
+    loaded_cost = cost;
   }
   void Store() const {
-    const std::string date = purchased == 0 ? std::string(sizeof ITM.PURCHASED, ' ')
-                                            : Format(pictures::Date1(), purchased);
-    date.copy(ITM.PURCHASED, sizeof ITM.PURCHASED);
-    SetCostCents(ITM, Decimal::FromDouble(cost, 2).ToCents());
+    if (purchased != loaded_purchased) {
+      const std::string date = purchased == 0 ? std::string(sizeof ITM.PURCHASED, ' ')
+                                              : Format(pictures::Date1(), purchased);
+      date.copy(ITM.PURCHASED, sizeof ITM.PURCHASED);
+    }
+    if (cost != loaded_cost) SetCostCents(ITM, Decimal::FromDouble(cost, 2).ToCents());
   }
 };
 

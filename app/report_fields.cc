@@ -11,23 +11,10 @@
 namespace lenslog {
 namespace {
 
-// None of the amount pictures has a sign position: a negative amount shows
-// "-" just left of its text, in place of the currency sign when the text
-// fills the field, and as asterisks (like an amount too large) when even
-// that leaves no room.
+// The amount pictures have no sign position: the picture shows a negative
+// amount's "-" within its width.
 std::string FormatCents(const Picture& picture, int64_t cents) {
-  std::string text = FormatDecimal(picture, Decimal::FromCents(cents < 0 ? -cents : cents).ToText());
-  if (cents >= 0) return text;
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos || text[first] == '*') return text;
-  if (first > 0) {
-    text[first - 1] = '-';
-  } else if (text[0] == '$') {
-    text[0] = '-';
-  } else {
-    text.assign(text.size(), '*');
-  }
-  return text;
+  return FormatDecimal(picture, Decimal::FromCents(cents).ToText());
 }
 
 }  // namespace

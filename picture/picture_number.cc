@@ -42,6 +42,23 @@ bool FloatSignAndCurrency(const Picture& p, std::string& text, int leftmost, boo
   return true;
 }
 
+// A picture without a sign of its own still shows a negative value as one:
+// "-" just left of the text, in place of a one-character currency when the
+// text fills the field, and the field filled with "*" (as a value too large)
+// when even that leaves no room. Read gives the sign back.
+std::string WithMinus(const Picture& p, std::string text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos || text[first] == '*') return text;
+  if (first > 0) {
+    text[first - 1] = '-';
+  } else if (p.currency_length == 1 && text[0] == p.currency[0]) {
+    text[0] = '-';
+  } else {
+    return Filled(p, '*');
+  }
+  return text;
+}
+
 void AnchorSignAndCurrency(const Picture& p, std::string& text, bool negative) {
   text.replace(0, std::size_t(p.currency_length),
                std::string_view(p.currency.data(), p.currency_length));
@@ -95,6 +112,8 @@ std::string FormatNumeric(const Picture& p, DecimalDigits value) {
   if (p.options & kOptTrailingSign) {
     text[std::size_t(p.trail_sign_pos - 1)] = value.negative ? p.trail_sign_char : ' ';
   }
+  const bool signless = (p.options & (kOptLeadingSign | kOptTrailingSign)) == 0;
+  if (signless && value.negative && !value.is_zero()) return WithMinus(p, std::move(text));
   return text;
 }
 
@@ -126,8 +145,10 @@ std::string GatherNumber(const Picture& p, std::string_view text) {
   for (int pos = 1; pos <= p.width; ++pos) {
     char ch = std::size_t(pos) <= text.size() ? text[std::size_t(pos - 1)] : ' ';
     uint8_t role = p.cell(pos).role();
-    if (role == kCellCurrency || role == kCellLiteral) continue;
-    bool sign_cell = role == kCellGroup || role == kCellDigit || role == kCellSign;
+    if (role == kCellLiteral) continue;
+    bool sign_cell =
+        role == kCellGroup || role == kCellDigit || role == kCellSign || role == kCellCurrency;
+    if (role == kCellCurrency && ch != '-') continue;
     if ((ch == '-' || ch == '(') && sign_cell) {
       if (gathered.empty() || gathered[0] != '-') gathered.insert(gathered.begin(), '-');
     } else if (role == kCellPoint) {

@@ -400,6 +400,7 @@ void KeyDecoder::DispatchCsi(uint8_t final, std::vector<KeyEvent>& out) {
         state_ = State::kPaste;
         paste_.clear();
         paste_after_cr_ = false;
+        paste_beeped_ = false;
       } else if (n == 27) {  // modifyOtherKeys: CSI 27 ; m ; code ~
         Emit(Character(uint32_t(Param(2, 0)), mods), out);
       } else {
@@ -541,15 +542,22 @@ void KeyDecoder::FlushPaste(bool all, std::vector<KeyEvent>& out) {
     const bool after_cr = paste_after_cr_;
     paste_after_cr_ = step.kind == Utf8Step::kChar && step.ch == '\r';
     text.remove_prefix(used);
+    std::optional<KeyEvent> typed;
     if (step.kind != Utf8Step::kChar) {
-      out.push_back({KeyEvent::kBeep, keys::kNone});
+      typed = KeyEvent{KeyEvent::kBeep, keys::kNone};
     } else if (step.ch == '\r' || (step.ch == '\n' && !after_cr)) {
-      out.push_back({KeyEvent::kKey, keys::kEnter});
+      typed = KeyEvent{KeyEvent::kKey, keys::kEnter};
     } else if (step.ch == '\t') {
-      out.push_back({KeyEvent::kKey, keys::kTab});
+      typed = KeyEvent{KeyEvent::kKey, keys::kTab};
     } else if (step.ch >= 0x20 && step.ch != 0x7F) {
-      Emit(Character(step.ch, {}), out);
+      typed = Character(step.ch, {});
     }
+    if (!typed) continue;
+    if (typed->kind == KeyEvent::kBeep) {
+      if (paste_beeped_) continue;
+      paste_beeped_ = true;
+    }
+    out.push_back(*typed);
   }
   paste_.erase(0, paste_.size() - text.size() - keep);
 }

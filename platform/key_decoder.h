@@ -10,7 +10,8 @@
 // CSI c;m u forms (the shifted key used when one is given, Caps Lock applied
 // to letters, the other lock bits ignored), ESC + key as Alt, bracketed
 // paste (given as typed characters) and UTF-8 text (mapped back to code
-// page 437; a character the code page lacks gives a beep, not a key). A
+// page 437; a character the code page lacks gives a beep, not a key; a
+// paste beeps once however many it holds). A
 // sequence it does not know is swallowed whole; half a sequence never comes
 // out as characters.
 //
@@ -118,6 +119,7 @@ class KeyDecoder {
   bool dcs_esc_ = false;
   std::string paste_;  // pasted bytes not yet given out
   bool paste_after_cr_ = false;
+  bool paste_beeped_ = false;  // a paste beeps once for all it cannot type
 };
 
 }  // namespace lenslog

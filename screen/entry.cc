@@ -105,6 +105,18 @@ void ForRange(std::optional<int> first, std::optional<int> last, Act act) {
 
 bool IsPseudo(const FieldRun& f) { return f.element.kind == ElementKind::kEntry && f.picture() == nullptr; }
 
+// Whether `shown` (the start of a field as the screen shows it) is what the
+// field shows for `text`, its variable's text; the screen shows a 0x00 in a
+// text as a blank.
+bool ShowsText(std::string_view text, std::string_view shown) {
+  if (text.size() < shown.size()) return false;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const char ch = text[i] == '\0' ? ' ' : text[i];
+    if (shown[i] != text[i] && shown[i] != ch) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int Accept() {
@@ -202,14 +214,16 @@ void UpdateFields(std::optional<int> first, std::optional<int> last) {
     } else {
       for (int c = f.col; c < f.col + f.width && c <= kCols; ++c) shown.push_back(char(Video().at(f.row, c).ch));
     }
+    // A field that shows what its variable holds leaves the variable's bytes
+    // as they are; characters beyond what is shown stay as they are too.
     const Picture* pic = f.picture();
     if (f.element.kind == ElementKind::kTextBox || pic->picture_kind() == PictureKind::kString) {
-      // Characters of the variable beyond what is shown stay as they are.
       std::string text = FieldText(f);
       if (text.size() < shown.size()) text.resize(shown.size(), ' ');
+      if (ShowsText(text, shown)) return;
       text.replace(0, shown.size(), shown);
       StoreFieldText(f, text);
-    } else {
+    } else if (shown != Format(*pic, FieldNumber(f))) {
       StoreFieldNumber(f, Read(*pic, shown));
     }
   });

@@ -14,9 +14,10 @@ void ApplyEditResult(const EditResult& result) {
 }
 
 Leave RunTextField(FieldRun& f, int cover_rows, const std::function<EditedText(const std::string&)>& edit,
-                   const std::function<void(std::string)>& accept) {
+                   const std::function<void(std::string, bool)>& accept) {
   FieldModes modes(f.options());
-  std::string text = FieldText(f);
+  const std::string original = FieldText(f);
+  std::string text = original;
   for (;;) {
     if (!f.run_through()) {
       EditedText edited = edit(text);
@@ -32,7 +33,8 @@ Leave RunTextField(FieldRun& f, int cover_rows, const std::function<EditedText(c
       continue;
     }
     f.entry.pending_text.reset();
-    accept(text);
+    const bool changed = text != original;
+    accept(std::move(text), changed);
     return Leave::kForward;
   }
 }

@@ -57,8 +57,10 @@ struct EditedText {
 // the text on the display (left backward: the field is left; left by an
 // alert key: the text waits for UpdateFields). A required field left blank
 // has `cover_rows` lines covered until a key and is edited again; otherwise
-// `accept` stores the text and shows the field.
+// `accept` shows the field and, when `changed` (the text is not the
+// variable's), stores the text: a field left as it was keeps its variable's
+// bytes.
 Leave RunTextField(FieldRun& f, int cover_rows, const std::function<EditedText(const std::string&)>& edit,
-                   const std::function<void(std::string)>& accept);
+                   const std::function<void(std::string text, bool changed)>& accept);
 
 }  // namespace lenslog

@@ -34,7 +34,7 @@ Leave RunNumberEntry(FieldRun& f) {
       CoverUntilKey(f);
       continue;
     }
-    StoreFieldNumber(f, value);
+    if (editor.changed()) StoreFieldNumber(f, value);  // else the variable keeps its bytes
     f.entry.pending_text.reset();
     ShowField(f);
     return Leave::kForward;

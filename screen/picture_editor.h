@@ -57,6 +57,8 @@ class PictureEditor {
   std::size_t cursor_cell() const;
   // The shown text read back through the picture.
   double value() const;
+  // Whether a key changed the value from the one the field started with.
+  bool changed() const { return text_ != original_ || signed_value_.has_value(); }
   bool calculator() const { return calculator_; }
 
  private:

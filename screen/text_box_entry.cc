@@ -23,8 +23,8 @@ Leave RunTextBox(FieldRun& f) {
     const Leave leave = EditOnDisplay(editor);
     return EditedText{leave, editor.text()};
   };
-  const auto accept = [&](const std::string& text) {
-    StoreFieldText(f, text);
+  const auto accept = [&](const std::string& text, bool changed) {
+    if (changed) StoreFieldText(f, text);
     if (f.var) f.var->RecordLineWidth(uint16_t(f.element.cols));
     DrawTextBox(place, FieldText(f), 0, false, f.attr);
   };

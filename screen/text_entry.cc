@@ -23,9 +23,8 @@ Leave RunTextEntry(FieldRun& f) {
     const Leave leave = EditOnDisplay(editor);
     return EditedText{leave, editor.text()};
   };
-  const auto accept = [&](std::string text) {
-    if (f.options() & kLeftJustify) text = LeftJustified(text);
-    StoreFieldText(f, text);
+  const auto accept = [&](std::string text, bool changed) {
+    if (changed) StoreFieldText(f, (f.options() & kLeftJustify) ? LeftJustified(text) : text);
     ShowField(f);
   };
   return RunTextField(f, 1, edit, accept);

@@ -156,5 +156,64 @@ TEST_F(FormTest, OnlyEnterAndCtrlEnterConfirmADelete) {
   }
 }
 
+// A record opened and saved without typing keeps its bytes, whatever the
+// fields would make of them: lower case in upper-case fields, blanks before
+// a left-justified text, a date written otherwise than the field writes it
+// or not a date at all, a negative cost, a cost too large to show, notes
+// with 0x00 in them.
+TEST_F(FormTest, OpenAndSaveWithoutTypingKeepsTheRecordBytes) {
+  struct Stored {
+    const char* dept;
+    const char* make;
+    const char* purchased;
+    int64_t cost_cents;
+    std::string notes;
+  };
+  const Stored records[] = {
+      {"camera", "  nikon", "01/05/91", -1250, "cleaned"},
+      {"Studio", "hasselblad", "13/45/91", 99999999999, std::string("a\0b", 3)},
+      {"DARKROOM", "", "", 0, ""},
+  };
+  const std::initializer_list<KeyCode> scripts[] = {
+      {kCtrlEnter},
+      {kEnter, kEnter, kEnter, kEnter, kEnter, kEnter, kEnter, kEnter, kCtrlEnter},
+  };
+  for (const Stored& stored : records) {
+    for (const auto& keys : scripts) {
+      Clear(ITM_FILE);
+      Put(ITM.DEPT, stored.dept);
+      Put(ITM.MAKE, stored.make);
+      for (auto* field : {ITM.MODEL, ITM.SN, ITM.CITY}) std::memcpy(field, "fill  ", 6);
+      Put(ITM.STATE, "ny");
+      Put(ITM.PURCHASED, stored.purchased);
+      Put(ITM_NOTES, stored.notes);
+      ASSERT_TRUE(PackDecimal(Decimal::FromCents(stored.cost_cents), ITM.COST).ok());
+      ASSERT_EQ(Add(ITM_FILE), 0);
+      const uint32_t n = Pointer(ITM_FILE);
+      const ItmRecord before = Record(n);
+      const std::string notes_before = Field(ITM_NOTES);
+      Keys(keys);
+      OpenOn(n, 2);
+      EXPECT_EQ(ACTION, 0) << stored.dept;
+      const ItmRecord after = Record(n);
+      EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << stored.dept << " " << keys.size();
+      EXPECT_EQ(Field(ITM_NOTES), notes_before) << stored.dept;
+    }
+  }
+}
+
+// The cost shows its sign, so what the field shows reads back signed.
+TEST_F(FormTest, ANegativeCostTypedIsSavedNegative) {
+  const uint32_t n = AddItem({"CAMERA", "NIKON", "BODY", 5000});
+  Keys({kEnter, kEnter, kEnter, kEnter, kEnter, kEnter});
+  const int typed_from = Queued();
+  SetInsertMode(true);
+  Type("5-");
+  Key(kCtrlEnter);
+  OpenOn(n, 2);
+  EXPECT_EQ(Cents(Record(n)), -500);
+  EXPECT_EQ(Seen(typed_from + 2, 9, 61, 13), "       -$5.00");
+}
+
 }  // namespace
 }  // namespace lenslog

@@ -31,7 +31,10 @@ TEST(Picture, NumbersOfThisProgram) {
       {"@N$13.2", "0.005", Blanks(8) + "$0.01"},
       {"@N$13.2", "9999999.995", std::string(13, '*')},
       {"@N$13.2", "9999999.99", "$9,999,999.99"},
-      {"@N$13.2", "-1234.5", Blanks(4) + "$1,234.50"},  // no sign option: no sign
+      {"@N$13.2", "-1234.5", Blanks(3) + "-$1,234.50"},  // no sign option: "-" before the text
+      {"@N$13.2", "-1234567.89", "-1,234,567.89"},        // in place of the currency
+      {"@N12.2", "-1234567.89", "************"},          // no room at all
+      {"@N12.2", "-0.001", Blanks(8) + "0.00"},           // rounds to no sign
       {"@N$10.2", "1234.5", " $1,234.50"},
       {"@N12.2", "1234.5", Blanks(4) + "1,234.50"},
       {"@N12.2", "12345678.90", std::string(12, '*')},
@@ -101,7 +104,8 @@ TEST(Picture, NumbersReadBack) {
 
 TEST(Picture, EveryFormattedNumberReadsBackAsItsRoundedValue) {
   const Picture& cost = pictures::Cost();
-  for (const char* value : {"0", "0.01", "0.5", "1", "999.99", "1000", "1234.56", "9999999.99"}) {
+  for (const char* value : {"0", "0.01", "0.5", "1", "999.99", "1000", "1234.56", "9999999.99", "-12.5",
+                            "-0.5", "-1234567.89"}) {
     std::string shown = FormatDecimal(cost, value);
     EXPECT_EQ(FormatDecimal(cost, ReadDecimal(cost, shown)), shown) << value;
   }

@@ -278,6 +278,10 @@ TEST(KeyDecoder, BracketedPasteComesAsTypedCharacters) {
       {"\x1b[200~\x1b[Aq\x03\xc3\xa9\x1b[201~",
        {K('['), K('A'), K('q'), K(0x82)}},                      // nothing inside is a key
       {"\x1b[200~\x1b[201", {K('['), K('2'), K('0'), K('1')}},  // end marker cut short
+      // What the code page lacks goes, with one beep for the paste.
+      {"\x1b[200~Caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\xb7 \xc2\xbd\xff\x1b[201~",
+       {K('C'), K('a'), K('f'), K(0x82), K(' '), kBeep, K(' '), K(' '), K(0xAB)}},
+      {"\x1b[200~\xe2\x82\xac\x1b[201~\xe2\x82\xac", {kBeep, kBeep}},  // typed after it: its own
   });
 }
 
