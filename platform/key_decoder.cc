@@ -294,8 +294,10 @@ void KeyDecoder::EscByte(uint8_t b, std::vector<KeyEvent>& out) {
     state_ = State::kDcs;
     dcs_.clear();
     dcs_esc_ = false;
-  } else if (b == kEscByte) {  // Esc, or rxvt's Alt before a sequence
+  } else if (b == kEscByte && now_ms_ == esc_at_ms_) {  // rxvt's Alt before a sequence, or Esc
     esc_esc_ = true;
+  } else if (b == kEscByte) {  // came apart from the first: that was Esc alone
+    out.push_back({KeyEvent::kKey, keys::kEsc});
     esc_at_ms_ = now_ms_;
   } else if (b == '\t') {  // the Linux console's Shift-Tab
     state_ = State::kGround;

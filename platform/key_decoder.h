@@ -4,7 +4,8 @@
 //
 // Understood: the legacy forms (CSI n ~ and CSI letter with ;modifier, SS3
 // with and without a modifier, the Linux console's CSI [ A-E), the rxvt
-// family's (ESC before a sequence is Alt; CSI n ^, n @ and n $ are the key
+// family's (ESC before a sequence is Alt when both come at once; CSI n ^,
+// n @ and n $ are the key
 // with Ctrl, Ctrl-Shift and Shift; SS3 a-d the Ctrl-arrows, CSI a-d the
 // Shift-arrows), xterm's modifyOtherKeys (CSI 27;m;c ~), the kitty and tmux
 // CSI c;m u forms (the shifted key used when one is given, Caps Lock applied

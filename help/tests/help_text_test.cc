@@ -1,5 +1,6 @@
 // The help file the build makes: every topic a screen names has its window,
-// and the key list names the stand-ins for keys a terminal may not send.
+// the key list names the stand-ins for keys a terminal may not send, and the
+// pages of the form and the lists name the keys that save and leave.
 #include <gtest/gtest.h>
 
 #include "help/help_file.h"
@@ -55,6 +56,22 @@ TEST_F(ShippedHelp, TheKeyListNamesTheStandIns) {
   for (const char* alias : {"Ctrl-Q", "Ctrl-J", "Alt-PgUp", "Alt-PgDn", "Alt-*", "Alt--", "Alt-+"}) {
     EXPECT_NE(keys.find(alias), std::string::npos) << alias;
   }
+}
+
+// The form's and the lists' pages name the keys that save and leave with
+// their stand-ins; the main page leads to the key page first.
+TEST_F(ShippedHelp, TheScreensNameTheirSaveAndLeaveKeys) {
+  for (const char* topic : {"DATA", "TABLE"}) {
+    const std::string text = Text(topic);
+    for (const char* key : {"Ctrl-Enter", "Ctrl-J", "Ctrl-Esc", "Ctrl-Q", "Esc", "F1"})
+      EXPECT_NE(text.find(key), std::string::npos) << topic << ": " << key;
+  }
+  HelpIndexEntry* main = index_.Find(TopicName("LENSLG"));
+  ASSERT_NE(main, nullptr);
+  auto w = ReadHelpWindow(*file_, index_.signature, main->offset);
+  ASSERT_TRUE(w.ok());
+  ASSERT_FALSE(w->refs.empty());
+  EXPECT_EQ(w->refs[0].target, TopicName("KEYS"));
 }
 
 }  // namespace

@@ -330,6 +330,19 @@ TEST(KeyDecoder, TerminalReplies) {
   });
 }
 
+// rxvt sends Alt with a key as ESC before its sequence, all at once; an Esc
+// typed before a key comes apart from it.
+TEST(KeyDecoder, EscBeforeASequenceIsAltOnlyWhenBothComeAtOnce) {
+  KeyDecoder d;
+  Events out;
+  d.Feed("\x1b", 1000, out);
+  d.Feed("\x1b[6~", 1015, out);
+  EXPECT_EQ(out, (Events{K(kEsc), K(kPgDn)}));
+  out.clear();
+  d.Feed("\x1b\x1b[6~", 2000, out);
+  EXPECT_EQ(out, (Events{K(kCtrlPgDn)}));
+}
+
 TEST(KeyDecoder, EscWaitsForItsTimeOutAndASequenceForLonger) {
   KeyDecoder d;
   Events out;

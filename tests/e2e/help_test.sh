@@ -37,13 +37,13 @@ before=$(screen)
 S send-keys F1
 wait_for "Lenslog Main Menu"
 screen | sed -n 5p | grep -qE '^.{17}╔═+ Lenslog Main Menu ═+╗' || fail "main menu help not at row 5, column 18"
-# The first reference is selected: yellow on red.
-S capture-pane -p -e | sed -n 13p | grep -qF $'\e[93m\e[41mlook up and edit items' || fail "first reference not highlighted"
-S send-keys Tab Enter
+# The first reference, to the key page, is selected: yellow on red.
+S capture-pane -p -e | sed -n 6p | grep -qF $'\e[93m\e[41mThe keys' || fail "the key page is not the first reference"
+S send-keys Tab Tab Enter
 wait_for "Printing Reports"
 S send-keys PPage
 wait_for "Lenslog Main Menu"
-S send-keys k Enter
+S send-keys Home Enter
 wait_for "If your terminal does not send a key"
 S send-keys PPage Escape
 wait_gone "Lenslog Main Menu"
