@@ -1,10 +1,12 @@
 // Every write operation interrupted at every point: each operation runs once
 // to count its file operations, then again for every n with the machine
 // stopped after the n-th (keeping none, all or part of the unsynced writes)
-// and with the n-th failing. Reopened, the files must pass the integrity
+// and with the n-th failing, once alone (EIO) and once with every operation
+// after it (a full disk, which the halt must call DISK FULL). Reopened, the files must pass the integrity
 // check and hold the inventory from before the operation or from after it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <iostream>
@@ -157,6 +159,12 @@ class CrashSweepTest : public EquipmentTest {
           EXPECT_EQ(Reopen(fs.Contents(), where), after) << where << " returned, so it must be whole";
         } else {
           EXPECT_TRUE(NamesTheFailure(g_halt_report)) << where << ": the halt names neither file nor statement";
+          // A full disk is said in words, whatever step it stopped.
+          if (sticky) {
+            EXPECT_NE(std::find(g_halt_report.begin(), g_halt_report.end(), "ERROR CODE:100 DISK FULL"),
+                      g_halt_report.end())
+                << where;
+          }
           expect_either(fs.Contents(), where);
         }
       }

@@ -7,6 +7,7 @@
 #include "app/declarations.h"
 #include "engine/collate.h"
 #include "engine/decimal.h"
+#include "engine/key_listing.h"
 #include "engine/key_value.h"
 #include "engine/records.h"
 #include "engine/sequence.h"
@@ -162,11 +163,16 @@ uint64_t Selection::WalkKey(DataFile& file, size_t key, bool backward,
     }
     return true;
   };
+  // A key that has lost an entry halts the walk rather than leave out the
+  // record (engine/key_listing.h).
+  KeyListing listing(file, key);
   if (!backward && !left_out()) return count;
   SetKey(file, key);
   while (step() == 0) {
+    listing.Met(Pointer(file));
     if (!take()) return count;
   }
+  listing.Finish();
   if (backward) left_out();
   return count;
 }
