@@ -5,11 +5,11 @@
 #include <string>
 
 #include "app/report_fields.h"
+#include "engine/memory_aids.h"
 #include "engine/records.h"
 #include "engine/sequence.h"
 #include "picture/calendar.h"
 #include "platform/keyboard.h"
-#include "platform/files.h"
 #include "screen/centre.h"
 #include "screen/windows.h"
 
@@ -53,9 +53,9 @@ class PrinterWaitKeys {
 // false when the operator gives it up.
 bool ReportFileWritable(const std::string& name) {
   for (;;) {
-    auto file = Files().Create(name);
-    if (file.ok()) return true;
-    CriticalError e = ReportFileError(name, file.status().os_errno());
+    Status s = ProbeReportFile(name);
+    if (s.ok()) return true;
+    CriticalError e = ReportFileError(name, s.os_errno());
     if (CriticalErrorPrompt(e) != DeviceAnswer::kRetry) return false;
   }
 }
@@ -93,6 +93,7 @@ void Listing::Run() {
   saved_record_ = ITM;
   std::copy(std::begin(ITM_NOTES), std::end(ITM_NOTES), saved_notes_);
   Clear(ITM_FILE, -1);
+  MappedReads mapped(ITM_FILE);  // the walk in key order reads all over the file
 
   PrintTitle();
   SetKey(ITM_FILE, key_);
@@ -171,7 +172,13 @@ void Listing::Read() {
   AfterRead();
 }
 
-void Listing::StampDate() { main_.header().SetNumber(0, TodayDayNumber()); }
+// The header's date, formatted again only when the day changes.
+void Listing::StampDate() {
+  const int32_t today = TodayDayNumber();
+  if (today == stamped_day_) return;
+  stamped_day_ = today;
+  main_.header().SetNumber(0, today);
+}
 
 bool Listing::Print(Section& section) {
   main_.Print(section);

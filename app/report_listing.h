@@ -95,6 +95,7 @@ class Listing {
   uint32_t last_detail_ = 0;
   std::optional<PrintJob> job_;  // a printer's job, for the whole listing
   bool ctrl_esc_ = false;
+  int32_t stamped_day_ = -1;
 };
 
 // REPORT_DEVICE := text, padded with blanks.

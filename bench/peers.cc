@@ -8,8 +8,6 @@
 //   bench_peers RECORDS DIR
 //
 // Prints "name seconds" lines, then each pair with its ratio.
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -22,6 +20,7 @@
 
 #include "app/declarations.h"
 #include "bench/bench_files.h"
+#include "bench/sqlite_items.h"
 #include "engine/build.h"
 #include "engine/datafile.h"
 #include "engine/decimal.h"
@@ -39,11 +38,6 @@ namespace fs = std::filesystem;
 constexpr const char* kKeyFiles[] = {"LENSLG.K01", "LENSLG.K02", "LENSLG.K03"};
 constexpr size_t kOneMegabyte = size_t(1) << 20;
 
-std::string Text(const char* field, size_t n) {
-  std::string s(field, n);
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
 std::string Upper(std::string s) {
   for (char& c : s) c = char(std::toupper(uint8_t(c)));
   return s;
@@ -55,89 +49,18 @@ void Pair(const char* what, double ours, const char* peer_name, double peer) {
   std::printf("  %-34s %8.3f s   %-28s %8.3f s   ratio %.2f\n", what, ours, peer_name, peer, ours / peer);
 }
 
-class Sqlite {
- public:
-  explicit Sqlite(const std::string& path) {
-    if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) Fail("open");
-  }
-  ~Sqlite() { sqlite3_close(db_); }
-  Sqlite(const Sqlite&) = delete;
-  Sqlite& operator=(const Sqlite&) = delete;
-
-  void Exec(const std::string& sql) {
-    char* message = nullptr;
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) Fail(message ? message : sql);
-  }
-  sqlite3* db() { return db_; }
-
-  [[noreturn]] void Fail(const std::string& what) {
-    std::fprintf(stderr, "sqlite: %s: %s\n", what.c_str(), sqlite3_errmsg(db_));
-    std::exit(1);
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-};
-
-// The columns of the equipment record, in record order.
-struct Column {
-  const char* name;
-  size_t offset;
-  size_t length;
-};
-#define ITM_COLUMN(f) Column{#f, offsetof(ItmRecord, f), sizeof(ItmRecord::f)}
-const Column kColumns[] = {
-    ITM_COLUMN(DEPT),   ITM_COLUMN(CONTACT), ITM_COLUMN(ZIP),      ITM_COLUMN(MAKE),  ITM_COLUMN(MODEL),
-    ITM_COLUMN(DISC),   ITM_COLUMN(VENDER),  ITM_COLUMN(PHONE),    ITM_COLUMN(ACCNUMBE), ITM_COLUMN(SN),
-    ITM_COLUMN(ADDRESS1), ITM_COLUMN(ADDRESS2), ITM_COLUMN(CITY),  ITM_COLUMN(STATE), ITM_COLUMN(PAYMENT),
-    ITM_COLUMN(PURCHASED)};
-#undef ITM_COLUMN
-
-std::string CreateTableSql() {
-  std::string sql = "CREATE TABLE items(";
-  for (const Column& c : kColumns) sql += std::string(c.name) + " TEXT, ";
-  return sql + "COST INTEGER, NOTES TEXT)";
-}
-
-std::string InsertSql() {
-  std::string sql = "INSERT INTO items VALUES(";
-  for (size_t i = 0; i < std::size(kColumns); ++i) sql += "?, ";
-  return sql + "?, ?)";
-}
-
 // The same records as the equipment file, rowid = record number; also the
 // key lines for GNU sort (upper-cased key fields and the record number).
 double LoadSqlite(Sqlite& db, uint32_t records, const std::string& lines_dir) {
-  const Stopwatch watch;
-  db.Exec(CreateTableSql());
-  db.Exec("BEGIN");
-  sqlite3_stmt* insert = nullptr;
-  if (sqlite3_prepare_v2(db.db(), InsertSql().c_str(), -1, &insert, nullptr) != SQLITE_OK) db.Fail("prepare");
   std::ofstream lines[3] = {std::ofstream(lines_dir + "/by_dept"), std::ofstream(lines_dir + "/by_make"),
                             std::ofstream(lines_dir + "/by_vender")};
-  SampleEquipment sample;
   char number[16];
-  for (uint32_t r = 1; r <= records; ++r) {
-    sample.Next(ITM, ITM_NOTES);
-    const char* bytes = reinterpret_cast<const char*>(&ITM);
-    int i = 1;
-    for (const Column& c : kColumns) {
-      const std::string value = Text(bytes + c.offset, c.length);
-      sqlite3_bind_text(insert, i++, value.data(), int(value.size()), SQLITE_TRANSIENT);
-    }
-    sqlite3_bind_int64(insert, i++, UnpackDecimal(std::span<const uint8_t>(ITM.COST), 2).ToCents());
-    const std::string notes = Text(ITM_NOTES, sizeof ITM_NOTES);
-    sqlite3_bind_text(insert, i, notes.data(), int(notes.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(insert) != SQLITE_DONE) db.Fail("insert");
-    sqlite3_reset(insert);
+  return LoadSampleItems(db, records, [&](uint32_t r) {
     std::snprintf(number, sizeof number, "%010u\n", r);
     lines[0] << Upper(std::string(ITM.DEPT, sizeof ITM.DEPT) + std::string(ITM.MAKE, sizeof ITM.MAKE)) << number;
     lines[1] << Upper(std::string(ITM.MAKE, sizeof ITM.MAKE) + std::string(ITM.MODEL, sizeof ITM.MODEL)) << number;
     lines[2] << Upper(std::string(ITM.VENDER, sizeof ITM.VENDER)) << number;
-  }
-  sqlite3_finalize(insert);
-  db.Exec("COMMIT");
-  return watch.Seconds();
+  });
 }
 
 double CreateIndexes(Sqlite& db) {

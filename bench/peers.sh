@@ -2,7 +2,8 @@
 # The engine against its peers on the same generated records, in one run:
 # BUILD against SQLite's CREATE INDEX, BUILD with a 1 MB sort area (its key
 # files compared with cmp), PACK against SQLite's DELETE + VACUUM, and the
-# sort alone (BUILD from memory) against GNU sort in the C locale.
+# sort alone (BUILD from memory) against GNU sort in the C locale; then the
+# department report against SQLite (bench/report_peers.sh).
 #
 #   bench/peers.sh BUILD_DIR [RECORDS]     (default 1000000; 100000 is quick)
 #
@@ -34,4 +35,5 @@ for threads in "" 1; do
     printf "  %-34s %8.3f s   %-28s %8.3f s   ratio %.2f\n",
       "sort alone (BUILD from memory) x3", ours, peer, gnu / 1e9, ours / (gnu / 1e9) }'
 done
+"$(dirname "$0")/report_peers.sh" "$1" "$records"
 [ "$same" = yes ]

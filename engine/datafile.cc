@@ -105,6 +105,13 @@ DataFile::~DataFile() = default;
 
 bool DataFile::read_only() const { return open_ != nullptr && open_->read_only; }
 File& DataFile::file() { return *open_->file; }
+void DataFile::WrapFiles(FileWrap wrap) {
+  open_->file = wrap(std::move(open_->file));
+  if (open_->memo != nullptr) open_->memo->WrapFile(wrap);
+  for (auto& key : open_->keys) {
+    if (key != nullptr) key->WrapFile(wrap);
+  }
+}
 MemoFile* DataFile::memo() { return open_->memo.get(); }
 size_t DataFile::key_count() const { return open_ != nullptr ? open_->keys.size() : 0; }
 KeyFile& DataFile::key(size_t index) { return *open_->keys[index]; }

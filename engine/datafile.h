@@ -97,6 +97,11 @@ class DataFile {
 
   // REQUIRES: is_open().
   File& file();
+  // Replaces the File of the data file, its memo file and its open key
+  // files by what `wrap` makes of it (a wrapper that changes how reads are served, never what they
+  // return). REQUIRES: is_open().
+  using FileWrap = std::unique_ptr<File> (*)(std::unique_ptr<File>);
+  void WrapFiles(FileWrap wrap);
   MemoFile* memo();  // nullptr without memo
   size_t key_count() const;
   KeyFile& key(size_t index);  // 0-based, in declaration order

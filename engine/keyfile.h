@@ -162,6 +162,8 @@ class KeyFile {
 
   const std::string& path() const { return path_; }
   const KeyDecl& key() const { return key_; }
+  // Replaces the File by what `wrap` makes of it (see DataFile::WrapFiles).
+  void WrapFile(std::unique_ptr<File> (*wrap)(std::unique_ptr<File>)) { file_ = wrap(std::move(file_)); }
   const KeyHeader& header() const { return header_; }
   unsigned entry_size() const { return header_.entry_size; }
   unsigned key_length() const { return header_.entry_size - 4u; }

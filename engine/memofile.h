@@ -171,6 +171,8 @@ class MemoFile {
   uint16_t memo_length() const { return options_.memo_length; }
   const std::string& path() const { return file_->path(); }
   File& file() { return *file_; }
+  // Replaces the File by what `wrap` makes of it (see DataFile::WrapFiles).
+  void WrapFile(std::unique_ptr<File> (*wrap)(std::unique_ptr<File>)) { file_ = wrap(std::move(file_)); }
 
  private:
   using Block = std::vector<uint8_t>;  // kMemoBlockSize bytes

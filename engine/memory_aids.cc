@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/must.h"
+#include "platform/mapped_reads.h"
 #include "runtime/halt.h"
 
 namespace lenslog {
@@ -76,6 +77,14 @@ void CacheKey(DataFile& f, size_t key, double x) {
   const KeyHeader& h = k.header();
   if (h.nodes < 2 || h.depth < 2) return;
   Must(k.Cache(NodeAidCount(x, k.max_entries())), "ERROR IN CACHE");
+}
+
+MappedReads::MappedReads(DataFile& file) : file_(file), mapped_(file.is_open()) {
+  if (mapped_) file_.WrapFiles(WithMappedReads);
+}
+
+MappedReads::~MappedReads() {
+  if (mapped_ && file_.is_open()) file_.WrapFiles(WithoutMappedReads);
 }
 
 void Release(DataFile& f) {

@@ -34,6 +34,23 @@ void Cache(DataFile& file, double x);
 // CACHE(key, x): the key's node cache, filled at once level by level below
 // the root. Nothing is cached for a key of fewer than 2 nodes or depth below 2.
 void CacheKey(DataFile& file, size_t key, double x);
+// While it lives, the reads of the data file, its memo file and its key
+// files come from read-only mappings of them (platform/mapped_reads.h): a walk in key order,
+// which reads records from all over the file, then costs a copy per record
+// rather than a system call, the kernel's page cache serving as the block
+// cache. What is read never changes.
+class MappedReads {
+ public:
+  explicit MappedReads(DataFile& file);  // nothing for a closed file
+  ~MappedReads();
+  MappedReads(const MappedReads&) = delete;
+  MappedReads& operator=(const MappedReads&) = delete;
+
+ private:
+  DataFile& file_;
+  bool mapped_;
+};
+
 // Frees the read-ahead buffer, or the record cache when there is none.
 void Release(DataFile& file);
 void ReleaseKey(DataFile& file, size_t key);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/printer.h"
 #include "runtime/open_files.h"
@@ -77,6 +78,51 @@ class FileOutput final : public ReportOutput {
   std::unique_ptr<Listing> listing_;
 };
 
+// The stream of a ReportStream, while it lives.
+struct StreamTarget {
+  std::string name;
+  StreamWriter* out = nullptr;
+  bool utf8 = false;
+};
+StreamTarget& Redirect() {
+  static StreamTarget target;
+  return target;
+}
+
+class StreamOutput final : public ReportOutput {
+ public:
+  explicit StreamOutput(const StreamTarget& target) : out_(*target.out), utf8_(target.utf8) {}
+  Status Write(std::string_view bytes) override {
+    if (!utf8_) {
+      out_.Write(bytes);
+    } else {
+      for (char c : bytes) {
+        if (c == '\r') continue;
+        if (uint8_t(c) < 0x80) {
+          out_.Put(c);
+        } else {
+          utf8_char_.clear();
+          AppendUtf8(Cp437ToUnicode(uint8_t(c)), utf8_char_);
+          out_.Write(utf8_char_);
+        }
+      }
+    }
+    return Checked();
+  }
+  Status Commit() override {
+    out_.Flush();
+    return Checked();
+  }
+  Status Close() override { return Commit(); }
+
+ private:
+  Status Checked() const { return out_.failed() ? Status::Error(DosErrorFromErrno(out_.error()), out_.error()) : Status::Ok(); }
+
+  StreamWriter& out_;
+  bool utf8_;
+  std::string utf8_char_;
+};
+
 // Appending opens the existing file at its end; a missing one is created.
 Result<std::unique_ptr<ReportOutput>> OpenFile(const std::string& name, bool append,
                                                std::unique_ptr<Listing> listing) {
@@ -109,7 +155,21 @@ std::string ReportOutputPath(const std::string& name) {
   return path.lexically_normal().string();
 }
 
+ReportStream::ReportStream(std::string name, StreamWriter& out, bool utf8) {
+  Redirect() = StreamTarget{std::move(name), &out, utf8};
+}
+ReportStream::~ReportStream() { Redirect() = StreamTarget{}; }
+
+Status ProbeReportFile(const std::string& name) {
+  if (Redirect().out != nullptr && name == Redirect().name) return Status::Ok();
+  auto file = Files().Create(name);
+  return file.ok() ? Status::Ok() : file.status();
+}
+
 OpenedOutput OpenReportOutput(const std::string& name, bool append) {
+  if (Redirect().out != nullptr && name == Redirect().name) {
+    return {std::make_unique<StreamOutput>(Redirect()), Status::Ok()};
+  }
   std::string path = ReportOutputPath(name);
   auto handle = AddOpenFile(OpenFileEntry{.path = path, .kind = FileKind::kReport});
   if (!handle.ok()) return {StandardPrinterStream(), handle.status()};

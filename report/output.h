@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/status.h"
+#include "platform/stream_writer.h"
 
 namespace lenslog {
 
@@ -41,6 +42,26 @@ struct OpenedOutput {
 // the file is touched, so an open file is never emptied under its owner.
 // REQUIRES: name has no leading "+" and no trailing blanks.
 OpenedOutput OpenReportOutput(const std::string& name, bool append);
+
+// A listing printed by a program without a screen (lenslog-db report) goes
+// to a stream of its own: while a ReportStream lives, an output opened
+// under its name, with or without "+", writes to the stream instead of a
+// file of that name and is never listed as an open file. Each commit (one
+// per section) is one write to the system. With utf8 the code page 437
+// characters become UTF-8 and the CR bytes are left out, so that the lines
+// end with LF alone.
+class ReportStream {
+ public:
+  // REQUIRES: out outlives the stream; one stream at a time.
+  ReportStream(std::string name, StreamWriter& out, bool utf8);
+  ~ReportStream();
+  ReportStream(const ReportStream&) = delete;
+  ReportStream& operator=(const ReportStream&) = delete;
+};
+
+// Whether a text file of that name can be written: created (emptied) now,
+// or Ok at once for the name of a ReportStream.
+Status ProbeReportFile(const std::string& name);
 
 // The path under which an output is listed: "LPT1", "LPT2", or the file's
 // absolute path.

@@ -483,8 +483,9 @@ DOUBLE, SINGLE = "\u2550", "\u2500"  # printed as code page 437 0xCD and 0xC4
 
 
 def picture_amount(cents, width, currency, commas):
-    """Right-aligned amount: optional floating '$', comma rule, two decimals, no sign."""
-    cents = abs(cents)
+    """Right-aligned amount: optional floating '$', comma rule, two decimals; a negative amount's
+    '-' just left of it, in place of the '$' when the text fills the width, else asterisks."""
+    negative, cents = cents < 0, abs(cents)
     if cents >= 10 ** 9:
         return "*" * width
     whole = str(cents // 100)
@@ -492,7 +493,15 @@ def picture_amount(cents, width, currency, commas):
         whole = f"{cents // 100:,}"
     elif commas == "last" and len(whole) > 3:
         whole = whole[:-3] + "," + whole[-3:]
-    return (currency + whole + f".{cents % 100:02d}").rjust(width)
+    text = currency + whole + f".{cents % 100:02d}"
+    if negative:
+        if len(text) < width:
+            text = "-" + text
+        elif currency:
+            text = "-" + text[1:]
+        else:
+            return "*" * width
+    return text.rjust(width)
 
 
 def cost_picture(cents):
@@ -570,23 +579,27 @@ def dept_report(rows, owner, date):
                    + cols(77, (1, "Total Cost"), (12, last["DEPT"]), (66, picture_amount(dept_total, 12, "", "all")))
                    + CR + LF + CR)
 
+    # Groups as the key orders them, letter case aside; a footer names its group as the group's
+    # first record spells it.
+    first = None
     for i, r in enumerate(rows):
         prev = rows[i - 1] if i else None
-        if prev is None or r["DEPT"] != prev["DEPT"]:
+        if prev is None or upper(r["DEPT"]) != upper(prev["DEPT"]):
             if prev is not None:
                 main.print(CR)
-                dept_footer(prev)
+                dept_footer(first)
             dept_total = 0
+            first = r
             main.print(r["DEPT"] + CR + LF + CR)
             main.print(cols(26, (12, r["MAKE"])) + CR + LF + CR)
-        elif r["MAKE"] != prev["MAKE"]:
+        elif upper(r["MAKE"]) != upper(prev["MAKE"]):
             main.print(CR)
             main.print(cols(26, (12, r["MAKE"])) + CR + LF + CR)
         main.print(cols(77, (20, r["MODEL"]), (37, r["DISC"]), (65, cost_picture(r["COST"]))) + CR + LF + CR)
         dept_total += r["COST"]
         grand += r["COST"]
     main.print(CR)
-    dept_footer(rows[-1])
+    dept_footer(first)
     main.print(LF + LF + CR + " " * 65 + DOUBLE * 12 + LF + CR
                + cols(77, (1, "Grand Total All Equipment:"), (66, picture_amount(grand, 12, "", "all"))) + CR + LF + CR)
     return title_block(owner, "Photography Equipment Listed By Dept", 23) + main.close()
@@ -601,9 +614,10 @@ def make_report(rows, owner, date, printer2=False):
     rows = in_key_order(rows, lambda r: upper(r["MAKE"] + r["MODEL"]))
     grand = 0
     for i, r in enumerate(rows):
-        if i and r["MAKE"] != rows[i - 1]["MAKE"]:
+        new_make = not i or upper(r["MAKE"]) != upper(rows[i - 1]["MAKE"])
+        if i and new_make:
             main.print(CR)
-        if not i or r["MAKE"] != rows[i - 1]["MAKE"]:
+        if new_make:
             main.print(r["MAKE"] + CR + LF + CR)
         main.print(cols(75, (14, r["MODEL"]), (31, r["DISC"]), (63, cost_picture(r["COST"]))) + LF + CR
                    + cols(60, (14, "Serial Number:"), (31, r["SN"])) + CR + LF + CR)
@@ -623,9 +637,10 @@ def vendor_report(rows, owner, date):
     main = Listing(53, header, CR + LF + LF + CR + FF + CR)
     rows = in_key_order(rows, lambda r: upper(r["VENDER"]))
     for i, r in enumerate(rows):
-        if i and r["VENDER"] != rows[i - 1]["VENDER"]:
+        new_vendor = not i or upper(r["VENDER"]) != upper(rows[i - 1]["VENDER"])
+        if i and new_vendor:
             main.print(CR)
-        if not i or r["VENDER"] != rows[i - 1]["VENDER"]:
+        if new_vendor:
             main.print(r["VENDER"] + CR + LF + CR)
         address = (r["ADDRESS1"].rstrip(" ") + "," + r["ADDRESS2"])[:50].ljust(50)
         city = (r["CITY"].rstrip(" ") + "," + r["STATE"].rstrip(" ") + "  " + r["ZIP"])[:60].ljust(60)

@@ -19,7 +19,7 @@ constexpr Named kCommands[] = {
     {"get", Command::kGet, 1},       {"add", Command::kAdd, 0},       {"put", Command::kPut, 1},
     {"delete", Command::kDelete, 1}, {"build", Command::kBuild, 0},   {"pack", Command::kPack, 0},
     {"check", Command::kCheck, 0},   {"export", Command::kExport, 0}, {"import", Command::kImport, 0},
-    {"sample", Command::kSample, 1},
+    {"sample", Command::kSample, 1}, {"report", Command::kReport, 0},
 };
 
 template <typename T>
@@ -48,7 +48,8 @@ class Parser {
         break;
       }
       if (arg == "-C" || arg == "--by" || arg == "--seed" || arg == "--delimiter" || arg == "--field" ||
-          arg == "--where" || arg == "--sort" || (arg == "--csv" && TakesFile(words))) {
+          arg == "--where" || arg == "--sort" || arg == "-o" ||
+          arg == "--printer" || (arg == "--csv" && TakesFile(words))) {
         if (i + 1 == args_.size()) return std::string(arg) + " needs a value";
         if (std::string problem = Option(arg, args_[++i]); !problem.empty()) return problem;
       } else if (arg == "--csv") {
@@ -57,6 +58,8 @@ class Parser {
         out_.json = true;
       } else if (arg == "--desc") {
         out_.descending = true;
+      } else if (arg == "--utf8") {
+        out_.utf8 = true;
       } else if (arg.size() > 1 && arg[0] == '-' && arg.find('=') == std::string_view::npos) {
         return "unknown option " + std::string(arg);
       } else {
@@ -90,6 +93,11 @@ class Parser {
       out_.where.push_back({std::string(value.substr(0, eq)), std::string(value.substr(eq + 1))});
     } else if (option == "--sort") {
       out_.sort_field = std::string(value);
+    } else if (option == "-o") {
+      out_.report_file = std::string(value);
+    } else if (option == "--printer") {
+      if (value != "1" && value != "2") return "--printer takes 1 or 2, not " + std::string(value);
+      out_.printer = value[0] - '0';
     } else if (value == "dept" || value == "make" || value == "vendor") {
       out_.order = value == "dept" ? ListOrder::kDept : value == "make" ? ListOrder::kMake : ListOrder::kVendor;
       order_given_ = true;
@@ -133,6 +141,7 @@ class Parser {
       if (out_.find_text.find_first_not_of(' ') == std::string::npos) return "find needs a text that is not blank";
       next = 2;
     }
+    if (named->command == Command::kReport) return ReportWords(words);
     for (; next < words.size(); ++next) {
       std::string_view word = words[next];
       size_t eq = word.find('=');
@@ -143,6 +152,23 @@ class Parser {
       out_.assignments.push_back({std::string(word.substr(0, eq)), std::string(word.substr(eq + 1))});
     }
     return CheckOptionsFit(name);
+  }
+
+  // report dept|make|vendor: one word naming the listing.
+  std::string ReportWords(const std::vector<std::string_view>& words) {
+    if (words.size() < 2) return "report needs dept, make or vendor";
+    if (words.size() > 2) return "report takes no argument " + std::string(words[2]);
+    const std::string_view kind = words[1];
+    if (kind == "dept") {
+      out_.report = ReportKind::kDept;
+    } else if (kind == "make") {
+      out_.report = ReportKind::kMake;
+    } else if (kind == "vendor") {
+      out_.report = ReportKind::kVendor;
+    } else {
+      return "report takes dept, make or vendor, not " + std::string(kind);
+    }
+    return CheckOptionsFit("report");
   }
 
   std::string CheckOptionsFit(const std::string& name) {
@@ -159,6 +185,14 @@ class Parser {
     if (order_given_ && !out_.sort_field.empty()) return "--by and --sort exclude each other";
     if (seed_given_ && out_.command != Command::kSample) return "--seed belongs to sample";
     if (out_.delimiter != 0 && out_.command != Command::kImport) return "--delimiter belongs to import";
+    const bool report = out_.command == Command::kReport;
+    if (!report && (!out_.report_file.empty() || out_.printer != 0 || out_.utf8)) {
+      return std::string(!out_.report_file.empty() ? "-o" : out_.printer != 0 ? "--printer" : "--utf8") +
+             " belongs to report";
+    }
+    if (!out_.report_file.empty() && out_.printer != 0) return "-o and --printer exclude each other";
+    if (out_.utf8 && out_.printer != 0) return "--utf8 belongs to a report on standard output or in a file";
+    if (report && (out_.csv || out_.json)) return std::string(out_.csv ? "--csv" : "--json") + " does not go with report";
     const bool writes_records = selects || out_.command == Command::kGet || out_.command == Command::kExport;
     if (out_.csv && out_.json) return "--csv and --json exclude each other";
     if (out_.json && !writes_records) return "--json belongs to list, find, get and export";
@@ -227,6 +261,15 @@ Commands:
                            failed write, none
   sample N [--seed S]      fills a directory without equipment files with N
                            made-up records (the same ones for the same seed)
+  report dept|make|vendor [-o FILE | --printer 1|2] [--utf8]
+                           prints one of Lenslog's three reports, byte for
+                           byte its text file (DEPT.TXT, make.txt,
+                           vendor.txt: code page 437, CR LF, a form feed a
+                           page) with the owner's name and company and
+                           today's date, to standard output, to FILE, or to
+                           Lenslog's printer 1 or 2 (LENSLOG_LPT1, _LPT2);
+                           --utf8 writes UTF-8 with LF line ends instead,
+                           for a terminal or a pager
   help, --help             this text
   --version                the version of lenslog-db
 
@@ -263,13 +306,15 @@ Examples:
   lenslog-db -C ~/try find M6597476
   lenslog-db -C ~/try find "sticky shutter" --field notes
   lenslog-db -C ~/try list --where vender="Helix Camera" --sort purchased
+  lenslog-db -C ~/try report dept --utf8 | less
+  lenslog-db -C ~/equipment report make --printer 1     # from cron, nightly
 
 Exit status: 0 done; 1 check found problems, or find or list --where found
 no record (the header is still written); 2 bad input (unknown command,
 field or option, a value that does not fit its field, no such record, a bad
 import row), and nothing was written; 3 the files or DIR could not be used
 (missing, locked, write-protected, or not opened); 4 the output could not be
-written (a full disk); 141 the reader of the output went away; 255 the
+written (a full disk, or a printer that could not be reached); 141 the reader of the output went away; 255 the
 record engine halted on a damaged file, as Lenslog would (its report is on
 standard error and in VESTRAL.DMP): run check.
 )";

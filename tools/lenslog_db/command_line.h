@@ -5,8 +5,9 @@
 // with the commands info, list [--by dept|make|vendor] [--where FIELD=VALUE]...
 // [--sort FIELD [--desc]], find TEXT [--field NAME]..., get N,
 // add FIELD=VALUE..., put N FIELD=VALUE..., delete N, build, pack, check,
-// export, import --csv FILE|- [--delimiter C], sample N [--seed S], help;
-// or --help, --version.
+// export, import --csv FILE|- [--delimiter C], sample N [--seed S],
+// report dept|make|vendor [-o FILE | --printer 1|2] [--utf8], help; or
+// --help, --version.
 // Options may stand anywhere after the program name.
 #pragma once
 
@@ -18,8 +19,9 @@
 
 namespace lenslog {
 
-enum class Command { kHelp, kVersion, kInfo, kList, kFind, kGet, kAdd, kPut, kDelete, kBuild, kPack, kCheck, kExport, kImport, kSample };
+enum class Command { kHelp, kVersion, kInfo, kList, kFind, kGet, kAdd, kPut, kDelete, kBuild, kPack, kCheck, kExport, kImport, kSample, kReport };
 enum class ListOrder { kFile, kDept, kMake, kVendor };
+enum class ReportKind { kDept, kMake, kVendor };
 
 struct Assignment {
   std::string field;
@@ -43,6 +45,10 @@ struct CommandLine {
   std::vector<Assignment> where;        // list, find: --where FIELD=VALUE...
   std::string sort_field;               // list, find: --sort FIELD; "": none
   bool descending = false;              // --desc
+  ReportKind report = ReportKind::kDept;  // report
+  std::string report_file;  // report -o FILE; empty: standard output
+  int printer = 0;          // report --printer 1|2; 0: none
+  bool utf8 = false;        // report --utf8
 };
 
 // Returns "" and fills out, or a message saying what is wrong with the

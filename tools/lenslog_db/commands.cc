@@ -30,6 +30,7 @@
 #include "tools/lenslog_db/import_rows.h"
 #include "tools/lenslog_db/read_only_files.h"
 #include "tools/lenslog_db/record_output.h"
+#include "tools/lenslog_db/report_command.h"
 #include "tools/lenslog_db/selection.h"
 #include "tools/lenslog_db/text_table.h"
 #include "tools/sample/sample_equipment.h"
@@ -96,6 +97,9 @@ std::string Holder(const std::string& path) {
 class Session {
  public:
   Session(const CommandLine& line, StreamWriter& out, std::ostream& err) : line_(line), out_(out), err_(err) {}
+  ~Session() { file_.Close(); }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
 
   int Run() {
     if (line_.command == Command::kHelp || line_.command == Command::kVersion) {
@@ -131,6 +135,7 @@ class Session {
       case Command::kBuild: return Rebuild();
       case Command::kPack: return PackFiles();
       case Command::kCheck: return Check();
+      case Command::kReport: return Reading(&Session::Report);
     }
     return kExitBadInput;
   }
@@ -291,6 +296,7 @@ class Session {
   }
 
   int List() { return Rows(ListFields()); }
+  int Report() { return PrintReport(line_, out_, err_); }
   int Export() { return Rows(AllFields()); }
 
   int GetRecord() {
@@ -509,7 +515,8 @@ class Session {
   const CommandLine& line_;
   StreamWriter& out_;
   std::ostream& err_;
-  DataFile file_{kEquipmentDecl};
+  // The program's equipment file, which the report procedures walk too.
+  DataFile& file_ = ITM_FILE;
   Selection selection_;  // list and find; every record in file order for export
 };
 

@@ -38,6 +38,14 @@ TEST(CommandLine, ReadsEachCommandWithItsOperandsAndOptions) {
   EXPECT_EQ(c.delimiter, '\t');
   ASSERT_EQ(Parse({"export", "--json"}, c), "");
   EXPECT_TRUE(c.json);
+  ASSERT_EQ(Parse({"report", "make", "-o", "make.txt", "--utf8"}, c), "");
+  EXPECT_EQ(c.command, Command::kReport);
+  EXPECT_EQ(c.report, ReportKind::kMake);
+  EXPECT_EQ(c.report_file, "make.txt");
+  EXPECT_TRUE(c.utf8);
+  ASSERT_EQ(Parse({"report", "--printer", "2", "vendor"}, c), "");
+  EXPECT_EQ(c.report, ReportKind::kVendor);
+  EXPECT_EQ(c.printer, 2);
 
   ASSERT_EQ(Parse({"find", "--field", "sn", "--by", "dept", "--", "-4471"}, c), "");
   EXPECT_EQ(c.command, Command::kFind);
@@ -92,6 +100,14 @@ TEST(CommandLine, RefusesWhatItCannotRead) {
       {{"import", "--csv", "f", "--delimiter", ";;"},
        "--delimiter takes one character other than a double quote or a line end, not ;;"},
       {{"sample", "5", "--seed", "x"}, "--seed needs a whole number, not x"},
+      {{"report"}, "report needs dept, make or vendor"},
+      {{"report", "model"}, "report takes dept, make or vendor, not model"},
+      {{"report", "dept", "make"}, "report takes no argument make"},
+      {{"report", "dept", "--printer", "3"}, "--printer takes 1 or 2, not 3"},
+      {{"report", "dept", "--printer", "1", "-o", "f"}, "-o and --printer exclude each other"},
+      {{"report", "dept", "--printer", "1", "--utf8"}, "--utf8 belongs to a report on standard output or in a file"},
+      {{"report", "dept", "--json"}, "--json does not go with report"},
+      {{"list", "-o", "f"}, "-o belongs to report"},
   };
   for (const Case& c : cases) {
     CommandLine out;

@@ -1,0 +1,109 @@
+#include "tools/lenslog_db/report_command.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "app/declarations.h"
+#include "app/report_listing.h"
+#include "app/reports.h"
+#include "engine/records.h"
+#include "platform/printer.h"
+#include "report/output.h"
+#include "tools/lenslog_db/commands.h"
+#include "tools/lenslog_db/read_only_files.h"
+
+namespace lenslog {
+namespace {
+
+using Procedure = void (*)();
+
+// The procedures of a listing: text file, printer 1, printer 2; and the
+// name of the text file.
+struct Listings {
+  Procedure text_file, printer1, printer2;
+  const char* file_name;
+};
+
+Listings ListingsOf(ReportKind kind) {
+  switch (kind) {
+    case ReportKind::kMake: return {REPORT_MT, REPORT_M, REPORT_M2, "make.txt"};
+    case ReportKind::kVendor: return {REPORT_VT, REPORT_V, REPORT_V2, "vendor.txt"};
+    case ReportKind::kDept: break;
+  }
+  return {REPORT_DT, REPORT_D, REPORT_D2, "DEPT.TXT"};
+}
+
+constexpr uint16_t kOpenedReadOnly = 67;  // how an open through ReadOnlyScope succeeds
+
+// CON := the control record, blank when there is none.
+void ReadOwner() {
+  std::memset(&CON, ' ', sizeof CON);
+  ReadOnlyScope read_only;
+  const uint16_t opened = Open(CON_FILE);
+  if ((opened == 0 || opened == kOpenedReadOnly) && Get(CON_FILE, 1) != 0) std::memset(&CON, ' ', sizeof CON);
+  CON_FILE.Close();
+}
+
+// A printer's fault is told on standard error and answered Fail: the
+// listing ends there.
+class PrinterFaultsToErr {
+ public:
+  explicit PrinterFaultsToErr(std::ostream& err) {
+    SetDeviceFaultPrompt([&err](const DeviceFault& fault) {
+      err << "lenslog-db: " << fault.device << " is off-line: " << fault.cause << " (set " << fault.setting
+          << " to choose the printer)\n";
+      return DeviceAnswer::kFail;
+    });
+  }
+  ~PrinterFaultsToErr() { SetDeviceFaultPrompt({}); }
+  PrinterFaultsToErr(const PrinterFaultsToErr&) = delete;
+  PrinterFaultsToErr& operator=(const PrinterFaultsToErr&) = delete;
+};
+
+int ToPrinter(const Listings& listings, int printer, std::ostream& err) {
+  PrinterFaultsToErr faults(err);
+  (printer == 1 ? listings.printer1 : listings.printer2)();
+  return LastListingEnd() == ListingEnd::kComplete ? kExitOk : kExitOutput;
+}
+
+// The text file's bytes on a stream (UTF-8 when asked).
+void ToStream(const Listings& listings, StreamWriter& out, bool utf8) {
+  ReportStream stream(listings.file_name, out, utf8);
+  listings.text_file();
+}
+
+int ToFile(const Listings& listings, const CommandLine& line, std::ostream& err) {
+  const std::string& path = line.report_file;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    err << "lenslog-db: cannot write " << path << ": " << ErrnoText(errno) << "\n";
+    return kExitOutput;
+  }
+  int error;
+  {
+    StreamWriter out(fd);
+    ToStream(listings, out, line.utf8);
+    error = out.Finish();
+  }
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0) return kExitOk;
+  err << "lenslog-db: cannot write " << path << ": " << ErrnoText(error) << "\n";
+  return kExitOutput;
+}
+
+}  // namespace
+
+int PrintReport(const CommandLine& line, StreamWriter& out, std::ostream& err) {
+  ReadOwner();
+  const Listings listings = ListingsOf(line.report);
+  if (line.printer != 0) return ToPrinter(listings, line.printer, err);
+  if (!line.report_file.empty()) return ToFile(listings, line, err);
+  ToStream(listings, out, line.utf8);
+  return kExitOk;
+}
+
+}  // namespace lenslog
