@@ -322,5 +322,25 @@ TEST_F(BrowseTest, TheVendorListPagesTwoEntriesOfFiveLines) {
   EXPECT_EQ(Trim(Seen(up, 13, 10, 30)), "B&H PHOTO");
 }
 
+TEST_F(BrowseTest, CtrlBreakStopsAFindWhichThenSaysSoAndKeepsTheBar) {
+  AddNumbered(3);
+  Key(kDown);
+  Key(F(3));
+  Type("ITEM 03");
+  Key(kEnter);
+  keys_.Break(0);  // while the file is searched
+  const int prompt = Queued();
+  Key(kEnter);  // the stop prompt: go on
+  const int stopped = Queued();
+  Key(kEsc);
+  const int back = Queued();
+  RunDept();
+  EXPECT_NE(Seen(prompt, 13, 18, 46).find("'Ctrl-Break'"), std::string::npos);
+  EXPECT_EQ(Seen(stopped, 20, 6, 13), "Find: ITEM 03");
+  EXPECT_EQ(Seen(stopped, 20, 43, 7), "Stopped");
+  EXPECT_EQ(BarRow(back), 2);
+  EXPECT_FALSE(BreakPending());
+}
+
 }  // namespace
 }  // namespace lenslog
