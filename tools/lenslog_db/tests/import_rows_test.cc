@@ -4,16 +4,10 @@
 
 #include "app/declarations.h"
 #include "tools/lenslog_db/field_values.h"
+#include "tools/lenslog_db/tests/equipment_item.h"
 
 namespace lenslog {
 namespace {
-
-struct Item {
-  ItmRecord record;
-  char notes[kItmNotesLength];
-  EquipmentBuffers view() { return {reinterpret_cast<uint8_t*>(&record), reinterpret_cast<uint8_t*>(notes)}; }
-  std::string Get(const char* name) { return GetField(*FindEquipmentField(name), view()); }
-};
 
 TEST(ImportRows, HeaderNamesInAnyCaseWithBlanksAndTheRecordColumnIgnored) {
   CsvReader reader(" record ; Dept ;make\t;cost\n7;Studio;Nikon;12.5\n");

@@ -6,15 +6,10 @@
 #include <set>
 
 #include "tools/lenslog_db/field_values.h"
+#include "tools/lenslog_db/tests/equipment_item.h"
 
 namespace lenslog {
 namespace {
-
-struct Item {
-  ItmRecord record;
-  char notes[kItmNotesLength];
-  EquipmentBuffers view() { return {reinterpret_cast<uint8_t*>(&record), reinterpret_cast<uint8_t*>(notes)}; }
-};
 
 TEST(SampleEquipment, TheSameSeedGivesTheSameItems) {
   SampleEquipment a, b, other(7);
