@@ -103,6 +103,10 @@ if [ "$available" -gt 2200 ]; then low=1800 high=2048; else low=$((available / 2
 [ "$memory" -ge "$low" ] && [ "$memory" -le "$high" ] ||
   fail "memory shows $memory MiB, wanted $low to $high ($available MiB available)"
 
+# --- while the program has the files, lenslog-db names it
+"$db" -C "$data" list >/dev/null 2>"$work/err" && fail "lenslog-db list ran while the program had the files"
+grep -q "in use by Lenslog (process [0-9]*); close it first" "$work/err" || fail "refusal: $(cat "$work/err")"
+
 # --- the department report to its text file
 S send-keys Escape
 wait_for "Records Listed By Make"
