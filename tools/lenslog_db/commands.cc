@@ -449,12 +449,14 @@ class Session {
     return kExitOk;
   }
 
+  // Fills files without records (new ones, or those an interrupted sample
+  // left after their repair).
   int Sample() {
-    if (Files().Exists(DataPath())) {
-      return Fail(kExitBadInput, line_.directory + " already holds equipment files; sample fills an empty one");
-    }
     if (int status = MakeDirectory(); status != kExitOk) return status;
     if (std::optional<int> refused = OpenForWriting(true)) return *refused;
+    if (file_.header().slots != 0) {
+      return Fail(kExitBadInput, line_.directory + " already holds equipment records; sample fills an empty one");
+    }
     SampleEquipment sample(line_.seed);
     uint32_t made = 0;
     auto next = [&] {
