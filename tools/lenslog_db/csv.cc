@@ -99,28 +99,35 @@ void CsvReader::SkipEmptyLines() {
   }
 }
 
+// The strings of row are used again for its fields: a row of the same
+// shape as the last allocates nothing.
 bool CsvReader::Next(CsvRow& row) {
-  row.clear();
-  if (!problem_.empty()) return false;
+  size_t fields = 0;
+  auto done = [&](bool more) {
+    row.resize(fields);
+    return more;
+  };
+  if (!problem_.empty()) return done(false);
   if (!started_) {
     started_ = true;
     if (Available(2) && std::string_view(buffer_).substr(pos_, 3) == kByteOrderMark) pos_ += 3;
     if (delimiter_ == 0) ChooseDelimiter();
   }
   SkipEmptyLines();
-  if (AtEnd()) return false;
+  if (AtEnd()) return done(false);
   row_line_ = line_;
   for (;;) {
-    std::string field;
-    if (!(Peek() == '"' ? ReadQuoted(field) : ReadPlain(field))) return false;
-    row.push_back(std::move(field));
-    if (AtEnd()) return true;
+    if (fields == row.size()) row.emplace_back();
+    std::string& field = row[fields++];
+    field.clear();
+    if (!(Peek() == '"' ? ReadQuoted(field) : ReadPlain(field))) return done(false);
+    if (AtEnd()) return done(true);
     char c = At(0);
     ++pos_;
     if (c == delimiter_) continue;
     if (c == '\r') ++pos_;
     ++line_;
-    return true;
+    return done(true);
   }
 }
 

@@ -91,7 +91,14 @@ std::string SetDate(const EquipmentField& field, std::string_view value, std::sp
 
 std::string EncodeCp437(std::string_view utf8, std::string& out) {
   std::string encoded;
+  encoded.reserve(utf8.size());
   while (!utf8.empty()) {
+    // Printable ASCII is the same in code page 437: taken as it stands.
+    size_t plain = 0;
+    while (plain < utf8.size() && uint8_t(utf8[plain]) >= 0x20 && uint8_t(utf8[plain]) < 0x7F) ++plain;
+    encoded.append(utf8.data(), plain);
+    utf8.remove_prefix(plain);
+    if (utf8.empty()) break;
     Utf8Step step = DecodeUtf8(utf8);
     if (step.kind != Utf8Step::kChar) return "is not valid UTF-8";
     if (step.ch < 0x20 || step.ch == 0x7F) return "holds a control character";
