@@ -325,6 +325,34 @@ TEST_F(RuntimeWindowTest, CriticalErrorOnAPrinterOffersAllFour) {
   ExpectScreenRestored();
 }
 
+// A printer fault with its cause: the kind beside the name, the cause on
+// the second line, the setting on the bottom line. A report file offers
+// Retry and Fail only.
+TEST_F(RuntimeWindowTest, CriticalErrorTellsThePrinterCauseAndTheReportFile) {
+  keyboard_.SetIdleHook([this] { Record(); });
+  CriticalError e;
+  e.device = true;
+  e.device_name = "LPT1";
+  e.code = 2;
+  e.cause = "the command ended with status 3: lp: Error - No default destination.";
+  e.setting = "LENSLOG_LPT1";
+  Keys({'f'});
+  EXPECT_EQ(CriticalErrorPrompt(e), DeviceAnswer::kFail);
+  EXPECT_EQ(Seen(0, 9, 14, 34), "Error on LPT1     Printer off-line");
+  EXPECT_EQ(Seen(0, 10, 14, 51), e.cause.substr(0, 51));
+  EXPECT_EQ(Seen(0, 15, 14, 31), " Printer setting: LENSLOG_LPT1 ");
+
+  Keys({'a', 'i', 'F'});
+  EXPECT_EQ(CriticalErrorPrompt(ReportFileError("DEPT.TXT", EISDIR)), DeviceAnswer::kFail);
+  EXPECT_EQ(keyboard_.Remaining(), 0u);
+  EXPECT_EQ(Seen(1, 9, 14, 22), "Error on file DEPT.TXT");
+  EXPECT_EQ(Seen(1, 10, 14, 37), "Cannot write DEPT.TXT: Is a directory");
+  EXPECT_EQ(Seen(1, 11, 30, 33), "(R)etry  - After correcting error");
+  EXPECT_EQ(Seen(1, 12, 30, 34), "(F)ail   - Return error to program");
+  EXPECT_EQ(Seen(1, 13, 30, 10), std::string(10, ' '));
+  ExpectScreenRestored();
+}
+
 TEST_F(RuntimeWindowDeathTest, AbortEndsTheProgramWithZero) {
   EXPECT_EXIT(
       {
