@@ -9,6 +9,7 @@
 
 #include "help/help_refs.h"
 #include "platform/bell.h"
+#include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "screen/colour.h"
@@ -27,10 +28,28 @@ bool ClosesMessage(KeyCode k) {
          k == keys::Ctrl('Q');
 }
 
+// On a monochrome display the colours that tell the text, the references
+// and the selected reference apart all map to one. There the window's own
+// colour (that of its first cell inside the frame) shows as normal text, the
+// references underlined and the selected one in reverse video; any other
+// colour shows as the display maps it (bright, for headings).
+constexpr uint8_t kMonoText = 0x07;
+constexpr uint8_t kMonoRef = 0x01;       // underlined
+constexpr uint8_t kMonoSelected = 0x70;  // reverse
+
+bool Monochrome() { return CurrentDisplay().Monochrome(); }
+
+uint8_t WindowColour(const HelpWindow& w) {
+  const bool framed = w.height > 2 && w.width > 2;
+  return w.cells.empty() ? 0 : w.cells[framed ? size_t(w.width + 1) : 0].attr;
+}
+
 // Draws the window's cells; a see-through cell of a byte-coded file shows
 // the character beneath when it is blank, and the colour beneath (modified
 // by its flags) when bits 5 and 6 of its flags read 0x20.
 void DrawWindow(const HelpWindow& w, HelpPlace place, bool see_through, VideoMemory& video) {
+  const uint8_t own = WindowColour(w);
+  auto shown = [own](uint8_t attr) { return Monochrome() && attr == own ? kMonoText : DisplayAttr(attr); };
   for (int r = 0; r < w.height; ++r) {
     for (int c = 0; c < w.width; ++c) {
       const size_t i = size_t(r * w.width + c);
@@ -40,11 +59,22 @@ void DrawWindow(const HelpWindow& w, HelpPlace place, bool see_through, VideoMem
       if (see_through && (flags & kCellSeeThrough)) {
         if (src.ch != ' ' && src.ch != 0) dst.ch = src.ch;
         const bool beneath = (flags & (kCellSeeThrough | kCellOwnColour)) == kCellSeeThrough;
-        dst.attr = DisplayAttr(beneath ? ModifyColour(dst.attr, flags) : src.attr);
+        dst.attr = beneath ? DisplayAttr(ModifyColour(dst.attr, flags)) : shown(src.attr);
       } else {
-        dst = Cell{src.ch, DisplayAttr(src.attr)};
+        dst = Cell{src.ch, shown(src.attr)};
       }
     }
+  }
+}
+
+// The references underlined and their highlight reversed, on a monochrome
+// display.
+void MarkRefsInMonochrome(std::vector<ScreenRef>& refs, VideoMemory& video) {
+  if (!Monochrome()) return;
+  for (ScreenRef& ref : refs) {
+    for (int c = ref.col; c < ref.col + ref.width; ++c) video.at(ref.row, c).attr = kMonoRef;
+    ref.normal = kMonoRef;
+    ref.highlight = kMonoSelected;
   }
 }
 
@@ -94,6 +124,8 @@ class HelpSession {
     Video().cursor().visible = false;
     drawn_ = Video();
     refs_ = LayOutRefs(window_, place, drawn_);
+    MarkRefsInMonochrome(refs_, Video());
+    drawn_ = Video();
     selected_ = refs_.empty() ? 0 : std::clamp(int(entry_->last_ref) - 1, 0, int(refs_.size()) - 1);
     return true;
   }

@@ -5,6 +5,7 @@
 #include "help/help_refs.h"
 #include "picture/picture.h"
 #include "platform/bell.h"
+#include "platform/display.h"
 #include "platform/clock.h"
 #include "platform/endian.h"
 #include "platform/scripted_keyboard.h"
@@ -224,6 +225,25 @@ TEST_F(HelpTest, ReturningSelectsTheReferenceLeftFrom) {
   Keys({keys::kEsc});
   help_.Request(1, 1, 1, "A");
   EXPECT_EQ(seen_.back().at(4, 11).attr, 0x4E);
+}
+
+// In black and white the window's colour, the references' and the
+// highlight would all show alike: the text is normal, the references are
+// underlined and the selected one is reversed.
+TEST_F(HelpTest, MonochromeUnderlinesTheReferencesAndReversesTheSelectedOne) {
+  HeadlessDisplay mono;
+  mono.monochrome = true;
+  SetDisplay(&mono);
+  WriteChain();
+  Keys({keys::kTab, keys::kEsc});
+  help_.Request(1, 1, 1, "A");
+  SetDisplay(nullptr);
+  ASSERT_EQ(seen_.size(), 2u);
+  EXPECT_EQ(seen_[0].at(2, 2).attr, 0x07);   // "WINDOW A"
+  EXPECT_EQ(seen_[0].at(4, 3).attr, 0x70);   // "Bee", selected
+  EXPECT_EQ(seen_[0].at(4, 11).attr, 0x01);  // "Cat"
+  EXPECT_EQ(seen_[1].at(4, 3).attr, 0x01);
+  EXPECT_EQ(seen_[1].at(4, 11).attr, 0x70);
 }
 
 TEST_F(HelpTest, SelectionKeysAndBeeps) {

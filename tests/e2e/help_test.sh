@@ -20,7 +20,7 @@ start() {
   status_file="$work/status.$runs"
   mkdir -p "$work/cwd"
   T -f "$work/tmux.conf" new-session -d -s "$session" -x 80 -y 25 -c "$work/cwd" \
-    env PATH="$help_dir:/usr/bin:/bin" sh -c 'ulimit -c 0; "$0" "$@"; echo $? >"'"$status_file"'"' "$viewer" "$@"
+    env PATH="$help_dir:/usr/bin:/bin" ${extra_env:-} sh -c 'ulimit -c 0; "$0" "$@"; echo $? >"'"$status_file"'"' "$viewer" "$@"
   wait_for "helpview: F1 shows the help"
 }
 expect_end() {
@@ -54,6 +54,18 @@ S send-keys C-q
 wait_gone "Lenslog Main Menu"
 S send-keys x
 wait_for "Key: 120"
+S send-keys C-x
+expect_end
+
+# In black and white (NO_COLOR) the text is normal, the references are
+# underlined and the selected one is reversed, as the help on help says.
+extra_env=NO_COLOR=1 start "$build/help" LENSLG 4 78 1
+S send-keys F1
+wait_for "Lenslog Main Menu"
+S capture-pane -p -e | sed -n 6p | grep -qF $'\e[7mThe keys' || fail "the selected reference is not reversed in monochrome"
+S capture-pane -p -e | grep -qF $'\e[4mprint or save' || fail "the references are not underlined in monochrome"
+S send-keys Escape
+wait_gone "Lenslog Main Menu"
 S send-keys C-x
 expect_end
 
