@@ -10,6 +10,7 @@
 #   wait_for TEXT      waits (up to E2E_WAIT_TRIES x 50 ms) for TEXT on screen
 #   wait_gone TEXT     waits for TEXT to leave the screen
 #   text_at R C TEXT   waits for TEXT at row R, column C
+#   exit_status FILE   waits for the exit status a run writes to FILE, prints it
 sock="lenslog-${E2E_NAME}-$$"
 work=$(mktemp -d)
 trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -57,4 +58,11 @@ text_at() {
     sleep 0.05
   done
   fail "row $1, column $2: wanted '$3', got '${line:$(($2 - 1)):${#3}}'"
+}
+exit_status() {
+  for _ in $(seq 1 100); do
+    [ -s "$1" ] && break
+    sleep 0.05
+  done
+  cat "$1" 2>/dev/null || true
 }

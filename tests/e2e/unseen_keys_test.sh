@@ -85,11 +85,8 @@ done
 S send-keys Escape
 wait_for "Records Listed By Make"
 S send-keys Escape
-for _ in $(seq 1 100); do
-  [ -s "$status_file" ] && break
-  sleep 0.05
-done
-[ "$(cat "$status_file" 2>/dev/null)" = 0 ] || fail "exit status $(cat "$status_file" 2>/dev/null)"
+status=$(exit_status "$status_file")
+[ "$status" = 0 ] || fail "exit status $status, wanted 0"
 
 "$db" -C "$data" export >"$work/export.after"
 diff "$work/export.before" "$work/export.after" >&2 || fail "the records changed"
