@@ -66,29 +66,41 @@ void CloseFd(int& fd) {
   fd = -1;
 }
 
+// Writes every byte to a non-blocking descriptor, waiting a tick at a time
+// on fds while it takes none; after each wait `waited` runs, and a write the
+// system refuses becomes what `refused` makes of its errno.
+template <typename Waited, typename Refused>
+PrintOutcome WriteWaiting(int fd, std::string_view bytes, const PrintWaitPolicy& policy, std::vector<pollfd>& fds,
+                          const std::string& what_stalled, Waited waited, Refused refused) {
+  Waiter waiter(policy);
+  while (!bytes.empty()) {
+    ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put > 0) {
+      bytes.remove_prefix(size_t(put));
+      waiter.Progress();
+    } else if (put < 0 && errno == EINTR) {
+      continue;
+    } else if (put < 0 && errno != EAGAIN) {
+      return refused(errno);
+    } else {
+      PollTick(fds);
+      waited();
+      if (auto end = waiter.Tick(what_stalled)) return *end;
+    }
+  }
+  return PrintOutcome::Done();
+}
+
 class DeviceTarget final : public PrintTarget {
  public:
   DeviceTarget(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   ~DeviceTarget() override { CloseFd(fd_); }
 
   PrintOutcome Write(std::string_view bytes, const PrintWaitPolicy& policy) override {
-    Waiter waiter(policy);
     std::vector<pollfd> fds{{fd_, POLLOUT, 0}};
-    while (!bytes.empty()) {
-      ssize_t put = ::write(fd_, bytes.data(), bytes.size());
-      if (put > 0) {
-        bytes.remove_prefix(size_t(put));
-        waiter.Progress();
-      } else if (put < 0 && errno == EINTR) {
-        continue;
-      } else if (put < 0 && errno != EAGAIN) {
-        return PrintOutcome::Fault(errno, "cannot write to " + path_ + ": " + std::strerror(errno));
-      } else {
-        PollTick(fds);
-        if (auto end = waiter.Tick(path_ + " has taken nothing for ")) return *end;
-      }
-    }
-    return PrintOutcome::Done();
+    return WriteWaiting(fd_, bytes, policy, fds, path_ + " has taken nothing for ", [] {}, [this](int err) {
+      return PrintOutcome::Fault(err, "cannot write to " + path_ + ": " + std::strerror(err));
+    });
   }
 
   PrintOutcome Finish(const PrintWaitPolicy&) override {
@@ -113,24 +125,9 @@ class CommandTarget final : public PrintTarget {
   }
 
   PrintOutcome Write(std::string_view bytes, const PrintWaitPolicy& policy) override {
-    Waiter waiter(policy);
     std::vector<pollfd> fds{{in_, POLLOUT, 0}, {err_, POLLIN, 0}};
-    while (!bytes.empty()) {
-      ssize_t put = ::write(in_, bytes.data(), bytes.size());
-      if (put > 0) {
-        bytes.remove_prefix(size_t(put));
-        waiter.Progress();
-      } else if (put < 0 && errno == EINTR) {
-        continue;
-      } else if (put < 0 && errno != EAGAIN) {
-        return Stopped(errno);
-      } else {
-        PollTick(fds);
-        ReadErrors();
-        if (auto end = waiter.Tick("the command has not read for ")) return *end;
-      }
-    }
-    return PrintOutcome::Done();
+    return WriteWaiting(in_, bytes, policy, fds, "the command has not read for ", [this] { ReadErrors(); },
+                        [this](int err) { return Stopped(err); });
   }
 
   PrintOutcome Finish(const PrintWaitPolicy& policy) override {

@@ -252,7 +252,7 @@ TEST_F(PrinterTest, FifoWithAReaderAndDeviceFileAreWrittenRaw) {
   setenv("LENSLOG_LPT2", fifo.c_str(), 1);
   {
     PrintJob job(PrinterPort::kLpt2, "");
-    ASSERT_TRUE(job.Start());
+    EXPECT_TRUE(job.Start());  // no ASSERT while the reader runs: it must be joined
     PrinterStream stream(PrinterPort::kLpt2);
     EXPECT_TRUE(stream.Write(kPage).ok());
   }
