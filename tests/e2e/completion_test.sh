@@ -52,6 +52,10 @@ lenslog-db sample 40 -|--seed
 lenslog-db sample 40 --seed |
 lenslog-db import -|--csv --delimiter
 lenslog-db import --csv |- completion_test.sh
+lenslog-db report |dept make vendor
+lenslog-db report dept -|-o --printer --utf8
+lenslog-db report make --printer |1 2
+lenslog-db report vendor -o |completion_test.sh
 CASES
 
 # The completion against the program's own help: the same commands, every
