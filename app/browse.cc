@@ -125,14 +125,14 @@ void Browse::ShowPresentValue() {
 }
 
 bool Browse::NextOne() {
-  if (Eof(ITM_FILE) || Next(ITM_FILE) != 0) return false;
+  if (Eof(ITM_FILE) || Next(ITM_FILE) != ErrorCode::kNone) return false;
   page_.push_back({Pointer(ITM_FILE), ITM});
   if (page_.size() > size_t(t_.page_size)) page_.pop_front();
   return true;
 }
 
 bool Browse::PreviousOne() {
-  if (Bof(ITM_FILE) || Previous(ITM_FILE) != 0) return false;
+  if (Bof(ITM_FILE) || Previous(ITM_FILE) != ErrorCode::kNone) return false;
   page_.push_front({Pointer(ITM_FILE), ITM});
   if (page_.size() > size_t(t_.page_size)) page_.pop_back();
   return true;
@@ -306,8 +306,8 @@ bool Browse::Locator(KeyCode key) {
 // last record.
 void Browse::Search() {
   SetKeyValue(ITM_FILE, t_.key);
-  const uint16_t code = Next(ITM_FILE);
-  if (Eof(ITM_FILE) && code != 0) {
+  const ErrorCode code = Next(ITM_FILE);
+  if (Eof(ITM_FILE) && code != ErrorCode::kNone) {
     SetKey(ITM_FILE, t_.key);
     Previous(ITM_FILE);
   }
@@ -337,7 +337,7 @@ void Browse::Insert() {
 
 void Browse::Change() {
   const Entry* e = Selected();
-  if (e != nullptr && Get(ITM_FILE, e->record) == 0) {
+  if (e != nullptr && Get(ITM_FILE, e->record) == ErrorCode::kNone) {
     ACTION = action::kChange;
     pending_ = 0;
     const int64_t old_cents = CostCents(ITM);
@@ -356,7 +356,7 @@ void Browse::Change() {
 
 void Browse::Remove() {
   const Entry* e = Selected();
-  if (e == nullptr || Get(ITM_FILE, e->record) != 0) return;
+  if (e == nullptr || Get(ITM_FILE, e->record) != ErrorCode::kNone) return;
   ACTION = action::kDelete;
   pending_ = has_total() ? action::kDelete : 0;
   const int64_t old_cents = CostCents(ITM);

@@ -5,7 +5,6 @@
 namespace lenslog {
 namespace {
 
-constexpr uint16_t kIncorrectNumberOfParameters = 22;
 constexpr int kMaxBlankOutMinutes = 60;
 
 std::size_t SlotIndex(char letter) {
@@ -65,7 +64,7 @@ std::string JoinWords(const std::vector<std::string>& words) {
 }
 
 Result<CommandLine> FillSlots(const std::vector<std::string>& arguments) {
-  if (arguments.size() > kMaxArguments) return Status::Error(kIncorrectNumberOfParameters);
+  if (arguments.size() > kMaxArguments) return Status::Error(ErrorCode::kIncorrectNumberOfParameters);
   CommandLine line;
   std::array<bool, 9> assigned{};
   std::vector<const std::string*> positional;

@@ -12,7 +12,7 @@
 //       55   15 MAKE       make (manufacturer)
 //       70   15 MODEL      model
 //       85   25 DISC       brief description
-//      110    6 COST       packed decimal, 9 digits and 2 places (engine/decimal.h)
+//      110    6 COST       packed decimal, 9 digits and 2 places (base/decimal.h)
 //      116   30 VENDER     vendor company name
 //      146   20 PHONE      vendor telephone
 //      166   30 ACCNUMBE   account number with the vendor

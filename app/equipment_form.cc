@@ -10,11 +10,11 @@
 #include "app/palette.h"
 #include "app/procedures.h"
 #include "app/screen_builder.h"
-#include "engine/decimal.h"
+#include "base/decimal.h"
+#include "base/errors.h"
 #include "engine/records.h"
 #include "picture/picture.h"
 #include "platform/bell.h"
-#include "runtime/errors.h"
 #include "screen/entry.h"
 #include "screen/screen.h"
 #include "screen/windows.h"
@@ -25,7 +25,6 @@ namespace {
 using enum ElementKind;
 using namespace palette;
 
-constexpr uint16_t kDuplicateKey = 40;
 
 // Field numbers.
 constexpr int kFirstPass = 1;
@@ -203,7 +202,7 @@ bool RunningThrough() {
   return FieldCompleted() > kFirstPass && LastKey() == 0 && NextField() > FieldCompleted();
 }
 
-uint16_t Write(int16_t asked) {
+ErrorCode Write(int16_t asked) {
   switch (asked) {
     case action::kAdd:
       return Add(ITM_FILE);
@@ -212,7 +211,7 @@ uint16_t Write(int16_t asked) {
     case action::kDelete:
       return Delete(ITM_FILE);
     default:
-      return 0;
+      return ErrorCode::kNone;
   }
 }
 
@@ -224,13 +223,13 @@ enum class Next { kGoOn, kReturn };
 Next WriteStep(FormData& form) {
   form.Store();
   const int16_t asked = ACTION;
-  const uint16_t code = Write(asked);
-  if (code == kDuplicateKey) {
+  const ErrorCode code = Write(asked);
+  if (code == ErrorCode::kCreatesDuplicateKey) {
     SetMessage(ErrorText());
     Select(kDeptField);
     return Next::kGoOn;
   }
-  if (code != 0) {
+  if (code != ErrorCode::kNone) {
     Stop(ErrorText());
   } else if (asked == action::kAdd) {
     ++additions.records;

@@ -9,8 +9,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "engine/collate.h"
-#include "engine/decimal.h"
+#include "base/collate.h"
+#include "base/decimal.h"
 #include "engine/file_scan.h"
 #include "engine/key_value.h"
 #include "engine/memofile.h"
@@ -242,7 +242,7 @@ FindResult FindNext(DataFile& file, size_t key, const ItemMatcher& matcher, cons
         item.notes_length = 0;
         if (memo != nullptr && run.memos[i] != 0) {
           Result<size_t> end = memo->ReadText(run.memos[i], {item.notes(), memo->memo_length()});
-          if (!end.ok()) Halt("ERROR IN NEXT", kInvalidMemoFile);
+          if (!end.ok()) Halt("ERROR IN NEXT", ErrorCode::kInvalidMemoFile);
           item.notes_length = *end;
         }
         if (!matcher.Matches(item)) continue;

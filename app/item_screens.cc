@@ -1,6 +1,6 @@
 #include "app/item_screens.h"
 
-#include "engine/decimal.h"
+#include "base/decimal.h"
 #include "picture/picture.h"
 
 namespace lenslog {

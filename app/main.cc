@@ -7,10 +7,10 @@
 
 #include "app/program.h"
 #include "app/startup.h"
+#include "base/end_reason.h"
 #include "platform/ctrl_break.h"
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
-#include "runtime/end_reason.h"
 #include "screen/entry.h"
 #include "screen/windows.h"
 
@@ -33,7 +33,7 @@ int Run(const RunTimeSettings& settings) {
   SetBreakHook(BreakCheck);
   SetBlankOutMinutes(settings.blank_out_minutes);
   ProgramBody();
-  SetEndReason(kEndNormal);
+  SetEndReason(ErrorCode::kNormalEnd);
   return 0;
 }
 

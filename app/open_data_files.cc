@@ -4,10 +4,10 @@
 
 #include "app/declarations.h"
 #include "app/program.h"
+#include "base/errors.h"
 #include "engine/build.h"
 #include "engine/memofile.h"
 #include "platform/display.h"
-#include "runtime/errors.h"
 #include "screen/centre.h"
 #include "screen/colour.h"
 #include "screen/screen.h"
@@ -16,9 +16,6 @@
 namespace lenslog {
 namespace {
 
-constexpr uint16_t kFileNotFound = 2;
-constexpr uint16_t kInvalidKeyFile = 38;
-constexpr uint16_t kKeyFileMustBeRebuilt = 46;
 constexpr int kNoticeRow = 25;
 constexpr int kNoticeWidth = 80;
 
@@ -61,19 +58,19 @@ void G_OPENFILES2(DataFile& file) {
   Notice("OPENING FILE: " + name);
   Open(file);
   if (ErrorText().empty()) return;
-  switch (ErrorCode()) {
+  switch (LastError()) {
     // A damaged key file is built again like a missing one: keys are made
     // from the records, so nothing is lost. (The open halts on a damaged
     // data or memo file; a 38 it returns is a key file's.)
-    case kInvalidKeyFile:
-    case kKeyFileMustBeRebuilt:
+    case ErrorCode::kInvalidKeyFile:
+    case ErrorCode::kKeyFileMustBeRebuilt:
       Rebuild(file, name);
       return;
-    case kFileNotFound:
+    case ErrorCode::kFileNotFound:
       Create(file);
       if (ErrorText().empty()) return;
       StopForever(WithError("Cannot Create ", name));
-    case kMemoFileNotFound:
+    case ErrorCode::kMemoFileNotFound:
       StopForever("Cannot Open Memo File for " + name + std::string(ErrorText()));
     default:
       StopForever(WithError("Cannot Open ", name));

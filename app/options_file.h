@@ -1,7 +1,7 @@
 // The options file "OPTIONS.CTL": optional; looked for under its bare name
 // (the current directory) and then in each directory of PATH. When it is
 // loaded, its collating table sets the order of every text comparison and
-// every key value built from text (engine/collate.h).
+// every key value built from text (base/collate.h).
 //
 //   OFFSET  SIZE  MEANING
 //   0       2     0xA786, the mark of an options file

@@ -6,10 +6,10 @@
 #include "app/form_message.h"
 #include "app/palette.h"
 #include "app/procedures.h"
+#include "base/errors.h"
 #include "engine/records.h"
 #include "picture/picture.h"
 #include "platform/keys.h"
-#include "runtime/errors.h"
 #include "screen/entry.h"
 #include "screen/screen.h"
 #include "screen/windows.h"
@@ -53,7 +53,6 @@ constexpr ScreenDecl kOwnerScreen{.colour = kBrightBlue,
 
 enum Field { kStartField = 1, kNameField = 2, kWriteField = 4 };
 
-constexpr uint16_t kDuplicateKey = 40;
 
 // Adds or changes the record; a failure other than a duplicate key stops
 // the program, and going on from the stop counts as written. Returns false
@@ -62,7 +61,7 @@ bool WriteOwner() {
   const bool adding = ACTION == action::kAdd;
   if (adding) Add(CON_FILE);
   else Put(CON_FILE);
-  if (ErrorCode() == kDuplicateKey) {
+  if (LastError() == ErrorCode::kCreatesDuplicateKey) {
     SetMessage(ErrorText());
     Select(kNameField);
     return false;

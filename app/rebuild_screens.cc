@@ -41,7 +41,7 @@ const ScreenDecl& OptimizeNotice() {
 // before it starts (no key is read until it ends); the beep is the
 // speaker's 100 Hz for a tenth of a second, which a terminal rings as its
 // bell.
-void RunUnderNotice(const ScreenDecl& notice, uint16_t (*operation)(DataFile&)) {
+void RunUnderNotice(const ScreenDecl& notice, ErrorCode (*operation)(DataFile&)) {
   Screen open = Screen::Open(notice);
   HideCursor();
   CurrentDisplay().Present();
@@ -49,7 +49,7 @@ void RunUnderNotice(const ScreenDecl& notice, uint16_t (*operation)(DataFile&)) 
   operation(ITM_FILE);
 }
 
-uint16_t BuildAllKeys(DataFile& file) { return Build(file); }
+ErrorCode BuildAllKeys(DataFile& file) { return Build(file); }
 
 }  // namespace
 

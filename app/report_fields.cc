@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <span>
 
-#include "engine/collate.h"
-#include "engine/decimal.h"
+#include "base/collate.h"
+#include "base/decimal.h"
 #include "picture/picture.h"
 #include "report/layout.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "app/options_file.h"
-#include "runtime/errors.h"
+#include "base/errors.h"
 #include "runtime/halt.h"
 
 namespace lenslog {

@@ -16,7 +16,7 @@
 #include "engine/records.h"
 #include "picture/calendar.h"
 #include "picture/picture.h"
-#include "platform/cp437.h"
+#include "base/cp437.h"
 #include "platform/memory.h"
 #include "screen/screen.h"
 

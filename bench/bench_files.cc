@@ -101,7 +101,7 @@ std::string SampleFile(const std::string& dir, uint32_t records) {
   SetDataDirectory(dir);
   {
     DataFile file(kEquipmentDecl);
-    if (std::filesystem::exists(dir + "/LENSLG.DAT") && Open(file) == 0 && Records(file) == records) {
+    if (std::filesystem::exists(dir + "/LENSLG.DAT") && Open(file) == ErrorCode::kNone && Records(file) == records) {
       return file.path();
     }
   }

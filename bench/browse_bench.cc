@@ -129,7 +129,7 @@ std::optional<BrowseRun> BrowseOnce(const std::string& dir, const std::string& p
   for (const ScriptKey& k : script) keyboard.Key(k.key, k.after_ms);
   SetKeyboard(&keyboard);
   std::optional<BrowseRun> run;
-  if (Open(ITM_FILE) != 0) {
+  if (Open(ITM_FILE) != ErrorCode::kNone) {
     std::fprintf(stderr, "cannot open %s\n", path.c_str());
   } else {
     StepRecorder recorder(files, keyboard, script);

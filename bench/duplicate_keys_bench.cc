@@ -64,7 +64,7 @@ void BM_Add(benchmark::State& state) {
   const uint64_t before = NodeReads();
   for (auto _ : state) {
     sample.Next(ITM, ITM_NOTES);
-    if (Add(ITM_FILE) != 0) state.SkipWithError("ADD failed");
+    if (Add(ITM_FILE) != ErrorCode::kNone) state.SkipWithError("ADD failed");
   }
   ReportReads(state, NodeReads() - before, int64_t(state.iterations()));
 }
@@ -76,7 +76,7 @@ void BM_GetByKey(benchmark::State& state) {
   const uint64_t before = NodeReads();
   for (auto _ : state) {
     sample.Next(ITM, ITM_NOTES);
-    if (GetByKey(ITM_FILE, BY_VENDER) != 0) state.SkipWithError("GET failed");
+    if (GetByKey(ITM_FILE, BY_VENDER) != ErrorCode::kNone) state.SkipWithError("GET failed");
   }
   ReportReads(state, NodeReads() - before, int64_t(state.iterations()));
 }
@@ -87,7 +87,7 @@ void BM_KeyOrderWalk(benchmark::State& state) {
   int64_t records = 0;
   for (auto _ : state) {
     (void)SetKey(ITM_FILE, BY_DEPT);
-    while (Next(ITM_FILE) == 0) ++records;
+    while (Next(ITM_FILE) == ErrorCode::kNone) ++records;
   }
   state.SetItemsProcessed(records);
   ReportReads(state, NodeReads() - before, records);
@@ -101,8 +101,8 @@ void BM_Delete(benchmark::State& state) {
   const uint64_t before = NodeReads();
   for (auto _ : state) {
     r = (r + 7919) % slots + 1;
-    if (Get(ITM_FILE, r) != 0) continue;
-    if (Delete(ITM_FILE) != 0) state.SkipWithError("DELETE failed");
+    if (Get(ITM_FILE, r) != ErrorCode::kNone) continue;
+    if (Delete(ITM_FILE) != ErrorCode::kNone) state.SkipWithError("DELETE failed");
   }
   ReportReads(state, NodeReads() - before, int64_t(state.iterations()));
 }

@@ -111,7 +111,7 @@ int Run(uint32_t records, const std::string& dir, int runs) {
     size_t heap = 0;
     for (int r = 0; r < runs; ++r) {
       plain = plain_read();
-      if (Open(ITM_FILE) != 0) {
+      if (Open(ITM_FILE) != ErrorCode::kNone) {
         std::fprintf(stderr, "cannot open %s\n", path.c_str());
         return 1;
       }

@@ -43,7 +43,7 @@ FileBytes MakeFiles(uint32_t n) {
       (void)Add(df);
     }
     for (uint32_t r = 10; r <= n; r += 10) {
-      if (Get(df, r) == 0) (void)Delete(df);
+      if (Get(df, r) == ErrorCode::kNone) (void)Delete(df);
     }
   }
   for (const char* name : {"LENSLG.DAT", "LENSLG.MEM", "LENSLG.K01", "LENSLG.K02", "LENSLG.K03"}) {

@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "app/declarations.h"
+#include "base/decimal.h"
 #include "bench/bench_files.h"
 #include "bench/sqlite_items.h"
 #include "engine/build.h"
 #include "engine/datafile.h"
-#include "engine/decimal.h"
 #include "engine/file_names.h"
 #include "engine/pack.h"
 #include "engine/records.h"
@@ -74,9 +74,9 @@ double CreateIndexes(Sqlite& db) {
 double BuildAll() {
   DataFile file(kEquipmentDecl);
   const Stopwatch watch;
-  const uint16_t code = Build(file);
+  const ErrorCode code = Build(file);
   const double seconds = watch.Seconds();
-  if (code != 0) std::fprintf(stderr, "BUILD ended with %u\n", code);
+  if (code != ErrorCode::kNone) std::fprintf(stderr, "BUILD ended with %u\n", Number(code));
   file.Close();
   return seconds;
 }
@@ -93,7 +93,7 @@ void DeleteTenth(const std::string& dir, uint32_t records) {
   SetDataDirectory(dir);
   DataFile file(kEquipmentDecl);
   for (uint32_t r = 10; r <= records; r += 10) {
-    if (Get(file, r) == 0) (void)Delete(file);
+    if (Get(file, r) == ErrorCode::kNone) (void)Delete(file);
   }
   file.Close();
   SetFiles(nullptr);
@@ -102,9 +102,9 @@ void DeleteTenth(const std::string& dir, uint32_t records) {
 double PackFile() {
   DataFile file(kEquipmentDecl);
   const Stopwatch watch;
-  const uint16_t code = Pack(file);
+  const ErrorCode code = Pack(file);
   const double seconds = watch.Seconds();
-  if (code != 0) std::fprintf(stderr, "PACK ended with %u\n", code);
+  if (code != ErrorCode::kNone) std::fprintf(stderr, "PACK ended with %u\n", Number(code));
   file.Close();
   return seconds;
 }

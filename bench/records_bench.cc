@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/declarations.h"
-#include "engine/decimal.h"
+#include "base/decimal.h"
 #include "engine/file_names.h"
 #include "engine/memory_aids.h"
 #include "engine/records.h"
@@ -70,7 +70,7 @@ void BM_DurableAdd(benchmark::State& state) {
     state.PauseTiming();
     FillRecord(++r);
     state.ResumeTiming();
-    if (Add(ITM_FILE) != 0) state.SkipWithError("ADD failed");
+    if (Add(ITM_FILE) != ErrorCode::kNone) state.SkipWithError("ADD failed");
   }
 }
 BENCHMARK(BM_DurableAdd)->Unit(benchmark::kMicrosecond)->Iterations(2000);
@@ -153,7 +153,7 @@ void BM_BrowsePage(benchmark::State& state) {
   for (auto _ : state) {
     FillRecord(++r);
     (void)SetKeyValue(ITM_FILE, BY_DEPT);
-    for (int i = 0; i < 10 && Next(ITM_FILE) == 0; ++i) {
+    for (int i = 0; i < 10 && Next(ITM_FILE) == ErrorCode::kNone; ++i) {
     }
   }
 }
@@ -166,7 +166,7 @@ void BM_FileOrderWalk(benchmark::State& state) {
   for (auto _ : state) {
     int64_t cents = 0;
     (void)Set(ITM_FILE);
-    while (Next(ITM_FILE) == 0) cents += UnpackDecimal(ITM.COST, 2).ToCents();
+    while (Next(ITM_FILE) == ErrorCode::kNone) cents += UnpackDecimal(ITM.COST, 2).ToCents();
     benchmark::DoNotOptimize(cents);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -7,7 +7,7 @@
 
 #include "app/declarations.h"
 #include "bench/bench_files.h"
-#include "engine/decimal.h"
+#include "base/decimal.h"
 #include "tools/sample/sample_equipment.h"
 
 namespace lenslog {

@@ -11,20 +11,19 @@
 #include <deque>
 #include <vector>
 
+#include "base/endian.h"
+#include "base/errors.h"
 #include "engine/build_tree.h"
 #include "engine/engine_halt.h"
 #include "engine/entry_sort.h"
 #include "engine/file_names.h"
 #include "engine/key_value.h"
 #include "engine/keyfile.h"
-#include "platform/endian.h"
-#include "runtime/errors.h"
 
 namespace lenslog {
 namespace {
 
 constexpr size_t kDefaultSortAreaEntries = size_t(1) << 20;
-constexpr uint16_t kDosInvalidData = 13;
 constexpr std::string_view kBuildText = "ERROR IN BUILD";
 size_t g_sort_area_entries = kDefaultSortAreaEntries;
 
@@ -90,7 +89,7 @@ class RunFile {
 
   // The smallest head entry of all runs, taken from its run.
   Result<const uint8_t*> Take() {
-    if (heap_.empty()) return Status::Error(kDosInvalidData);
+    if (heap_.empty()) return Status::Error(ErrorCode::kInvalidData);
     std::pop_heap(heap_.begin(), heap_.end(), After{this});
     Run& run = runs_[heap_.back()];
     std::copy_n(Head(run), es_, taken_.begin());
@@ -140,7 +139,7 @@ class RunFile {
     auto got = file_->Read(run.offset, run.ahead.data(), run.ahead.size());
     if (!got.ok()) return got.status();
     run.offset += run.ahead.size();
-    return *got < run.ahead.size() ? Status::Error(kDosInvalidData) : Status::Ok();
+    return *got < run.ahead.size() ? Status::Error(ErrorCode::kInvalidData) : Status::Ok();
   }
 
   FileSystem& fs_;

@@ -44,15 +44,14 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "engine/declaration.h"
 #include "platform/files.h"
-#include "platform/status.h"
 
 namespace lenslog {
 
 class DataFile;
 
-inline constexpr uint16_t kCreatesDuplicateKey = 40;
 
 // The number of entries a key's sort area holds before it spills a run; the
 // key files written do not depend on it.
@@ -155,10 +154,10 @@ class GatheredKeys {
 // is left as it was and no record is current afterwards; the file and all
 // its key files are open when BUILD returns. Returns the last error: 0, or
 // 40 when a key without duplicates received equal values.
-uint16_t Build(DataFile& file);
-uint16_t Build(DataFile& file, size_t key_index);
+ErrorCode Build(DataFile& file);
+ErrorCode Build(DataFile& file, size_t key_index);
 // BUILD(file) from the entries gathered from its records when they cover
 // every key and every record (see GatheredKeys); otherwise as above.
-uint16_t Build(DataFile& file, GatheredKeys& gathered);
+ErrorCode Build(DataFile& file, GatheredKeys& gathered);
 
 }  // namespace lenslog

@@ -3,20 +3,17 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/errors.h"
 #include "engine/build.h"
 #include "engine/datafile.h"
 #include "engine/file_names.h"
 #include "engine/owner_key.h"
 #include "engine/recovery.h"
-#include "runtime/errors.h"
 #include "runtime/halt.h"
 
 namespace lenslog {
 namespace {
 
-constexpr uint16_t kOpenedReadOnly = 67;
-constexpr uint16_t kLogoutActive = 59;
-constexpr uint16_t kInvalidDataFile = 36;
 constexpr std::string_view kBuildText = "ERROR IN BUILD";
 
 // Reads the data file's slots straight from the file, past the record
@@ -53,7 +50,7 @@ class DataFileSource : public BuildSource {
     if (!got.ok()) return got.status();
     block_first_ = r;
     block_count_ = uint32_t(*got / slot_size_);
-    return block_count_ == 0 ? Status::Error(kInvalidDataFile) : Status::Ok();
+    return block_count_ == 0 ? Status::Error(ErrorCode::kInvalidDataFile) : Status::Ok();
   }
 
   DataFile& df_;
@@ -64,14 +61,14 @@ class DataFileSource : public BuildSource {
   uint32_t block_count_ = 0;
 };
 
-uint16_t BuildKeys(DataFile& df, size_t first, size_t end, GatheredKeys* gathered) {
+ErrorCode BuildKeys(DataFile& df, size_t first, size_t end, GatheredKeys* gathered) {
   ClearError();
   if (!df.is_open()) {
-    const uint16_t code = OpenWithoutKeys(df);
-    if (code != 0 && code != kOpenedReadOnly) Halt(kBuildText, code);
+    const ErrorCode code = OpenWithoutKeys(df);
+    if (code != ErrorCode::kNone && code != ErrorCode::kFileOpenedReadOnly) Halt(kBuildText, code);
   }
   const std::string& path = df.path();
-  if (Files().Exists(CompanionPath(path, ".LOG"))) Halt(kBuildText, kLogoutActive);
+  if (Files().Exists(CompanionPath(path, ".LOG"))) Halt(kBuildText, ErrorCode::kLogoutAlreadyActive);
   df.CloseKeys();
   const bool marked = !df.read_only();
   if (marked) BeginChange(df, Change::kBuild);
@@ -86,11 +83,11 @@ uint16_t BuildKeys(DataFile& df, size_t first, size_t end, GatheredKeys* gathere
   report.Close();
   df.current = 0;
   df.current_valid = false;
-  if (const uint16_t code = df.OpenKeys(); code != 0) Halt(kBuildText, code);
+  if (const ErrorCode code = df.OpenKeys(); code != ErrorCode::kNone) Halt(kBuildText, code);
   if (marked) EndChange(df);
   ClearError();
-  if (*duplicates) SetError(kCreatesDuplicateKey);
-  return ErrorCode();
+  if (*duplicates) SetError(ErrorCode::kCreatesDuplicateKey);
+  return LastError();
 }
 
 }  // namespace
@@ -101,12 +98,12 @@ std::vector<KeyToBuild> KeyFilesOf(const FileDecl& decl, const std::string& data
   return keys;
 }
 
-uint16_t Build(DataFile& df) { return BuildKeys(df, 0, df.decl().keys.size(), nullptr); }
+ErrorCode Build(DataFile& df) { return BuildKeys(df, 0, df.decl().keys.size(), nullptr); }
 
-uint16_t Build(DataFile& df, size_t key_index) {
+ErrorCode Build(DataFile& df, size_t key_index) {
   return BuildKeys(df, key_index, std::min(key_index + 1, df.decl().keys.size()), nullptr);
 }
 
-uint16_t Build(DataFile& df, GatheredKeys& gathered) { return BuildKeys(df, 0, df.decl().keys.size(), &gathered); }
+ErrorCode Build(DataFile& df, GatheredKeys& gathered) { return BuildKeys(df, 0, df.decl().keys.size(), &gathered); }
 
 }  // namespace lenslog

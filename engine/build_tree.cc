@@ -4,7 +4,7 @@
 #include <cstring>
 #include <numeric>
 
-#include "platform/endian.h"
+#include "base/endian.h"
 
 namespace lenslog {
 

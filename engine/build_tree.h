@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/status.h"
 #include "engine/declaration.h"
 #include "engine/keyfile.h"
 #include "platform/files.h"
-#include "platform/status.h"
 
 namespace lenslog {
 

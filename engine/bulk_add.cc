@@ -9,14 +9,13 @@
 #include "engine/file_names.h"
 #include "engine/owner_key.h"
 #include "engine/recovery.h"
-#include "platform/endian.h"
-#include "runtime/errors.h"
+#include "base/endian.h"
+#include "base/errors.h"
 
 namespace lenslog {
 namespace {
 
 constexpr size_t kPieceBytes = size_t(1) << 20;
-constexpr uint16_t kInvalidDataFile = 36;  // no record number is left
 
 // Bytes gathered for the end of a file and written there a piece at a time.
 class Tail {
@@ -101,7 +100,7 @@ class BulkJob {
         stopped = true;
         return Status::Ok();
       }
-      if (h.slots + uint64_t(added) >= UINT32_MAX) return Status::Error(kInvalidDataFile);
+      if (h.slots + uint64_t(added) >= UINT32_MAX) return Status::Error(ErrorCode::kInvalidDataFile);
       const uint32_t n = h.slots + ++added;
       uint32_t first_block = 0;
       if (memo != nullptr) {

@@ -26,7 +26,7 @@
 #include <string>
 
 #include "engine/datafile.h"
-#include "platform/status.h"
+#include "base/status.h"
 
 namespace lenslog {
 

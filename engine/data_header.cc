@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/endian.h"
 #include "engine/declaration.h"
 #include "engine/owner_key.h"
-#include "platform/endian.h"
 
 namespace lenslog {
 namespace {

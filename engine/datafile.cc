@@ -2,42 +2,31 @@
 
 #include <cstring>
 
+#include "base/endian.h"
+#include "base/errors.h"
 #include "engine/descriptors.h"
 #include "engine/file_names.h"
 #include "engine/owner_key.h"
 #include "engine/pack.h"
 #include "engine/recovery.h"
 #include "platform/clock.h"
-#include "platform/endian.h"
-#include "runtime/errors.h"
 #include "runtime/halt.h"
 
 namespace lenslog {
 namespace {
 
-constexpr uint16_t kFileNotFound = 2;
-constexpr uint16_t kFileAlreadyOpen = 51;
-constexpr uint16_t kNoCreateAttribute = 54;
-constexpr uint16_t kLogoutActive = 59;
-constexpr uint16_t kDataFileMismatch = 27;
-constexpr uint16_t kInvalidDataFile = 36;
-constexpr uint16_t kFileNotOpen = 37;
-constexpr uint16_t kInvalidKeyFile = 38;
-constexpr uint16_t kInvalidKeyDecl = 42;
-constexpr uint16_t kInvalidRecordDecl = 47;
-constexpr uint16_t kOpenedReadOnly = 67;
 
 // Bits of the attribute word that header and declaration must share.
 constexpr uint16_t kComparedAttributes = kAttrMemo | kAttrOwner | kAttrEncrypt | kAttrReclaim;
 constexpr uint16_t kScrambleAttributes = kAttrOwner | kAttrEncrypt;
 constexpr uint8_t kComparedKeyFlags = kKeyDuplicates | kKeyUpperCase | kKeyKeepEmpty;
 
-uint16_t Fail(uint16_t code) {
+ErrorCode Fail(ErrorCode code) {
   SetError(code);
   return code;
 }
 
-uint16_t Fail(const Status& status) {
+ErrorCode Fail(const Status& status) {
   SetError(status);
   return status.code();
 }
@@ -117,11 +106,11 @@ size_t DataFile::key_count() const { return open_ != nullptr ? open_->keys.size(
 KeyFile& DataFile::key(size_t index) { return *open_->keys[index]; }
 
 KeyFile& DataFile::StatementKey(size_t index, std::string_view operation, bool open_if_closed) {
-  if (index >= decl_.keys.size()) Halt(operation, kInvalidRecordDecl);
+  if (index >= decl_.keys.size()) Halt(operation, ErrorCode::kInvalidRecordDeclaration);
   if (index >= key_count() && open_if_closed && is_open()) {
-    if (uint16_t code = OpenKeys(); code != 0) Halt(operation, code);
+    if (ErrorCode code = OpenKeys(); code != ErrorCode::kNone) Halt(operation, code);
   }
-  if (index >= key_count()) Halt(operation, kFileNotOpen);
+  if (index >= key_count()) Halt(operation, ErrorCode::kFileNotOpen);
   return key(index);
 }
 
@@ -151,7 +140,7 @@ void DataFile::WriteRecordBytes(uint32_t n, const uint8_t* bytes, size_t size) {
 std::array<uint8_t, kRecordPrefixSize> DataFile::ReadPrefix(uint32_t n) {
   std::array<uint8_t, kRecordPrefixSize> bytes{};
   if (ReadRecordBytes(n, 0, bytes.data(), bytes.size()) < bytes.size()) {
-    HaltWith("ERROR IN READ I/O", kInvalidDataFile);
+    HaltWith("ERROR IN READ I/O", ErrorCode::kInvalidDataFile);
   }
   return bytes;
 }
@@ -174,9 +163,9 @@ DataFile::StoredRecord DataFile::ReadStored(uint32_t n) {
     got = ReadRecordBytes(n, 0, record_bytes_.data(), length);
     bytes = record_bytes_.data();
   }
-  if (got < kRecordPrefixSize) HaltWith("ERROR IN READ I/O", kInvalidDataFile);
+  if (got < kRecordPrefixSize) HaltWith("ERROR IN READ I/O", ErrorCode::kInvalidDataFile);
   if ((bytes[0] & kStatusDeleted) != 0) return {bytes, false};
-  if (got < length) HaltWith("ERROR IN READ I/O", kInvalidDataFile);
+  if (got < length) HaltWith("ERROR IN READ I/O", ErrorCode::kInvalidDataFile);
   return {bytes, true};
 }
 
@@ -214,7 +203,7 @@ void DataFile::Commit() {
   if (Status s = open_->file->Sync(); !s.ok()) HaltOnIo(s);
 }
 
-void DataFile::HaltWith(std::string_view operation, uint16_t code) const {
+void DataFile::HaltWith(std::string_view operation, ErrorCode code) const {
   Halt(path_.empty() ? operation : std::string_view(path_), code);
 }
 
@@ -229,13 +218,13 @@ void DataFile::Close() {
   sequence = SequenceState();
 }
 
-uint16_t Create(DataFile& df) {
+ErrorCode Create(DataFile& df) {
   const FileDecl& decl = df.decl();
   ClearError();
   auto path = DataFilePath(decl.dos_name);
   if (!path.ok()) return Fail(path.status().code());
-  if ((decl.attributes & kAttrCreate) == 0) return Fail(kNoCreateAttribute);
-  if (Files().Exists(CompanionPath(*path, ".LOG"))) Halt("ERROR IN CREATE", kLogoutActive);
+  if ((decl.attributes & kAttrCreate) == 0) return Fail(ErrorCode::kNoCreateAttribute);
+  if (Files().Exists(CompanionPath(*path, ".LOG"))) Halt("ERROR IN CREATE", ErrorCode::kLogoutAlreadyActive);
   if (df.is_open()) df.Close();
   df.path_ = *path;
   df.owner_key_ = OwnerKeyOf(decl);
@@ -250,16 +239,16 @@ uint16_t Create(DataFile& df) {
     if (!s.ok()) HaltOnIoError(*path, s);
     for (size_t i = 0; i < decl.keys.size(); ++i) {
       if (!KeyFile::Create(Files(), KeyFilePath(*path, int(i + 1)), decl.keys[i]).ok()) {
-        Halt("ERROR IN CREATE", kInvalidFilename);
+        Halt("ERROR IN CREATE", ErrorCode::kInvalidFilename);
       }
     }
   }  // the data file closes here
   if (HasMemo(decl)) {
     const std::string memo_path = CompanionPath(*path, ".MEM");
     auto file = Files().Create(memo_path);
-    if (!file.ok()) Halt(memo_path, kInvalidFilename);
+    if (!file.ok()) Halt(memo_path, ErrorCode::kInvalidFilename);
     if (!MemoFile::Create(std::move(*file), MemoOptionsOf(decl, df.owner_key_)).ok()) {
-      Halt(memo_path, kInvalidFilename);
+      Halt(memo_path, ErrorCode::kInvalidFilename);
     }
   }
   return Open(df);
@@ -274,23 +263,23 @@ bool ReadHeader(File& file, const FileDecl& decl, uint16_t owner_key, DataHeader
   std::array<uint8_t, kHeaderSize> raw{};
   auto got = file.Read(0, raw.data(), raw.size());
   if (!got.ok()) HaltOnIoError(file.path(), got.status());
-  if (*got < kHeaderSize || raw[0] != 'V' || raw[1] != '3') Halt(file.path(), kInvalidDataFile);
+  if (*got < kHeaderSize || raw[0] != 'V' || raw[1] != '3') Halt(file.path(), ErrorCode::kInvalidDataFile);
   if (((GetU16(raw.data() + 2) ^ decl.attributes) & kScrambleAttributes) != 0) {
-    Halt(file.path(), kInvalidRecordDecl);
+    Halt(file.path(), ErrorCode::kInvalidRecordDeclaration);
   }
-  if (!DataHeader::Decode(raw, owner_key, header)) Halt(file.path(), kInvalidDataFile);
+  if (!DataHeader::Decode(raw, owner_key, header)) Halt(file.path(), ErrorCode::kInvalidDataFile);
   return ChangePending(header);
 }
 
 void CheckAgainstDeclaration(const std::string& path, const DataHeader& h, const FileDecl& decl) {
   if (h.record_length != decl.record_length + kRecordPrefixSize || h.keys != decl.keys.size() ||
       ((h.attributes ^ decl.attributes) & kComparedAttributes) != 0) {
-    Halt(path, kInvalidRecordDecl);
+    Halt(path, ErrorCode::kInvalidRecordDeclaration);
   }
 }
 
 void ReadExactly(File& file, uint64_t at, uint8_t* buf, size_t n, const std::string& name,
-                 uint16_t code) {
+                 ErrorCode code) {
   auto got = file.Read(at, buf, n);
   if (!got.ok()) HaltOnIoError(file.path(), got.status());
   if (*got < n) Halt(name, code);
@@ -305,17 +294,17 @@ uint64_t CheckKeyDescriptors(File& file, const std::string& path, const DataHead
     const KeyDecl& k = decl.keys[i];
     const std::string key_path = KeyFilePath(path, int(i + 1));
     uint8_t head[kKeyHeadSize];
-    ReadExactly(file, at, head, sizeof head, key_path, kInvalidKeyFile);
+    ReadExactly(file, at, head, sizeof head, key_path, ErrorCode::kInvalidKeyFile);
     if ((h.attributes & kAttrOwner) != 0) Scramble(head, sizeof head, owner_key);
     KeyHead stored = DecodeKeyHead(head);
     at += kKeyHeadSize;
     for (unsigned c = 0; c < stored.components; ++c) {
       uint8_t component[kKeyComponentSize];
-      ReadExactly(file, at, component, sizeof component, key_path, kInvalidKeyFile);
+      ReadExactly(file, at, component, sizeof component, key_path, ErrorCode::kInvalidKeyFile);
       at += kKeyComponentSize;
     }
     if (stored.length != k.length() || ((stored.flags ^ k.flags) & kComparedKeyFlags) != 0) {
-      Halt(key_path, kInvalidKeyDecl);
+      Halt(key_path, ErrorCode::kInvalidKeyDeclaration);
     }
   }
   return at;
@@ -328,10 +317,10 @@ uint16_t OwnerKeyOf(const FileDecl& decl) {
   return OwnerKey(decl.owner_id != nullptr ? decl.owner_id() : std::string_view());
 }
 
-uint16_t Open(DataFile& df) { return OpenFile(df, true); }
-uint16_t OpenWithoutKeys(DataFile& df) { return OpenFile(df, false); }
+ErrorCode Open(DataFile& df) { return OpenFile(df, true); }
+ErrorCode OpenWithoutKeys(DataFile& df) { return OpenFile(df, false); }
 
-uint16_t DataFile::OpenKeyFiles(OpenParts& parts, const std::string& path, const FileDecl& decl) {
+ErrorCode DataFile::OpenKeyFiles(OpenParts& parts, const std::string& path, const FileDecl& decl) {
   const OpenMode mode = parts.read_only ? OpenMode::kReadOnly : OpenMode::kReadWrite;
   for (size_t i = parts.keys.size(); i < decl.keys.size(); ++i) {
     const std::string key_path = KeyFilePath(path, int(i + 1));
@@ -346,17 +335,17 @@ uint16_t DataFile::OpenKeyFiles(OpenParts& parts, const std::string& path, const
     parts.keys.push_back(std::move(*key));
     parts.key_entries.push_back(std::move(*key_listed));
   }
-  return 0;
+  return ErrorCode::kNone;
 }
 
-uint16_t DataFile::OpenMemoFile(OpenParts& parts, const std::string& path, const FileDecl& decl,
+ErrorCode DataFile::OpenMemoFile(OpenParts& parts, const std::string& path, const FileDecl& decl,
                                 const DataHeader& h, uint16_t owner_key) {
   const std::string memo_path = CompanionPath(path, ".MEM");
-  if (h.memo_length != decl.memo_length) Halt(memo_path, kInvalidRecordDecl);
+  if (h.memo_length != decl.memo_length) Halt(memo_path, ErrorCode::kInvalidRecordDeclaration);
   const OpenMode mode = parts.read_only ? OpenMode::kReadOnly : OpenMode::kReadWrite;
   auto file = Files().Open(memo_path, mode);
   if (!file.ok()) {
-    if (file.status().code() == kFileNotFound) return Fail(kMemoFileNotFound);
+    if (file.status().code() == ErrorCode::kFileNotFound) return Fail(ErrorCode::kMemoFileNotFound);
     return Fail(file.status());
   }
   auto listed = List(memo_path, FileKind::kMemo, parts.read_only);
@@ -365,7 +354,7 @@ uint16_t DataFile::OpenMemoFile(OpenParts& parts, const std::string& path, const
   auto memo = MemoFile::Open(std::move(*file), MemoOptionsOf(decl, owner_key));
   if (!memo.ok()) return Fail(memo.status());
   parts.memo = std::move(*memo);
-  return 0;
+  return ErrorCode::kNone;
 }
 
 void DataFile::CloseKeys() {
@@ -376,15 +365,15 @@ void DataFile::CloseKeys() {
   open_->key_entries.clear();
 }
 
-uint16_t DataFile::OpenKeys() { return OpenKeyFiles(*open_, path_, decl_); }
+ErrorCode DataFile::OpenKeys() { return OpenKeyFiles(*open_, path_, decl_); }
 
-uint16_t OpenFile(DataFile& df, bool with_keys) {
+ErrorCode OpenFile(DataFile& df, bool with_keys) {
   const FileDecl& decl = df.decl();
   ClearError();
-  if (df.is_open()) return Fail(kFileAlreadyOpen);
+  if (df.is_open()) return Fail(ErrorCode::kFileAlreadyOpen);
   auto path = DataFilePath(decl.dos_name);
   if (!path.ok()) {
-    if (path.status().code() == kInvalidFileExtension) Halt("ERROR IN OPEN", kInvalidFileExtension);
+    if (path.status().code() == ErrorCode::kInvalidFileExtension) Halt("ERROR IN OPEN", ErrorCode::kInvalidFileExtension);
     return Fail(path.status());
   }
   df.path_ = *path;
@@ -392,7 +381,7 @@ uint16_t OpenFile(DataFile& df, bool with_keys) {
 
   // A path this program lists already is refused before the lock would
   // refuse it as another program's.
-  if (IsFileListed(*path)) return Fail(kFileAlreadyOpen);
+  if (IsFileListed(*path)) return Fail(ErrorCode::kFileAlreadyOpen);
   // A pack that finished its work files but not its swap is completed first.
   if (Status s = CompleteInterruptedPack(*path, decl.keys.size(), df.owner_key_); !s.ok()) return Fail(s);
   auto parts = std::make_unique<DataFile::OpenParts>();
@@ -410,7 +399,7 @@ uint16_t OpenFile(DataFile& df, bool with_keys) {
   DataHeader h;
   const bool interrupted = ReadHeader(*parts->file, decl, df.owner_key_, h);
   bool rewrite = false;
-  if ((h.attributes & kAttrRefused) != 0) return Fail(kDataFileMismatch);
+  if ((h.attributes & kAttrRefused) != 0) return Fail(ErrorCode::kDataFileMismatch);
   CheckAgainstDeclaration(*path, h, decl);
   const DataHeader as_stored = h;
   ClearPending(h);  // the marker belongs to the file, never to the copy in memory
@@ -420,11 +409,11 @@ uint16_t OpenFile(DataFile& df, bool with_keys) {
   auto size = parts->file->Size();
   if (!size.ok()) HaltOnIoError(*path, size.status());
   if (*size < kHeaderSize + uint64_t(kFieldDescriptorSize) * h.fields) {
-    Halt(*path, kInvalidRecordDecl);
+    Halt(*path, ErrorCode::kInvalidRecordDeclaration);
   }
 
   if (HasMemo(decl)) {
-    if (uint16_t code = DataFile::OpenMemoFile(*parts, *path, decl, h, df.owner_key_); code != 0) {
+    if (ErrorCode code = DataFile::OpenMemoFile(*parts, *path, decl, h, df.owner_key_); code != ErrorCode::kNone) {
       return code;
     }
   }
@@ -432,7 +421,7 @@ uint16_t OpenFile(DataFile& df, bool with_keys) {
   // Records never start inside the descriptors: a damaged record 1 offset
   // would have ADD write records over the header.
   if (CheckKeyDescriptors(*parts->file, *path, h, decl, df.owner_key_) > h.record1_offset) {
-    Halt(*path, kInvalidDataFile);
+    Halt(*path, ErrorCode::kInvalidDataFile);
   }
   // An operation was interrupted: the records and the memo chains are
   // repaired and the key files deleted, so that they are built again.
@@ -443,26 +432,26 @@ uint16_t OpenFile(DataFile& df, bool with_keys) {
     df.header_ = h;
   }
   if (with_keys) {
-    if (uint16_t code = DataFile::OpenKeyFiles(*parts, *path, decl); code != 0) return code;
+    if (ErrorCode code = DataFile::OpenKeyFiles(*parts, *path, decl); code != ErrorCode::kNone) return code;
   }
 
   const bool read_only = parts->read_only;
   df.open_ = std::move(parts);
   df.saved_values.Reset();
-  if (read_only) return Fail(kOpenedReadOnly);
+  if (read_only) return Fail(ErrorCode::kFileOpenedReadOnly);
   if (((h.attributes ^ decl.attributes) & kAttrCreate) != 0) {
     df.header_.attributes =
         uint16_t((h.attributes & ~kAttrCreate) | (decl.attributes & kAttrCreate));
     rewrite = true;
   }
   if (rewrite) df.WriteHeader();
-  return ErrorCode();
+  return LastError();
 }
 
 void OpenOrHalt(DataFile& file, std::string_view operation) {
   if (file.is_open()) return;
-  uint16_t code = Open(file);
-  if (code != 0 && code != kOpenedReadOnly) Halt(operation, code);
+  ErrorCode code = Open(file);
+  if (code != ErrorCode::kNone && code != ErrorCode::kFileOpenedReadOnly) Halt(operation, code);
 }
 
 }  // namespace lenslog

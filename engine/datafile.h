@@ -165,7 +165,7 @@ class DataFile {
   // A failed commit halts.
   void Commit();
   // Halts naming this file (its path, or `operation` before it has one).
-  [[noreturn]] void HaltWith(std::string_view operation, uint16_t code) const;
+  [[noreturn]] void HaltWith(std::string_view operation, ErrorCode code) const;
   [[noreturn]] void HaltOnIo(const Status& failure) const;
 
   // Closes the data, memo and key files and leaves the open-files list.
@@ -177,19 +177,19 @@ class DataFile {
   // opened (46 for a missing one), after closing them all again.
   // REQUIRES: is_open().
   void CloseKeys();
-  uint16_t OpenKeys();
+  ErrorCode OpenKeys();
 
  private:
   struct OpenParts;
-  static uint16_t OpenKeyFiles(OpenParts& parts, const std::string& path, const FileDecl& decl);
-  static uint16_t OpenMemoFile(OpenParts& parts, const std::string& path, const FileDecl& decl,
+  static ErrorCode OpenKeyFiles(OpenParts& parts, const std::string& path, const FileDecl& decl);
+  static ErrorCode OpenMemoFile(OpenParts& parts, const std::string& path, const FileDecl& decl,
                                const DataHeader& header, uint16_t owner_key);
-  friend uint16_t OpenFile(DataFile& file, bool with_keys);
+  friend ErrorCode OpenFile(DataFile& file, bool with_keys);
   // Reads size bytes at offset within record n, from a memory aid that holds
   // it or from the file; returns how many were read.
   size_t ReadRecordBytes(uint32_t n, size_t offset, uint8_t* out, size_t size);
   void WriteRecordBytes(uint32_t n, const uint8_t* bytes, size_t size);
-  friend uint16_t Create(DataFile& file);
+  friend ErrorCode Create(DataFile& file);
 
   const FileDecl& decl_;
   std::string path_;
@@ -204,7 +204,7 @@ class DataFile {
 // attribute, the DOS error when the data file cannot be created, else OPEN's.
 // A ".LOG" file of the same name halts with 59; a key or memo file that
 // cannot be created, or a failed write, halts.
-uint16_t Create(DataFile& file);
+ErrorCode Create(DataFile& file);
 
 // OPEN in its statement form. Returns the last error: 51 already open or
 // listed, 45 for the name, the DOS error (2, 3, 5, ...) when the data file
@@ -216,11 +216,11 @@ uint16_t Create(DataFile& file);
 // descriptors, the files layer's failure while it repairs.
 // A file whose header shows an interrupted operation is repaired first
 // (engine/recovery.h); its key files are then missing and OPEN returns 46.
-uint16_t Open(DataFile& file);
+ErrorCode Open(DataFile& file);
 
 // OPEN without the key files, for BUILD of a closed file: the failures of
 // OPEN before its key files.
-uint16_t OpenWithoutKeys(DataFile& file);
+ErrorCode OpenWithoutKeys(DataFile& file);
 
 // The owner key the declaration's owner identifier gives (0 without the
 // owner attribute).

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/endian.h"
 #include "engine/owner_key.h"
-#include "platform/endian.h"
 
 namespace lenslog {
 namespace {

@@ -1,6 +1,6 @@
 #include "engine/engine_halt.h"
 
-#include "runtime/errors.h"
+#include "base/errors.h"
 #include "runtime/halt.h"
 
 namespace lenslog {
@@ -10,7 +10,7 @@ HaltHook g_hook = nullptr;
 
 void SetEngineHaltHook(HaltHook hook) { g_hook = hook; }
 
-Status EngineHalt(std::string_view text, uint16_t code) {
+Status EngineHalt(std::string_view text, ErrorCode code) {
   if (g_hook == nullptr) Halt(text, code);
   SetError(code);
   g_hook(text, code);
@@ -20,7 +20,7 @@ Status EngineHalt(std::string_view text, uint16_t code) {
 Status EngineHaltOnDos(const std::string& path, const Status& failure) {
   if (g_hook == nullptr) HaltOnIoError(path, failure);
   SetError(failure);
-  g_hook(path + " :" + std::to_string(failure.code()), failure.code());
+  g_hook(path + " :" + std::to_string(Number(failure.code())), failure.code());
   return failure;
 }
 

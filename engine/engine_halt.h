@@ -12,11 +12,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/status.h"
+#include "base/status.h"
 
 namespace lenslog {
 
-using HaltHook = void (*)(std::string_view text, uint16_t code);
+using HaltHook = void (*)(std::string_view text, ErrorCode code);
 
 // Installs a hook that is called instead of the run-time halt; nullptr
 // restores the run-time halt.
@@ -24,7 +24,7 @@ void SetEngineHaltHook(HaltHook hook);
 
 // Halts with the operation text (a file's path, "ERROR IN BUILD") and the
 // error code. Returns Status::Error(code) only when a hook returned.
-[[nodiscard]] Status EngineHalt(std::string_view text, uint16_t code);
+[[nodiscard]] Status EngineHalt(std::string_view text, ErrorCode code);
 
 // Halts for a failed call of the files layer on the file at path: the text is
 // the path followed by " :" and the DOS error, the DOS error becomes the last

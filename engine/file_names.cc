@@ -90,14 +90,14 @@ Result<std::string> DataFilePath(std::string_view declared) {
   std::vector<std::string> parts = SplitPath(declared);
   bool absolute = parts.size() > 1 && parts.front().empty();
   for (size_t i = absolute ? 1 : 0; i < parts.size(); ++i) {
-    if (!ValidComponent(parts[i])) return Status::Error(kInvalidFilename);
+    if (!ValidComponent(parts[i])) return Status::Error(ErrorCode::kInvalidFilename);
   }
   std::string& last = parts.back();
-  if (last == "." || last == "..") return Status::Error(kInvalidFilename);
+  if (last == "." || last == "..") return Status::Error(ErrorCode::kInvalidFilename);
   if (last.find('.') == std::string::npos) last += ".DAT";
   std::string path = Join(absolute ? "/" : DataDirectory(), parts);
   std::string_view ext = Extension(path);
-  if (ext != ".DAT" && Reserved(ext)) return Status::Error(kInvalidFileExtension);
+  if (ext != ".DAT" && Reserved(ext)) return Status::Error(ErrorCode::kInvalidFileExtension);
   return path;
 }
 

@@ -17,12 +17,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/status.h"
+#include "base/status.h"
 
 namespace lenslog {
 
-inline constexpr uint16_t kInvalidFilename = 45;       // "INVALID FILENAME"
-inline constexpr uint16_t kInvalidFileExtension = 66;  // "INVALID FILE EXTENSION"
 
 // The full path of a declared data file name: 45 for a name that is not a
 // valid DOS path, 66 for an extension reserved for companion files (".MEM",

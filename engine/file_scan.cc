@@ -1,7 +1,7 @@
 #include "engine/file_scan.h"
 
-#include "platform/endian.h"
-#include "runtime/errors.h"
+#include "base/endian.h"
+#include "base/errors.h"
 #include "runtime/halt.h"
 
 namespace lenslog {
@@ -81,19 +81,19 @@ FileScan::Run FileScan::NextRun() {
   }
   // A damaged chain halts once the records before it were visited: at
   // once when there are none, else at the next call, which meets it first.
-  if (!CheckMemos() && taken_ == 0) Halt("ERROR IN NEXT", kInvalidMemoFile);
+  if (!CheckMemos() && taken_ == 0) Halt("ERROR IN NEXT", ErrorCode::kInvalidMemoFile);
   if (taken_ != 0) last_ = numbers_[taken_ - 1];
   return {{numbers_.data(), taken_}, {data_.data(), taken_}, {first_blocks_.data(), taken_}};
 }
 
-uint16_t FileScan::Finish() {
+ErrorCode FileScan::Finish() {
   if (last_ != 0) {
     // Standing on the last record handed over, so that NEXT reads it.
     SequenceState& s = file_.sequence;
     s.position = last_;
     s.from_edge = s.here_backward = false;
     s.here_forward = true;
-    if (uint16_t code = Next(file_); code != 0) return code;
+    if (ErrorCode code = Next(file_); code != ErrorCode::kNone) return code;
   }
   return Next(file_);
 }

@@ -58,7 +58,7 @@ class FileScan {
   Format format() const { return {length_, scrambled_, key_}; }
   // Reads the last record handed over through NEXT, then NEXT once more;
   // returns what that NEXT returns (33).
-  uint16_t Finish();
+  ErrorCode Finish();
 
  private:
   // Makes the run of the live ones among `count` records stored one after
@@ -88,10 +88,10 @@ class FileScan {
 };
 
 template <typename Visit>
-uint16_t NextToEnd(DataFile& file, Visit visit) {
+ErrorCode NextToEnd(DataFile& file, Visit visit) {
   if (!FileScan::UsesFileScan(file)) {
-    uint16_t code;
-    while ((code = Next(file)) == 0) {
+    ErrorCode code;
+    while ((code = Next(file)) == ErrorCode::kNone) {
       visit(ScannedRecord(file.current, file.record(), file.decl().record_length, false, 0));
     }
     return code;

@@ -4,6 +4,8 @@
 #include <map>
 #include <set>
 
+#include "base/endian.h"
+#include "base/errors.h"
 #include "engine/engine_halt.h"
 #include "engine/file_names.h"
 #include "engine/keycheck.h"
@@ -11,15 +13,11 @@
 #include "engine/owner_key.h"
 #include "engine/pack.h"
 #include "engine/recovery.h"
-#include "platform/endian.h"
-#include "runtime/errors.h"
 
 namespace lenslog {
 namespace {
 
-constexpr uint16_t kOpenedReadOnly = 67;  // "FILE OPENED READ-ONLY": usable
 
-std::string Code(uint16_t code) { return std::string(ErrorTextFor(code)) + " (" + std::to_string(code) + ")"; }
 
 // While the check runs, a halt of the engine becomes one more problem.
 class HaltsAsProblems {
@@ -35,8 +33,8 @@ class HaltsAsProblems {
   }
 
  private:
-  static void Record(std::string_view text, uint16_t code) {
-    halts_.push_back({std::string(text), "the engine halts here: " + Code(code)});
+  static void Record(std::string_view text, ErrorCode code) {
+    halts_.push_back({std::string(text), "the engine halts here: " + ErrorTextAndNumber(code)});
   }
   static inline std::vector<IntegrityProblem> halts_;
 };
@@ -49,10 +47,10 @@ class Checker {
   bool CheckBeforeOpen(const std::string& path) {
     path_ = path;
     auto file = Files().Open(path, OpenMode::kReadOnly);
-    if (!file.ok()) return Problem(path, "cannot be opened: " + Code(file.status().code()));
+    if (!file.ok()) return Problem(path, "cannot be opened: " + ErrorTextAndNumber(file.status().code()));
     std::array<uint8_t, kHeaderSize> raw{};
     auto got = (*file)->Read(0, raw.data(), raw.size());
-    if (!got.ok()) return Problem(path, "cannot be read: " + Code(got.status().code()));
+    if (!got.ok()) return Problem(path, "cannot be read: " + ErrorTextAndNumber(got.status().code()));
     if (*got < kHeaderSize || raw[0] != 'V' || raw[1] != '3') {
       return Problem(path, "is not a data file: the header is short or lacks its signature");
     }
@@ -114,7 +112,7 @@ class Checker {
     const DataHeader& h = df_.header();
     auto size = df_.file().Size();
     if (!size.ok()) {
-      Problem(path_, "cannot be read: " + Code(size.status().code()));
+      Problem(path_, "cannot be read: " + ErrorTextAndNumber(size.status().code()));
       return;
     }
     uint64_t whole = *size < h.record1_offset ? 0 : (*size - h.record1_offset) / h.record_length;
@@ -229,14 +227,14 @@ class Checker {
 std::vector<IntegrityProblem> CheckIntegrity(DataFile& file) {
   std::vector<IntegrityProblem> problems;
   auto path = DataFilePath(file.decl().dos_name);
-  if (!path.ok()) return {{std::string(file.decl().dos_name), "is not a valid name: " + Code(path.status().code())}};
+  if (!path.ok()) return {{std::string(file.decl().dos_name), "is not a valid name: " + ErrorTextAndNumber(path.status().code())}};
   Checker checker(file, problems);
   if (!checker.CheckBeforeOpen(*path)) return problems;
   HaltsAsProblems halts;
-  uint16_t code = Open(file);
-  if (code != 0 && code != kOpenedReadOnly) {
-    const bool memo = code == kInvalidMemoFile || code == kMemoFileNotFound;
-    problems.push_back({memo ? CompanionPath(*path, ".MEM") : *path, "cannot be opened: " + Code(code)});
+  ErrorCode code = Open(file);
+  if (code != ErrorCode::kNone && code != ErrorCode::kFileOpenedReadOnly) {
+    const bool memo = code == ErrorCode::kInvalidMemoFile || code == ErrorCode::kMemoFileNotFound;
+    problems.push_back({memo ? CompanionPath(*path, ".MEM") : *path, "cannot be opened: " + ErrorTextAndNumber(code)});
   } else {
     checker.CheckOpenFile();
   }

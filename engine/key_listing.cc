@@ -11,7 +11,6 @@
 namespace lenslog {
 namespace {
 
-constexpr uint16_t kKeyFileMustBeRebuilt = 46;
 constexpr uint8_t kExpected = 1, kMet = 2;
 
 }  // namespace
@@ -42,7 +41,7 @@ void KeyListing::Finish() const {
 }
 
 void KeyListing::Damaged(const std::string& what) const {
-  Halt(file_.key(key_).path() + " :the key " + what + "; rebuild the key files", kKeyFileMustBeRebuilt);
+  Halt(file_.key(key_).path() + " :the key " + what + "; rebuild the key files", ErrorCode::kKeyFileMustBeRebuilt);
 }
 
 }  // namespace lenslog

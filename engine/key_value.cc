@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/collate.h"
-#include "platform/endian.h"
+#include "base/collate.h"
+#include "base/endian.h"
 
 namespace lenslog {
 namespace {

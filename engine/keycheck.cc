@@ -4,7 +4,7 @@
 #include <set>
 #include <vector>
 
-#include "platform/endian.h"
+#include "base/endian.h"
 
 namespace lenslog {
 namespace {

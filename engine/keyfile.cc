@@ -20,18 +20,13 @@
 #include <cstring>
 #include <map>
 
+#include "base/endian.h"
 #include "engine/engine_halt.h"
 #include "engine/key_value.h"
-#include "platform/endian.h"
 
 namespace lenslog {
 
 namespace {
-constexpr uint16_t kInvalidKeyFile = 38;
-constexpr uint16_t kMustRebuild = 46;
-constexpr uint16_t kMismatch = 27;
-constexpr uint16_t kInvalidKeyDecl = 42;
-constexpr uint16_t kDosFileNotFound = 2;
 constexpr uint8_t kComparedFlags = kKeyDuplicates | kKeyUpperCase | kKeyKeepEmpty;
 }  // namespace
 
@@ -211,15 +206,15 @@ Result<std::unique_ptr<KeyFile>> KeyFile::Open(FileSystem& fs, const std::string
                                                OpenMode mode) {
   auto file = fs.Open(path, mode);
   if (!file.ok()) {
-    return file.status().code() == kDosFileNotFound ? Status::Error(kMustRebuild) : file.status();
+    return file.status().code() == ErrorCode::kFileNotFound ? Status::Error(ErrorCode::kKeyFileMustBeRebuilt) : file.status();
   }
   uint8_t bytes[kKeyHeaderSize];
   auto got = (*file)->Read(0, bytes, sizeof bytes);
   if (!got.ok()) return EngineHaltOnDos(path, got.status());
-  if (*got < kKeyHeaderSize) return Status::Error(kInvalidKeyFile);
+  if (*got < kKeyHeaderSize) return Status::Error(ErrorCode::kInvalidKeyFile);
   KeyHeader header = KeyHeader::DecodeFrom(bytes);
-  if (header.entry_size != key.length() + 4u) return Status::Error(kMismatch);
-  if ((header.flags & kComparedFlags) != (key.flags & kComparedFlags)) return EngineHalt(path, kInvalidKeyDecl);
+  if (header.entry_size != key.length() + 4u) return Status::Error(ErrorCode::kDataFileMismatch);
+  if ((header.flags & kComparedFlags) != (key.flags & kComparedFlags)) return EngineHalt(path, ErrorCode::kInvalidKeyDeclaration);
 
   std::unique_ptr<KeyFile> kf(new KeyFile(std::move(*file), key, header));
   // A root outside the tree, more levels than nodes, more nodes than the
@@ -229,22 +224,22 @@ Result<std::unique_ptr<KeyFile>> KeyFile::Open(FileSystem& fs, const std::string
   if (!size.ok()) return kf->FailedIo(size.status());
   if (header.root < 1 || header.root > header.nodes || header.depth < 1 || header.depth > header.nodes ||
       *size / kKeyNodeSize < uint64_t(header.nodes) + 1) {
-    return Status::Error(kInvalidKeyFile);
+    return Status::Error(ErrorCode::kInvalidKeyFile);
   }
   KeyNode root;
   auto got_root = kf->file_->Read(uint64_t(header.root) * kKeyNodeSize, root.data(), kKeyNodeSize);
   if (!got_root.ok()) return kf->FailedIo(got_root.status());
-  if (*got_root < kKeyNodeSize || root.count() > kf->max_) return Status::Error(kInvalidKeyFile);
+  if (*got_root < kKeyNodeSize || root.count() > kf->max_) return Status::Error(ErrorCode::kInvalidKeyFile);
   ++kf->node_reads_;
   kf->root_ = root;
   return kf;
 }
 
-Status KeyFile::Halt(uint16_t code) const { return EngineHalt(path_, code); }
+Status KeyFile::Halt(ErrorCode code) const { return EngineHalt(path_, code); }
 Status KeyFile::FailedIo(const Status& failure) const { return EngineHaltOnDos(path_, failure); }
 
 Result<KeyNode> KeyFile::ReadNode(uint32_t n) {
-  if (n < 1 || n > header_.nodes) return Halt(kInvalidKeyFile);
+  if (n < 1 || n > header_.nodes) return Halt(ErrorCode::kInvalidKeyFile);
   if (n == header_.root) return root_;
   if (auto cached = cache_.find(n); cached != cache_.end()) return cached->second;
   return ReadStored(n);
@@ -255,12 +250,12 @@ Result<KeyNode> KeyFile::ReadStored(uint32_t n) {
   ++node_reads_;
   auto got = file_->Read(uint64_t(n) * kKeyNodeSize, node.data(), kKeyNodeSize);
   if (!got.ok()) return FailedIo(got.status());
-  if (*got < kKeyNodeSize || node.count() > max_) return Halt(kInvalidKeyFile);
+  if (*got < kKeyNodeSize || node.count() > max_) return Halt(ErrorCode::kInvalidKeyFile);
   return node;
 }
 
 Status KeyFile::WriteNode(uint32_t n, const KeyNode& node) {
-  if (n < 1 || n > header_.nodes) return Halt(kInvalidKeyFile);
+  if (n < 1 || n > header_.nodes) return Halt(ErrorCode::kInvalidKeyFile);
   Status s = file_->Write(uint64_t(n) * kKeyNodeSize, node.data(), kKeyNodeSize);
   if (!s.ok()) return FailedIo(s);
   if (n == header_.root) root_ = node;
@@ -273,11 +268,11 @@ Status KeyFile::Cache(uint32_t count) {
   if (header_.nodes < 2 || header_.depth < 2) return Status::Ok();
   KeyNode first_above = root_;  // the first node of the level above
   for (unsigned level = 2; level <= header_.depth && cache_.size() < count; ++level) {
-    if (first_above.count() == 0) return Halt(kInvalidKeyFile);
+    if (first_above.count() == 0) return Halt(ErrorCode::kInvalidKeyFile);
     uint32_t n = first_above.number(0, entry_size());
     for (bool first = true; n != 0 && cache_.size() < count; first = false) {
       // A number outside the file or met twice (a chain in a circle).
-      if (n > header_.nodes || cache_.count(n)) return Halt(kInvalidKeyFile);
+      if (n > header_.nodes || cache_.count(n)) return Halt(ErrorCode::kInvalidKeyFile);
       auto node = ReadStored(n);
       if (!node.ok()) return node.status();
       cache_.emplace(n, *node);
@@ -313,7 +308,7 @@ bool KeyFile::Skips(std::span<const uint8_t> value) const {
 // ---- search ----
 
 Status KeyFile::CheckedStep(unsigned& steps) const {
-  return ++steps > header_.nodes ? Halt(kInvalidKeyFile) : Status::Ok();
+  return ++steps > header_.nodes ? Halt(ErrorCode::kInvalidKeyFile) : Status::Ok();
 }
 
 uint32_t KeyFile::LastLeafNumber() const {
@@ -576,7 +571,7 @@ Result<bool> KeyFile::Exists(std::span<const uint8_t> value) {
 // neighbour holding only the entry, and a full root a new root above both.
 Status KeyFile::AppendAtLevel(Edit& ed, uint32_t n, const Entry& entry, unsigned level) {
   const unsigned kl = key_length();
-  if (level > header_.depth) return Halt(kInvalidKeyFile);
+  if (level > header_.depth) return Halt(ErrorCode::kInvalidKeyFile);
   auto got = ed.Get(n);
   if (!got.ok()) return got.status();
   KeyNode& node = **got;
@@ -604,11 +599,11 @@ Status KeyFile::AppendAtLevel(Edit& ed, uint32_t n, const Entry& entry, unsigned
 Status KeyFile::RepairRightEdge(Edit& ed, uint32_t n, const uint8_t* value) {
   const unsigned es = entry_size(), kl = key_length();
   for (unsigned steps = 0; n != 0; ++steps) {
-    if (steps > header_.depth) return Halt(kInvalidKeyFile);
+    if (steps > header_.depth) return Halt(ErrorCode::kInvalidKeyFile);
     auto got = ed.Get(n);
     if (!got.ok()) return got.status();
     KeyNode& node = **got;
-    if (node.count() == 0) return Halt(kInvalidKeyFile);
+    if (node.count() == 0) return Halt(ErrorCode::kInvalidKeyFile);
     std::memcpy(node.entry(node.count() - 1, es) + 4, value, kl);
     ed.Touch(n);
     n = node.parent();
@@ -625,7 +620,7 @@ Status KeyFile::GrowRoot(Edit& ed, uint32_t left, uint32_t right) {
     auto got = ed.Get(child);
     if (!got.ok()) return got.status();
     KeyNode& node = **got;
-    if (node.count() == 0) return Halt(kInvalidKeyFile);
+    if (node.count() == 0) return Halt(ErrorCode::kInvalidKeyFile);
     AppendEntry(root, MakeEntry(child, node.entry(node.count() - 1, es) + 4, kl));
     node.set_parent(root_no);
     ed.Touch(child);
@@ -650,12 +645,12 @@ Status KeyFile::Adopt(Edit& ed, const Entry& entry, uint32_t parent_no) {
 Status KeyFile::RepairSeparator(Edit& ed, uint32_t child, uint32_t n, const uint8_t* value) {
   const unsigned es = entry_size(), kl = key_length();
   for (unsigned steps = 0; n != 0; ++steps) {
-    if (steps > header_.depth) return Halt(kInvalidKeyFile);
+    if (steps > header_.depth) return Halt(ErrorCode::kInvalidKeyFile);
     auto got = ed.Get(n);
     if (!got.ok()) return got.status();
     KeyNode& node = **got;
     int i = IndexOfChild(node, child, es);
-    if (i < 0) return Halt(kInvalidKeyFile);
+    if (i < 0) return Halt(ErrorCode::kInvalidKeyFile);
     std::memcpy(node.entry(unsigned(i), es) + 4, value, kl);
     ed.Touch(n);
     if (unsigned(i) != node.count() - 1u) break;
@@ -669,11 +664,11 @@ Status KeyFile::RepairSeparator(Edit& ed, uint32_t child, uint32_t n, const uint
 // first tries to pass one entry to a previous sibling with room, else splits
 // to the left.
 Status KeyFile::InsertAtLevel(Edit& ed, uint32_t n, unsigned i, const Entry& entry, unsigned level) {
-  if (level > header_.depth) return Halt(kInvalidKeyFile);
+  if (level > header_.depth) return Halt(ErrorCode::kInvalidKeyFile);
   auto got = ed.Get(n);
   if (!got.ok()) return got.status();
   KeyNode& node = **got;
-  if (i > node.count()) return Halt(kInvalidKeyFile);
+  if (i > node.count()) return Halt(ErrorCode::kInvalidKeyFile);
   if (node.count() < max_) {
     InsertAt(node, i, entry);
     ed.Touch(n);
@@ -746,7 +741,7 @@ Status KeyFile::SplitLeft(Edit& ed, uint32_t n, unsigned i, const Entry& entry, 
   auto parent = ed.Get(node.parent());
   if (!parent.ok()) return parent.status();
   int at = IndexOfChild(**parent, n, es);
-  if (at < 0) return Halt(kInvalidKeyFile);
+  if (at < 0) return Halt(ErrorCode::kInvalidKeyFile);
   Entry up = MakeEntry(left_no, left.entry(left.count() - 1, es) + 4, kl);
   return InsertAtLevel(ed, node.parent(), unsigned(at), up, level + 1);
 }
@@ -785,11 +780,11 @@ Status KeyFile::Finish(Edit& ed) {
 // out of its parent in turn; a root left with one child hands the root to it.
 Status KeyFile::RemoveAtLevel(Edit& ed, uint32_t n, unsigned i, unsigned level) {
   const unsigned es = entry_size();
-  if (level > header_.depth) return Halt(kInvalidKeyFile);
+  if (level > header_.depth) return Halt(ErrorCode::kInvalidKeyFile);
   auto got = ed.Get(n);
   if (!got.ok()) return got.status();
   KeyNode& node = **got;
-  if (i >= node.count()) return Halt(kInvalidKeyFile);
+  if (i >= node.count()) return Halt(ErrorCode::kInvalidKeyFile);
   ed.Touch(n);
   if (node.count() > 1) {
     const bool was_last = i == node.count() - 1u;
@@ -809,11 +804,11 @@ Status KeyFile::RemoveAtLevel(Edit& ed, uint32_t n, unsigned i, unsigned level) 
   Status s = Unlink(ed, node);
   if (!s.ok()) return s;
   node.Clear();
-  if (parent_no == 0) return Halt(kInvalidKeyFile);
+  if (parent_no == 0) return Halt(ErrorCode::kInvalidKeyFile);
   auto parent = ed.Get(parent_no);
   if (!parent.ok()) return parent.status();
   int at = IndexOfChild(**parent, n, es);
-  if (at < 0) return Halt(kInvalidKeyFile);
+  if (at < 0) return Halt(ErrorCode::kInvalidKeyFile);
   const bool parent_is_root = parent_no == header_.root;
   s = RemoveAtLevel(ed, parent_no, unsigned(at), level + 1);
   if (!s.ok() || !parent_is_root) return s;
@@ -877,7 +872,7 @@ Status KeyFile::Remove(uint32_t record, std::span<const uint8_t> value) {
   if (Skips(value)) return Status::Ok();
   auto found = Search(value, record);
   if (!found.ok()) return found.status();
-  if (found->result != SearchResult::kExact) return Halt(kMustRebuild);
+  if (found->result != SearchResult::kExact) return Halt(ErrorCode::kKeyFileMustBeRebuilt);
   Edit ed(*this);
   const uint32_t leaf_no = found->at.leaf;
   const unsigned i = found->at.index;
@@ -907,7 +902,7 @@ Result<uint32_t> KeyFile::LeftmostLeaf() {
   uint32_t n = header_.root;
   KeyNode node = root_;
   for (unsigned level = 1; level < header_.depth; ++level) {
-    if (node.count() == 0) return Halt(kInvalidKeyFile);
+    if (node.count() == 0) return Halt(ErrorCode::kInvalidKeyFile);
     n = node.number(0, entry_size());
     auto got = ReadNode(n);
     if (!got.ok()) return got.status();
@@ -944,10 +939,10 @@ Result<bool> KeyFile::StepLeaf(KeyCursor& at, bool forward) {
   auto got = ReadNode(n);
   if (!got.ok()) return got.status();
   const KeyNode& node = *got;
-  if (node.count() == 0 || !InOrder(node)) return Halt(kInvalidKeyFile);
+  if (node.count() == 0 || !InOrder(node)) return Halt(ErrorCode::kInvalidKeyFile);
   const uint8_t* from = at.node.entry(forward ? at.node.count() - 1u : 0u, es);
   const uint8_t* to = node.entry(forward ? 0u : node.count() - 1u, es);
-  if (forward ? !EntryBelow(from, to) : !EntryBelow(to, from)) return Halt(kInvalidKeyFile);
+  if (forward ? !EntryBelow(from, to) : !EntryBelow(to, from)) return Halt(ErrorCode::kInvalidKeyFile);
   at = KeyCursor{n, forward ? 0u : node.count() - 1u, node};
   return true;
 }

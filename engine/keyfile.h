@@ -47,9 +47,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/status.h"
 #include "engine/declaration.h"
 #include "platform/files.h"
-#include "platform/status.h"
 
 namespace lenslog {
 
@@ -239,7 +239,7 @@ class KeyFile {
   using Entry = std::vector<uint8_t>;  // 4-byte number, then the value
 
   KeyFile(std::unique_ptr<File> file, const KeyDecl& key, const KeyHeader& header);
-  Status Halt(uint16_t code) const;
+  Status Halt(ErrorCode code) const;
   Status FailedIo(const Status& failure) const;
   Result<KeyNode> ReadStored(uint32_t n);
   bool Skips(std::span<const uint8_t> value) const;

@@ -29,10 +29,10 @@ class ChainChecker {
           block = *link;
           continue;
         }
-        fault = link.status().code() == kInvalidMemoFile
+        fault = link.status().code() == ErrorCode::kInvalidMemoFile
                     ? "memo block " + std::to_string(block) + " lies outside the file"
                     : "memo block " + std::to_string(block) + " cannot be read (error " +
-                          std::to_string(link.status().code()) + ")";
+                          std::to_string(Number(link.status().code())) + ")";
       }
       Report(record, std::move(fault));
       break;

@@ -4,15 +4,15 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "base/endian.h"
 #include "engine/owner_key.h"
-#include "platform/endian.h"
 
 namespace lenslog {
 namespace {
 
 constexpr uint8_t kSignature[2] = {'M', '3'};
 
-Status Invalid() { return Status::Error(kInvalidMemoFile); }
+Status Invalid() { return Status::Error(ErrorCode::kInvalidMemoFile); }
 
 uint64_t BlockOffset(uint32_t number) {
   return kMemoHeaderSize + uint64_t(number - 1) * kMemoBlockSize;

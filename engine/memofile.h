@@ -38,13 +38,11 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "platform/files.h"
-#include "platform/status.h"
 
 namespace lenslog {
 
-inline constexpr uint16_t kInvalidMemoFile = 60;   // "INVALID MEMO FILE"
-inline constexpr uint16_t kMemoFileNotFound = 73;  // "MEMO FILE NOT FOUND"
 
 inline constexpr uint64_t kMemoHeaderSize = 6;
 inline constexpr uint64_t kMemoBlockSize = 256;

@@ -11,7 +11,6 @@ namespace {
 
 constexpr uint64_t kReserve = 5000;
 constexpr uint64_t kNodeCost = 526;  // a node and its bookkeeping
-constexpr uint16_t kInvalidRecordDecl = 47;
 
 uint64_t Fits(uint64_t unit) { return (kAidMemory - kReserve) / unit; }
 
@@ -71,7 +70,7 @@ void Cache(DataFile& f, double x) {
 
 void CacheKey(DataFile& f, size_t key, double x) {
   OpenOrHalt(f, "ERROR IN CACHE");
-  if (key >= f.key_count()) Halt("ERROR IN CACHE", kInvalidRecordDecl);
+  if (key >= f.key_count()) Halt("ERROR IN CACHE", ErrorCode::kInvalidRecordDeclaration);
   KeyFile& k = f.key(key);
   k.ReleaseCache();
   const KeyHeader& h = k.header();

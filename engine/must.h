@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/status.h"
+#include "base/status.h"
 #include "runtime/halt.h"
 
 namespace lenslog {

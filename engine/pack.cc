@@ -5,6 +5,8 @@
 #include <array>
 #include <vector>
 
+#include "base/endian.h"
+#include "base/errors.h"
 #include "engine/build.h"
 #include "engine/data_header.h"
 #include "engine/datafile.h"
@@ -14,18 +16,12 @@
 #include "engine/recovery.h"
 #include "platform/append_buffer.h"
 #include "platform/clock.h"
-#include "platform/endian.h"
-#include "runtime/errors.h"
 #include "runtime/halt.h"
 #include "runtime/open_files.h"
 
 namespace lenslog {
 namespace {
 
-constexpr uint16_t kInvalidDataFile = 36;         // "INVALID DATA FILE"
-constexpr uint16_t kInvalidRecordDecl = 47;       // "INVALID RECORD DECLARATION"
-constexpr uint16_t kLogoutActive = 59;            // "LOGOUT ALREADY ACTIVE"
-constexpr uint16_t kExclusiveAccessRequired = 63; // "EXCLUSIVE ACCESS REQUIRED"
 constexpr char kPackOperation[] = "ERROR IN PACK";
 constexpr uint32_t kRecordsPerBatch = 4096;  // large sequential reads and writes
 
@@ -41,7 +37,7 @@ void OrHaltOnIo(const Status& status, const std::string& path) {
 
 // A memo failure: 60 for a damaged memo file, else the DOS error.
 void OrHaltOnMemo(const Status& status, const std::string& path) {
-  if (status.code() == kInvalidMemoFile) Halt(path, kInvalidMemoFile);
+  if (status.code() == ErrorCode::kInvalidMemoFile) Halt(path, ErrorCode::kInvalidMemoFile);
   OrHaltOnIo(status, path);
 }
 
@@ -148,15 +144,15 @@ class PackJob {
     std::array<uint8_t, kHeaderSize> raw{};
     size_t got = OrHaltOnIo(data_->Read(0, raw.data(), raw.size()), path_);
     if (got < kHeaderSize || raw[0] != 'V' || raw[1] != '3' || !DataHeader::Decode(raw, owner_key_, header_)) {
-      Halt(path_, kInvalidDataFile);
+      Halt(path_, ErrorCode::kInvalidDataFile);
     }
     if (header_.record_length != decl_.record_length + kRecordPrefixSize || header_.keys != decl_.keys.size() ||
         ((header_.attributes ^ decl_.attributes) & (kAttrMemo | kAttrEncrypt)) != 0) {
-      Halt(path_, kInvalidRecordDecl);
+      Halt(path_, ErrorCode::kInvalidRecordDeclaration);
     }
     // A damaged header must not make the copy read (or allocate) past the file.
     uint64_t size = OrHaltOnIo(data_->Size(), path_);
-    if (header_.record1_offset < kHeaderSize || header_.record1_offset > size) Halt(path_, kInvalidDataFile);
+    if (header_.record1_offset < kHeaderSize || header_.record1_offset > size) Halt(path_, ErrorCode::kInvalidDataFile);
     if ((decl_.attributes & kAttrMemo) == 0) return;
     auto memo_file = Files().Open(memo_path_, OpenMode::kReadWrite);
     if (!memo_file.ok()) Halt(kPackOperation, memo_file.status().code());
@@ -227,7 +223,7 @@ class PackJob {
   void CopyDescriptorArea() {
     std::vector<uint8_t> area(header_.record1_offset - kHeaderSize);
     size_t got = OrHaltOnIo(data_->Read(kHeaderSize, area.data(), area.size()), path_);
-    if (got < area.size()) Halt(path_, kInvalidDataFile);
+    if (got < area.size()) Halt(path_, ErrorCode::kInvalidDataFile);
     OrHaltOnIo(packed_->Write(kHeaderSize, area.data(), area.size()), packed_path_);
   }
 
@@ -241,7 +237,7 @@ class PackJob {
       uint32_t count = std::min<uint32_t>(kRecordsPerBatch, header_.slots - first + 1);
       batch.resize(count * length);
       size_t got = OrHaltOnIo(data_->Read(Position(first), batch.data(), batch.size()), path_);
-      if (got < batch.size()) Halt(path_, kInvalidDataFile);
+      if (got < batch.size()) Halt(path_, ErrorCode::kInvalidDataFile);
       for (uint32_t i = 0; i < count; ++i) {
         uint8_t* record = batch.data() + i * length;
         if ((record[0] & kStatusDeleted) != 0) continue;
@@ -328,13 +324,13 @@ Status CompleteInterruptedPack(const std::string& data_path, size_t key_count, u
   return Files().SyncDir(DirName(work.data));
 }
 
-uint16_t Pack(DataFile& file) {
+ErrorCode Pack(DataFile& file) {
   ClearError();
   const FileDecl& decl = file.decl();
-  if (file.is_open() && file.read_only()) Halt(file.path(), kExclusiveAccessRequired);
+  if (file.is_open() && file.read_only()) Halt(file.path(), ErrorCode::kExclusiveAccessRequired);
   auto path = DataFilePath(decl.dos_name);
   if (!path.ok()) Halt(kPackOperation, path.status().code());
-  if (Files().Exists(CompanionPath(*path, ".LOG"))) Halt(kPackOperation, kLogoutActive);
+  if (Files().Exists(CompanionPath(*path, ".LOG"))) Halt(kPackOperation, ErrorCode::kLogoutAlreadyActive);
   file.Close();
   OrHaltOnIo(CompleteInterruptedPack(*path, decl.keys.size(), OwnerKeyOf(decl)), *path);
   // The job, and with it every file it opened, ends before BUILD.

@@ -32,7 +32,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/status.h"
+#include "base/status.h"
 
 namespace lenslog {
 
@@ -45,7 +45,7 @@ class DataFile;
 // record is current; the memo buffer holds the memo of the last live record
 // with a memo when the memo file was compacted. A failure of the files layer
 // halts naming the file.
-uint16_t Pack(DataFile& file);
+ErrorCode Pack(DataFile& file);
 
 // The files of a pack of the data file at data_path. A data or memo file
 // that is a link is packed beside the file it names, which the swap then

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/status.h"
 #include "platform/files.h"
-#include "platform/status.h"
 
 namespace lenslog {
 

@@ -5,21 +5,18 @@
 #include <span>
 #include <string_view>
 
-#include "engine/decimal.h"
+#include "base/decimal.h"
+#include "base/endian.h"
+#include "base/errors.h"
 #include "engine/must.h"
 #include "engine/recovery.h"
-#include "platform/endian.h"
-#include "runtime/errors.h"
 #include "runtime/halt.h"
 
 namespace lenslog {
 namespace {
 
-constexpr uint16_t kRecordNotAvailable = 33;
-constexpr uint16_t kRecordNotFound = 35;
-constexpr uint16_t kDuplicateKey = 40;
 
-uint16_t Fail(uint16_t code) {
+ErrorCode Fail(ErrorCode code) {
   SetError(code);
   return code;
 }
@@ -32,17 +29,17 @@ std::span<uint8_t> MemoBuffer(DataFile& f) { return {f.memo_buffer(), f.decl().m
 void ReadMemo(DataFile& f) {
   MemoFile* memo = f.memo();
   if (memo == nullptr) return;
-  if (!memo->Read(MemoLink(f), MemoBuffer(f)).ok()) Halt(memo->path(), kInvalidMemoFile);
+  if (!memo->Read(MemoLink(f), MemoBuffer(f)).ok()) Halt(memo->path(), ErrorCode::kInvalidMemoFile);
 }
 
 // Reads record n as GET does; 35 for a number outside the file or deleted.
-uint16_t GetNumber(DataFile& f, uint32_t n) {
-  if (f.records() == 0 || n < 1 || n > f.header().slots) return Fail(kRecordNotFound);
-  if (!f.ReadRecord(n)) return Fail(kRecordNotFound);
+ErrorCode GetNumber(DataFile& f, uint32_t n) {
+  if (f.records() == 0 || n < 1 || n > f.header().slots) return Fail(ErrorCode::kRecordNotFound);
+  if (!f.ReadRecord(n)) return Fail(ErrorCode::kRecordNotFound);
   ReadMemo(f);
   f.current = n;
   f.current_valid = true;
-  return 0;
+  return ErrorCode::kNone;
 }
 
 // The file's walk runs in the order of key k.
@@ -122,7 +119,7 @@ void ClearField(const FieldDecl& field, uint8_t* at, int v) {
 
 }  // namespace
 
-uint16_t Get(DataFile& f, uint32_t n) {
+ErrorCode Get(DataFile& f, uint32_t n) {
   ClearError();
   OpenOrHalt(f, "ERROR FROM GET");
   f.current_valid = false;
@@ -130,7 +127,7 @@ uint16_t Get(DataFile& f, uint32_t n) {
   return GetNumber(f, n);
 }
 
-uint16_t GetByKey(DataFile& f, size_t key) {
+ErrorCode GetByKey(DataFile& f, size_t key) {
   ClearError();
   OpenOrHalt(f, "ERROR FROM GET");
   f.current_valid = false;
@@ -138,22 +135,22 @@ uint16_t GetByKey(DataFile& f, size_t key) {
   KeyFile& k = f.StatementKey(key, "ERROR FROM GET");
   std::vector<uint8_t> value = k.BuildValue(f.record());
   KeySearch found = Must(k.Search(value), "ERROR FROM GET");
-  if (found.result != SearchResult::kExact) return Fail(kRecordNotFound);
+  if (found.result != SearchResult::kExact) return Fail(ErrorCode::kRecordNotFound);
   return GetNumber(f, found.at.record(k.entry_size()));
 }
 
-uint16_t GetByPosition(DataFile& f, size_t key, uint32_t n) {
+ErrorCode GetByPosition(DataFile& f, size_t key, uint32_t n) {
   ClearError();
   OpenOrHalt(f, "ERROR FROM GET");
   f.current_valid = false;
   f.last_op = LastOp::kGet;
   KeyFile& k = f.StatementKey(key, "ERROR FROM GET");
   std::optional<KeyCursor> at = Must(k.EntryAt(n), "ERROR FROM GET");
-  if (!at) return Fail(kRecordNotFound);
+  if (!at) return Fail(ErrorCode::kRecordNotFound);
   return GetNumber(f, at->record(k.entry_size()));
 }
 
-uint16_t Add(DataFile& f) {
+ErrorCode Add(DataFile& f) {
   ClearError();
   OpenOrHalt(f, "ERROR IN ADD");
   f.last_op = LastOp::kAdd;
@@ -162,7 +159,7 @@ uint16_t Add(DataFile& f) {
     KeyFile& k = f.key(i);
     values.push_back(k.BuildValue(f.record()));
     if ((k.key().flags & kKeyDuplicates) == 0 && Must(k.Exists(values.back()), "ERROR IN ADD")) {
-      return Fail(kDuplicateKey);
+      return Fail(ErrorCode::kCreatesDuplicateKey);
     }
   }
   BeginChange(f, Change::kAdd);
@@ -196,12 +193,12 @@ uint16_t Add(DataFile& f) {
   f.current_valid = true;
   f.Commit();
   EndChange(f);
-  return 0;
+  return ErrorCode::kNone;
 }
 
-uint16_t Put(DataFile& f) {
+ErrorCode Put(DataFile& f) {
   ClearError();
-  if (!Available(f)) return Fail(kRecordNotAvailable);
+  if (!Available(f)) return Fail(ErrorCode::kRecordNotAvailable);
   f.last_op = LastOp::kPut;
   std::vector<std::vector<uint8_t>> values;
   std::vector<size_t> changed;
@@ -210,7 +207,7 @@ uint16_t Put(DataFile& f) {
     values.push_back(k.BuildValue(f.record()));
     if (values.back() == f.saved_values[i]) continue;
     if ((k.key().flags & kKeyDuplicates) == 0 && Must(k.Exists(values.back()), "ERROR IN PUT")) {
-      return Fail(kDuplicateKey);
+      return Fail(ErrorCode::kCreatesDuplicateKey);
     }
     changed.push_back(i);
   }
@@ -237,12 +234,12 @@ uint16_t Put(DataFile& f) {
   f.Commit();
   if (old_memo != MemoLink(f)) Must(memo->Free(old_memo), memo->path());
   EndChange(f);
-  return 0;
+  return ErrorCode::kNone;
 }
 
-uint16_t Delete(DataFile& f) {
+ErrorCode Delete(DataFile& f) {
   ClearError();
-  if (!Available(f)) return Fail(kRecordNotAvailable);
+  if (!Available(f)) return Fail(ErrorCode::kRecordNotAvailable);
   f.last_op = LastOp::kDelete;
   DataHeader& h = f.header();
   BeginChange(f, Change::kDelete);
@@ -277,7 +274,7 @@ uint16_t Delete(DataFile& f) {
   }
   f.current_valid = false;
   EndChange(f);
-  return 0;
+  return ErrorCode::kNone;
 }
 
 uint32_t Pointer(const DataFile& f) { return f.is_open() && f.current_valid ? f.current : 0; }

@@ -25,21 +25,21 @@
 namespace lenslog {
 
 // GET(file, n): reads record n into the record and memo buffers.
-uint16_t Get(DataFile& file, uint32_t n);
+ErrorCode Get(DataFile& file, uint32_t n);
 // GET(file, key): the first record (lowest record number) whose key value
 // equals the value built from the record buffer.
-uint16_t GetByKey(DataFile& file, size_t key);
+ErrorCode GetByKey(DataFile& file, size_t key);
 // GET(key, n): the record of the n-th entry in the key's order.
-uint16_t GetByPosition(DataFile& file, size_t key, uint32_t n);
+ErrorCode GetByPosition(DataFile& file, size_t key, uint32_t n);
 
 // Adds the record and memo buffers as a new record: a deleted record when the
 // file reuses them (attribute 0x20), else a new slot.
-uint16_t Add(DataFile& file);
+ErrorCode Add(DataFile& file);
 // Rewrites the current record; only keys whose value changed are touched,
 // and the header only then.
-uint16_t Put(DataFile& file);
+ErrorCode Put(DataFile& file);
 // Deletes the current record; the buffers keep their contents.
-uint16_t Delete(DataFile& file);
+ErrorCode Delete(DataFile& file);
 
 // The current record number, 0 when there is none or the file is closed.
 uint32_t Pointer(const DataFile& file);

@@ -4,11 +4,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/endian.h"
 #include "engine/datafile.h"
 #include "engine/file_names.h"
 #include "engine/memo_check.h"
 #include "platform/clock.h"
-#include "platform/endian.h"
 
 namespace lenslog {
 namespace {

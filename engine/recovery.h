@@ -45,10 +45,10 @@
 #include <cstdint>
 #include <string>
 
+#include "base/status.h"
 #include "engine/data_header.h"
 #include "engine/memofile.h"
 #include "platform/files.h"
-#include "platform/status.h"
 
 namespace lenslog {
 

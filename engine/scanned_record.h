@@ -10,8 +10,8 @@
 #include <cstring>
 #include <span>
 
-#include "engine/decimal.h"
-#include "platform/endian.h"
+#include "base/decimal.h"
+#include "base/endian.h"
 
 namespace lenslog {
 
@@ -40,7 +40,7 @@ class ScannedRecord {
     for (size_t i = 0; i < count; ++i) out[i] ^= pair[(offset + i) & 1];
   }
 
-  // The packed decimal field of `size` bytes at `offset` (engine/decimal.h),
+  // The packed decimal field of `size` bytes at `offset` (base/decimal.h),
   // read in one word where the record has eight bytes from offset on.
   // REQUIRES: 1 <= size <= kMaxDecimalBytes; offset + size <= the record
   // length.

@@ -5,9 +5,9 @@
 #include <span>
 #include <string_view>
 
+#include "base/endian.h"
+#include "base/errors.h"
 #include "engine/must.h"
-#include "platform/endian.h"
-#include "runtime/errors.h"
 #include "runtime/halt.h"
 
 namespace lenslog {
@@ -15,8 +15,6 @@ namespace {
 
 using Order = SequenceState::Order;
 
-constexpr uint16_t kRecordNotAvailable = 33;
-constexpr uint16_t kKeyFileMustBeRebuilt = 46;
 
 void ClearFlags(SequenceState& s) {
   s.at_start = s.at_end = s.from_edge = false;
@@ -98,10 +96,10 @@ KeySearch SearchKey(KeyFile& k, std::span<const uint8_t> value, std::optional<ui
   return Must(k.Search(value, n), "ERROR IN SET");
 }
 
-uint16_t SetKeyValueImpl(DataFile& f, size_t key, std::optional<uint32_t> n) {
+ErrorCode SetKeyValueImpl(DataFile& f, size_t key, std::optional<uint32_t> n) {
   const std::optional<KeyCursor> near = CurrentLeaf(f, key);
   BeginSet(f);
-  if (!BeginKeyOrder(f, key)) return ErrorCode();
+  if (!BeginKeyOrder(f, key)) return LastError();
   SequenceState& s = f.sequence;
   KeyFile& k = WalkKey(f, "ERROR IN SET");
   std::vector<uint8_t> value = k.BuildValue(f.record());
@@ -111,7 +109,7 @@ uint16_t SetKeyValueImpl(DataFile& f, size_t key, std::optional<uint32_t> n) {
     if (last) StandOn(f, k, *last);
     s.at_end = true;
     s.here_backward = true;
-    return ErrorCode();
+    return LastError();
   }
   StandOn(f, k, found.at);
   const bool exact = found.result == SearchResult::kExact;
@@ -119,22 +117,22 @@ uint16_t SetKeyValueImpl(DataFile& f, size_t key, std::optional<uint32_t> n) {
   s.here_backward = exact;
   s.at_start = !exact && s.position == k.header().first_record;
   s.saved_value = std::move(value);
-  return ErrorCode();
+  return LastError();
 }
 
-uint16_t FailStep(DataFile& f, bool forward) {
+ErrorCode FailStep(DataFile& f, bool forward) {
   SequenceState& s = f.sequence;
   (forward ? s.here_backward : s.here_forward) = true;
   (forward ? s.at_end : s.at_start) = true;
-  SetError(kRecordNotAvailable);
-  return kRecordNotAvailable;
+  SetError(ErrorCode::kRecordNotAvailable);
+  return ErrorCode::kRecordNotAvailable;
 }
 
 void ReadMemo(DataFile& f, std::string_view operation) {
   MemoFile* memo = f.memo();
   if (memo == nullptr) return;
   std::span<uint8_t> buffer(f.memo_buffer(), f.decl().memo_length);
-  if (!memo->Read(GetU32(f.prefix.data() + 1), buffer).ok()) Halt(operation, kInvalidMemoFile);
+  if (!memo->Read(GetU32(f.prefix.data() + 1), buffer).ok()) Halt(operation, ErrorCode::kInvalidMemoFile);
 }
 
 void BecomeCurrent(DataFile& f, uint32_t n, std::string_view operation) {
@@ -144,7 +142,7 @@ void BecomeCurrent(DataFile& f, uint32_t n, std::string_view operation) {
 }
 
 // One step of NEXT (forward) or PREVIOUS in file order.
-uint16_t StepFileOrder(DataFile& f, bool forward, std::string_view operation) {
+ErrorCode StepFileOrder(DataFile& f, bool forward, std::string_view operation) {
   SequenceState& s = f.sequence;
   const DataHeader& h = f.header();
   int64_t n = FileOrderStart(f, forward);
@@ -162,7 +160,7 @@ uint16_t StepFileOrder(DataFile& f, bool forward, std::string_view operation) {
     s.at_start = s.position == h.first_live;
   }
   BecomeCurrent(f, s.position, operation);
-  return 0;
+  return ErrorCode::kNone;
 }
 
 // Reads the record a key entry names. An entry naming a record the file
@@ -172,11 +170,11 @@ void ReadEntryRecord(DataFile& f, const KeyFile& k, uint32_t r) {
   if (r >= 1 && r <= f.header().slots && f.ReadRecord(r)) return;
   const std::string what = r >= 1 && r <= f.header().slots ? "deleted record " : "record ";
   Halt(k.path() + " :an entry names " + what + std::to_string(r) + ", which is not in the file; rebuild the key files",
-       kKeyFileMustBeRebuilt);
+       ErrorCode::kKeyFileMustBeRebuilt);
 }
 
 // One step of NEXT (forward) or PREVIOUS in key order.
-uint16_t StepKeyOrder(DataFile& f, bool forward, std::string_view operation) {
+ErrorCode StepKeyOrder(DataFile& f, bool forward, std::string_view operation) {
   SequenceState& s = f.sequence;
   KeyFile& k = WalkKey(f, operation);
   std::optional<KeyCursor> at;
@@ -198,17 +196,17 @@ uint16_t StepKeyOrder(DataFile& f, bool forward, std::string_view operation) {
     s.at_start = s.position == k.header().first_record;
   }
   BecomeCurrent(f, s.position, operation);
-  return 0;
+  return ErrorCode::kNone;
 }
 
-uint16_t Step(DataFile& f, bool forward) {
+ErrorCode Step(DataFile& f, bool forward) {
   const std::string_view operation = forward ? "ERROR IN NEXT" : "ERROR IN PREVIOUS";
   ClearError();
   SequenceState& s = f.sequence;
   if (!f.is_open() || f.header().slots == 0 || s.order == Order::kNone) {
     (forward ? s.at_end : s.at_start) = true;
-    SetError(kRecordNotAvailable);
-    return kRecordNotAvailable;
+    SetError(ErrorCode::kRecordNotAvailable);
+    return ErrorCode::kRecordNotAvailable;
   }
   s.at_start = s.at_end = false;
   f.current_valid = false;
@@ -277,7 +275,7 @@ void SkipKeyOrder(DataFile& f, int32_t n) {
 
 }  // namespace
 
-uint16_t Set(DataFile& f) {
+ErrorCode Set(DataFile& f) {
   BeginSet(f);
   SequenceState& s = f.sequence;
   s.order = Order::kFile;
@@ -287,10 +285,10 @@ uint16_t Set(DataFile& f) {
   } else {
     s.from_edge = s.here_forward = s.here_backward = true;
   }
-  return ErrorCode();
+  return LastError();
 }
 
-uint16_t SetAt(DataFile& f, uint32_t n) {
+ErrorCode SetAt(DataFile& f, uint32_t n) {
   BeginSet(f);
   SequenceState& s = f.sequence;
   s.order = Order::kFile;
@@ -303,10 +301,10 @@ uint16_t SetAt(DataFile& f, uint32_t n) {
     s.at_start = true;
   }
   s.here_forward = s.here_backward = true;
-  return ErrorCode();
+  return LastError();
 }
 
-uint16_t SetThroughKey(DataFile& f, size_t key) {
+ErrorCode SetThroughKey(DataFile& f, size_t key) {
   BeginSet(f);
   SequenceState& s = f.sequence;
   KeyFile& k = f.StatementKey(key, "ERROR IN SET", true);
@@ -316,32 +314,32 @@ uint16_t SetThroughKey(DataFile& f, size_t key) {
     s.position = k.header().last_record;
     s.at_end = true;
     s.here_backward = true;
-    return ErrorCode();
+    return LastError();
   }
   const bool exact = found.result == SearchResult::kExact;
   s.position = found.at.record(k.entry_size());
   s.here_forward = true;
   s.here_backward = exact;
   s.at_start = !exact && s.position == f.header().first_live;
-  return ErrorCode();
+  return LastError();
 }
 
-uint16_t SetKey(DataFile& f, size_t key) {
+ErrorCode SetKey(DataFile& f, size_t key) {
   BeginSet(f);
   if (BeginKeyOrder(f, key)) {
     f.sequence.position = 0;
     f.sequence.from_edge = f.sequence.here_forward = f.sequence.here_backward = true;
   }
-  return ErrorCode();
+  return LastError();
 }
 
-uint16_t SetKeyValue(DataFile& f, size_t key) { return SetKeyValueImpl(f, key, std::nullopt); }
+ErrorCode SetKeyValue(DataFile& f, size_t key) { return SetKeyValueImpl(f, key, std::nullopt); }
 
-uint16_t SetKeyValue(DataFile& f, size_t key, uint32_t n) { return SetKeyValueImpl(f, key, n); }
+ErrorCode SetKeyValue(DataFile& f, size_t key, uint32_t n) { return SetKeyValueImpl(f, key, n); }
 
-uint16_t SetKeyPosition(DataFile& f, size_t key, uint32_t n) {
+ErrorCode SetKeyPosition(DataFile& f, size_t key, uint32_t n) {
   BeginSet(f);
-  if (!BeginKeyOrder(f, key)) return ErrorCode();
+  if (!BeginKeyOrder(f, key)) return LastError();
   SequenceState& s = f.sequence;
   KeyFile& k = WalkKey(f, "ERROR IN SET");
   std::optional<KeyCursor> at;
@@ -357,7 +355,7 @@ uint16_t SetKeyPosition(DataFile& f, size_t key, uint32_t n) {
   }
   if (at) StandOn(f, k, *at);
   s.here_forward = true;
-  return ErrorCode();
+  return LastError();
 }
 
 int64_t FileOrderStart(const DataFile& f, bool forward) {
@@ -367,8 +365,8 @@ int64_t FileOrderStart(const DataFile& f, bool forward) {
   return int64_t(s.position) + (forward ? 1 : -1);
 }
 
-uint16_t Next(DataFile& f) { return Step(f, true); }
-uint16_t Previous(DataFile& f) { return Step(f, false); }
+ErrorCode Next(DataFile& f) { return Step(f, true); }
+ErrorCode Previous(DataFile& f) { return Step(f, false); }
 
 void Skip(DataFile& f, int32_t n) {
   if (n == 0 || !f.is_open()) return;

@@ -24,27 +24,27 @@
 namespace lenslog {
 
 // SET(file): file order, from the edge.
-uint16_t Set(DataFile& file);
+ErrorCode Set(DataFile& file);
 // SET(file, n): file order, standing on record n.
-uint16_t SetAt(DataFile& file, uint32_t n);
+ErrorCode SetAt(DataFile& file, uint32_t n);
 // SET(file, key): file order, standing on the record found through the key
 // with the value of the record buffer.
-uint16_t SetThroughKey(DataFile& file, size_t key);
+ErrorCode SetThroughKey(DataFile& file, size_t key);
 // SET(key): key order, from the edge.
-uint16_t SetKey(DataFile& file, size_t key);
+ErrorCode SetKey(DataFile& file, size_t key);
 // SET(key, key): key order, on the first entry not below the value of the
 // record buffer.
-uint16_t SetKeyValue(DataFile& file, size_t key);
+ErrorCode SetKeyValue(DataFile& file, size_t key);
 // SET(key, key, n): key order, on the first entry not below (value, n).
 // When that entry is in the leaf the walk on this key stands on, or in the
 // leaf before or after it, it is found there: a browse page's step reads no
 // more of the key than the leaves it passes.
-uint16_t SetKeyValue(DataFile& file, size_t key, uint32_t n);
+ErrorCode SetKeyValue(DataFile& file, size_t key, uint32_t n);
 // SET(key, n): key order, on the n-th entry.
-uint16_t SetKeyPosition(DataFile& file, size_t key, uint32_t n);
+ErrorCode SetKeyPosition(DataFile& file, size_t key, uint32_t n);
 
-uint16_t Next(DataFile& file);
-uint16_t Previous(DataFile& file);
+ErrorCode Next(DataFile& file);
+ErrorCode Previous(DataFile& file);
 
 // The record number a NEXT (forward) or PREVIOUS in file order reads first,
 // before it passes over deleted records; outside 1 .. slots it reads none.

@@ -33,10 +33,10 @@
 #include "engine/key_value.h"
 #include "engine/records.h"
 #include "engine/sequence.h"
-#include "platform/endian.h"
+#include "base/endian.h"
 #include "platform/files.h"
 #include "platform/stream_writer.h"
-#include "runtime/errors.h"
+#include "base/errors.h"
 #include "runtime/halt.h"
 #include "tools/lenslog_db/command_line.h"
 #include "tools/lenslog_db/commands.h"
@@ -45,9 +45,9 @@ namespace lenslog {
 namespace {
 
 struct Halted {
-  uint16_t code;
+  ErrorCode code;
 };
-void ThrowHalt(uint16_t code) { throw Halted{code}; }
+void ThrowHalt(ErrorCode code) { throw Halted{code}; }
 void QuietWindow(const std::vector<std::string>&) {}
 
 const char* const kNames[] = {"LENSLG.DAT", "LENSLG.K01", "LENSLG.K02", "LENSLG.K03", "LENSLG.MEM"};
@@ -119,11 +119,11 @@ struct Truth {
 bool ReadTruth(Truth& truth) {
   try {
     DataFile itm(kEquipmentDecl);
-    const uint16_t code = OpenWithoutKeys(itm);
-    if (code != 0 && code != 67) return false;
+    const ErrorCode code = OpenWithoutKeys(itm);
+    if (code != ErrorCode::kNone && code != ErrorCode::kFileOpenedReadOnly) return false;
     truth.kept.assign(itm.decl().keys.size(), {});
     (void)Set(itm);
-    while (Next(itm) == 0) {
+    while (Next(itm) == ErrorCode::kNone) {
       truth.live.insert(Pointer(itm));
       for (size_t k = 0; k < itm.decl().keys.size(); ++k) {
         const KeyDecl& key = itm.decl().keys[k];
@@ -131,7 +131,7 @@ bool ReadTruth(Truth& truth) {
         if ((key.flags & kKeyKeepEmpty) != 0 || !KeyValueEmpty(key, value.data())) truth.kept[k].insert(Pointer(itm));
       }
     }
-    return ErrorCode() == 33;  // the walk ended at the end, not on a failure
+    return LastError() == ErrorCode::kRecordNotAvailable;  // the walk ended at the end, not on a failure
   } catch (const Halted&) {
     return false;
   }

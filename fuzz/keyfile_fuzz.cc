@@ -17,7 +17,7 @@ namespace {
 constexpr KeyComponentDecl kDeptMake[] = {{kTypeText, 1, 0, 10}, {kTypeText, 4, 55, 15}};
 constexpr KeyDecl kByDept = {"ITM:BY_DEPT", 0x30, kDeptMake};
 
-void IgnoreHalt(std::string_view, uint16_t) {}
+void IgnoreHalt(std::string_view, ErrorCode) {}
 
 // Walks from a cursor to the end; a walk longer than the file's entries can
 // be is a loop.

@@ -19,16 +19,16 @@
 #include <vector>
 
 #include "app/declarations.h"
+#include "base/decimal.h"
+#include "base/endian.h"
 #include "engine/datafile.h"
-#include "engine/decimal.h"
-#include "engine/file_scan.h"
 #include "engine/file_names.h"
+#include "engine/file_scan.h"
 #include "engine/integrity.h"
 #include "engine/owner_key.h"
 #include "engine/pack.h"
 #include "engine/records.h"
 #include "engine/sequence.h"
-#include "platform/endian.h"
 #include "platform/files.h"
 #include "runtime/halt.h"
 
@@ -36,9 +36,9 @@ namespace lenslog {
 namespace {
 
 struct Halted {
-  uint16_t code;
+  ErrorCode code;
 };
-void ThrowHalt(uint16_t code) { throw Halted{code}; }
+void ThrowHalt(ErrorCode code) { throw Halted{code}; }
 void QuietWindow(const std::vector<std::string>&) {}
 
 const char* const kFiles[] = {"/data/LENSLG.DAT", "/data/LENSLG.K01", "/data/LENSLG.K02",
@@ -115,19 +115,19 @@ FileSet FilesFromInput(const uint8_t* data, size_t size) {
 void ReadAndWrite(DataFile& itm) {
   constexpr int kSteps = 64;
   for (uint32_t n = 0; n <= kSteps; ++n) (void)Get(itm, n);
-  for (uint16_t (*step)(DataFile&) : {&Next, &Previous}) {
+  for (ErrorCode (*step)(DataFile&) : {&Next, &Previous}) {
     (void)Set(itm);
-    for (int i = 0; i < kSteps && step(itm) == 0; ++i) {
+    for (int i = 0; i < kSteps && step(itm) == ErrorCode::kNone; ++i) {
     }
     for (size_t key = 0; key < itm.key_count(); ++key) {
       (void)SetKey(itm, key);
-      for (int i = 0; i < kSteps && step(itm) == 0; ++i) {
+      for (int i = 0; i < kSteps && step(itm) == ErrorCode::kNone; ++i) {
       }
     }
   }
   Skip(itm, -3);
   (void)GetByPosition(itm, 0, 2);
-  if (Add(itm) == 0) (void)Delete(itm);
+  if (Add(itm) == ErrorCode::kNone) (void)Delete(itm);
 }
 
 // The records a walk to the end in file order visits, then what it
@@ -138,14 +138,14 @@ std::vector<uint32_t> WalkToEnd(DataFile& itm, bool scan) {
   try {
     (void)Set(itm);
     if (scan) {
-      seen.push_back(NextToEnd(itm, [&seen](const ScannedRecord& r) { seen.push_back(r.number()); }));
+      seen.push_back(Number(NextToEnd(itm, [&seen](const ScannedRecord& r) { seen.push_back(r.number()); })));
     } else {
-      uint16_t code;
-      while ((code = Next(itm)) == 0) seen.push_back(Pointer(itm));
-      seen.push_back(code);
+      ErrorCode code;
+      while ((code = Next(itm)) == ErrorCode::kNone) seen.push_back(Pointer(itm));
+      seen.push_back(Number(code));
     }
   } catch (const Halted& h) {
-    seen.push_back(1000 + h.code);
+    seen.push_back(1000 + Number(h.code));
   }
   return seen;
 }
@@ -153,7 +153,7 @@ std::vector<uint32_t> WalkToEnd(DataFile& itm, bool scan) {
 void CompareWalksToEnd() {
   try {
     DataFile itm(kEquipmentDecl);
-    if (Open(itm) != 0) return;
+    if (Open(itm) != ErrorCode::kNone) return;
     const std::vector<uint32_t> by_next = WalkToEnd(itm, false);
     if (WalkToEnd(itm, true) != by_next) std::abort();
   } catch (const Halted&) {
@@ -170,7 +170,7 @@ void Exercise(const uint8_t* data, size_t size) {
   CompareWalksToEnd();
   try {
     DataFile itm(kEquipmentDecl);
-    if (Open(itm) == 0) ReadAndWrite(itm);
+    if (Open(itm) == ErrorCode::kNone) ReadAndWrite(itm);
   } catch (const Halted&) {
   }
   // The integrity check reports what it finds; PACK halts or packs.

@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "app/declarations.h"
-#include "engine/decimal.h"
-#include "engine/file_scan.h"
+#include "base/decimal.h"
+#include "base/errors.h"
 #include "engine/file_names.h"
+#include "engine/file_scan.h"
 #include "engine/memory_aids.h"
 #include "engine/records.h"
 #include "engine/sequence.h"
 #include "platform/files.h"
-#include "runtime/errors.h"
 #include "runtime/halt.h"
 
 namespace lenslog {
@@ -51,7 +51,7 @@ struct Walked {
   std::vector<uint32_t> numbers;
   std::vector<std::vector<uint8_t>> data;
   std::vector<int64_t> costs;
-  uint16_t returned = 0, error = 0;
+  ErrorCode returned = ErrorCode::kNone, error = ErrorCode::kNone;
   std::vector<uint8_t> record, notes;
   uint32_t pointer = 0, position = 0;
   bool eof = false, bof = false;
@@ -69,12 +69,12 @@ Walked WalkToEnd(bool scan) {
   if (scan) {
     w.returned = NextToEnd(ITM_FILE, visit);
   } else {
-    while ((w.returned = Next(ITM_FILE)) == 0) {
+    while ((w.returned = Next(ITM_FILE)) == ErrorCode::kNone) {
       visit(ScannedRecord(Pointer(ITM_FILE), reinterpret_cast<const uint8_t*>(&ITM), sizeof(ItmRecord),
                           false, 0));
     }
   }
-  w.error = ErrorCode();
+  w.error = LastError();
   const auto* record = reinterpret_cast<const uint8_t*>(&ITM);
   w.record.assign(record, record + sizeof(ItmRecord));
   w.notes.assign(ITM_NOTES, ITM_NOTES + kItmNotesLength);
@@ -108,7 +108,7 @@ void Apply(uint8_t op, uint8_t value, std::set<uint32_t>& live) {
     case 0:
     case 1:
       FillRecord(value);
-      if (Add(ITM_FILE) == 0) live.insert(Pointer(ITM_FILE));
+      if (Add(ITM_FILE) == ErrorCode::kNone) live.insert(Pointer(ITM_FILE));
       break;
     case 2:
       FillRecord(value);
@@ -116,7 +116,7 @@ void Apply(uint8_t op, uint8_t value, std::set<uint32_t>& live) {
       break;
     case 3: {
       const uint32_t n = Pointer(ITM_FILE);
-      if (Delete(ITM_FILE) == 0) live.erase(n);
+      if (Delete(ITM_FILE) == ErrorCode::kNone) live.erase(n);
       break;
     }
     case 4: (void)Get(ITM_FILE, value % 40); break;
@@ -145,7 +145,7 @@ void Check(const std::set<uint32_t>& live) {
   if (Records(ITM_FILE) != live.size()) std::abort();
   std::set<uint32_t> walked;
   (void)Set(ITM_FILE);
-  while (Next(ITM_FILE) == 0) walked.insert(Pointer(ITM_FILE));
+  while (Next(ITM_FILE) == ErrorCode::kNone) walked.insert(Pointer(ITM_FILE));
   if (walked != live) std::abort();
 }
 
@@ -163,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace lenslog;
   auto fs = NewMemFileSystem();
   SetFiles(fs.get());
-  if (Create(ITM_FILE) != 0) std::abort();
+  if (Create(ITM_FILE) != ErrorCode::kNone) std::abort();
   std::set<uint32_t> live;
   for (size_t i = 0; i + 1 < size && i < 512; i += 2) Apply(data[i], data[i + 1], live);
   Check(live);

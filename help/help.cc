@@ -12,7 +12,7 @@ struct Opened {
 };
 
 Result<Opened> OpenFirstOf(const std::vector<std::string>& paths) {
-  Status last = Status::Error(2);  // "FILE NOT FOUND"
+  Status last = Status::Error(ErrorCode::kFileNotFound);  // "FILE NOT FOUND"
   for (const std::string& path : paths) {
     auto file = Files().Open(path, OpenMode::kReadOnly);
     if (file.ok()) return Opened{std::move(*file), path};
@@ -31,7 +31,7 @@ void HelpSystem::SetFile(std::string_view name, std::string_view default_topic) 
 }
 
 Result<std::unique_ptr<File>> HelpSystem::OpenFirst() {
-  if (name_.empty()) return Status::Error(2);
+  if (name_.empty()) return Status::Error(ErrorCode::kFileNotFound);
   auto opened = OpenFirstOf(HelpFileCandidates(name_, places_));
   if (!opened.ok()) return opened.status();
   auto index = ReadHelpIndex(*opened->file);

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/endian.h"
 #include "help/help_codec.h"
-#include "platform/endian.h"
 #include "screen/colour.h"
 
 namespace lenslog {
 namespace {
 
-Status BadFormat() { return Status::Error(kHelpBadFormat); }
-Status BadWindow() { return Status::Error(kHelpBadWindow); }
+Status BadFormat() { return Status::Error(ErrorCode::kInvalidFormat); }
+Status BadWindow() { return Status::Error(ErrorCode::kInvalidData); }
 
 // Reads exactly n bytes at offset; a short read is `short_status`.
 Result<std::vector<uint8_t>> ReadExactly(File& file, uint64_t offset, size_t n, Status short_status) {

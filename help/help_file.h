@@ -3,7 +3,7 @@
 // reads and writes the bytes; the viewer (help/help.h) places and draws.
 //
 // All numbers are little-endian. Every read is bounds-checked: a damaged file
-// yields kHelpBadFormat or kHelpBadWindow, never a read past what was read.
+// yields ErrorCode::kInvalidFormat or ErrorCode::kInvalidData, never a read past what was read.
 //
 // File layout:
 //
@@ -75,8 +75,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/status.h"
 #include "platform/files.h"
-#include "platform/status.h"
 #include "platform/video.h"
 
 namespace lenslog {
@@ -101,8 +101,6 @@ inline constexpr uint8_t kCellSeeThrough = 0x20;
 inline constexpr uint8_t kCellOwnColour = 0x40;
 
 // Error codes of the run-time table used for a damaged help file.
-inline constexpr uint16_t kHelpBadFormat = 11;  // "INVALID FORMAT"
-inline constexpr uint16_t kHelpBadWindow = 13;  // "INVALID DATA"
 
 // A topic or window name as stored: cut or padded with blanks to 8
 // characters and turned into upper case.
@@ -152,12 +150,12 @@ struct HelpWindow {
   friend bool operator==(const HelpWindow&, const HelpWindow&) = default;
 };
 
-// Reads the header and the index. Fails with kHelpBadFormat when the file is
+// Reads the header and the index. Fails with ErrorCode::kInvalidFormat when the file is
 // shorter than its header, has another signature or an index offset below 7
 // or past the end; with the files layer's code when a read fails.
 Result<HelpIndex> ReadHelpIndex(File& file);
 
-// Reads and decodes the window record at `offset`. Fails with kHelpBadWindow
+// Reads and decodes the window record at `offset`. Fails with ErrorCode::kInvalidData
 // when the record runs past the end of the file, a reference lies outside
 // the window, or a stream is damaged or decodes to more or fewer cells than
 // the window has.

@@ -11,9 +11,8 @@
 namespace lenslog {
 namespace {
 
-constexpr uint16_t kInvalidFormat = 11;
 
-Status Invalid() { return Status::Error(kInvalidFormat); }
+Status Invalid() { return Status::Error(ErrorCode::kInvalidFormat); }
 
 // Reads a decimal count at the front of `s`; nullopt when there is none or
 // it exceeds `max`.

@@ -7,26 +7,29 @@
 
 namespace lenslog {
 
-uint16_t DosErrorFromErrno(int err) {
+ErrorCode DosErrorFromErrno(int err) {
+  using enum ErrorCode;
   struct Row {
     int err;
-    uint16_t dos;
+    ErrorCode dos;
   };
   static constexpr Row kTable[] = {
-      {ENOENT, 2},  {ENOTDIR, 3},      {ENAMETOOLONG, 3}, {ELOOP, 3},   {EMFILE, 4},
-      {ENFILE, 4},  {EACCES, 5},       {EPERM, 5},        {EROFS, 5},   {EWOULDBLOCK, 5},
-      {EISDIR, 5},  {ETXTBSY, 5},      {EBADF, 6},        {ENOMEM, 8},  {EINVAL, 13},
-      {EXDEV, 17},  {ENOSPC, kDiskFull}, {EIO, 14},       {EFBIG, 14},  {EDQUOT, kDiskFull},
+      {ENOENT, kFileNotFound},        {ENOTDIR, kPathNotFound},     {ENAMETOOLONG, kPathNotFound},
+      {ELOOP, kPathNotFound},         {EMFILE, kTooManyOpenFiles},  {ENFILE, kTooManyOpenFiles},
+      {EACCES, kAccessDenied},        {EPERM, kAccessDenied},       {EROFS, kAccessDenied},
+      {EWOULDBLOCK, kAccessDenied},   {EISDIR, kAccessDenied},      {ETXTBSY, kAccessDenied},
+      {EBADF, kInvalidHandle},        {ENOMEM, kInsufficientMemory}, {EINVAL, kInvalidData},
+      {EXDEV, kNotSameDevice},        {ENOSPC, kDiskFull},          {EIO, kUnknownDosError},
+      {EFBIG, kUnknownDosError},      {EDQUOT, kDiskFull},
   };
   for (const Row& row : kTable) {
     if (row.err == err) return row.dos;
   }
-  return 14;  // "UNKNOWN DOS ERROR"
+  return kUnknownDosError;
 }
 
 uint16_t DosExtendedErrorFromErrno(int err) {
-  constexpr uint16_t kSharingViolation = 32;
-  return err == EWOULDBLOCK ? kSharingViolation : DosErrorFromErrno(err);
+  return err == EWOULDBLOCK ? kDosSharingViolation : Number(DosErrorFromErrno(err));
 }
 
 std::string DirName(const std::string& path) {

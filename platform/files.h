@@ -3,7 +3,7 @@
 // on an in-memory twin and on a fault-injecting one (platform/fault_files.h).
 //
 // Every failure comes back as a Status whose code is a DOS error number
-// (2 "FILE NOT FOUND", 5 "ACCESS DENIED", ...); the errno it came from rides
+// (kFileNotFound, kAccessDenied, ...); the errno it came from rides
 // along. The mapping lives in one place: DosErrorFromErrno().
 //
 // Create, CreateNew, Delete and Rename are durable when they return: the
@@ -17,7 +17,7 @@
 //
 // Sharing: a file opened for reading and writing denies write access to every
 // other opener (an exclusive advisory lock); a file opened read-only shares
-// with other readers (a shared lock). A conflicting open fails with 5.
+// with other readers (a shared lock). A conflicting open fails with kAccessDenied.
 #pragma once
 
 #include <cstddef>
@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/status.h"
+#include "base/status.h"
 
 namespace lenslog {
 
@@ -107,7 +107,7 @@ bool RetryDiskWrite(int os_errno);
 // ends at, named after it with ".NEW", with the old file's mode, owner and
 // group (or those of `like` when there is no old file). The old file is
 // opened for writing meanwhile, so that one another program holds refuses
-// the replacement (5) as it would refuse Create. Install() commits the new
+// the replacement (kAccessDenied) as it would refuse Create. Install() commits the new
 // file and renames it over the old one; a replacement dropped before that is
 // deleted, and the old file stays as it was.
 class Replacement {
@@ -132,14 +132,15 @@ class Replacement {
 // The name a replacement of the file at path is written under first.
 std::string ReplacementPath(const std::string& path);
 
-// The error of a full disk (ENOSPC, EDQUOT): one of the codes the run time's
-// table holds beyond its 74 (runtime/errors.h), shown with the file's path.
-inline constexpr uint16_t kDiskFull = 100;
-
-// The DOS error number that stands for an errno; a full disk is kDiskFull.
-uint16_t DosErrorFromErrno(int err);
-// The DOS extended error of an errno: 32 (sharing violation) for a lock
-// another program holds, else DosErrorFromErrno(err).
+// The DOS error (codes 1 to 18) that stands for an errno; a full disk
+// (ENOSPC, EDQUOT) is ErrorCode::kDiskFull.
+ErrorCode DosErrorFromErrno(int err);
+// The DOS extended error number of a lock another program holds. DOS numbers
+// it 32; the error table's 32 means something else, its sharing violation is
+// ErrorCode::kSharingViolation (64).
+inline constexpr uint16_t kDosSharingViolation = 32;
+// The DOS extended error of an errno: kDosSharingViolation for a lock another
+// program holds, else the number of DosErrorFromErrno(err).
 uint16_t DosExtendedErrorFromErrno(int err);
 
 // The directory part of a path ("." when it has none).

@@ -1,6 +1,6 @@
 #include "platform/key_map.h"
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 
 namespace lenslog {
 namespace {

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <memory>
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 #include "platform/files.h"
 #include "platform/print_target.h"
 #include "platform/printer_setting.h"

@@ -29,8 +29,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/status.h"
 #include "platform/printer_port.h"
-#include "platform/status.h"
 
 namespace lenslog {
 

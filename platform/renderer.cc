@@ -5,7 +5,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 #include "platform/display.h"
 
 namespace lenslog {

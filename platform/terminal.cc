@@ -51,9 +51,9 @@ Result<std::unique_ptr<Terminal>> Terminal::Open(const TerminalSettings& setting
                                                  int out) {
   termios saved;
   if (!::isatty(in) || !::isatty(out) || ::tcgetattr(in, &saved) != 0)
-    return Status::Error(6, ENOTTY);
+    return Status::Error(ErrorCode::kInvalidHandle, ENOTTY);
   const termios raw = RawMode(saved);
-  if (::tcsetattr(in, TCSANOW, &raw) != 0) return Status::Error(6, errno);
+  if (::tcsetattr(in, TCSANOW, &raw) != 0) return Status::Error(ErrorCode::kInvalidHandle, errno);
   const std::string enter = TerminalEnterBytes(KeyboardProtocol::kLegacy, settings.plain_vt);
   ArmTerminalRestore(out, saved, raw, enter, TerminalResetBytes(settings.plain_vt));
   std::unique_ptr<Terminal> terminal(new Terminal(in, out, settings));

@@ -25,12 +25,12 @@
 #include <optional>
 #include <string_view>
 
+#include "base/status.h"
 #include "platform/bell.h"
 #include "platform/display.h"
 #include "platform/key_decoder.h"
 #include "platform/keyboard.h"
 #include "platform/renderer.h"
-#include "platform/status.h"
 #include "platform/terminal_settings.h"
 
 namespace lenslog {

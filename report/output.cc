@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 #include "platform/files.h"
 #include "platform/printer.h"
 #include "runtime/open_files.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/status.h"
+#include "base/status.h"
 #include "platform/stream_writer.h"
 
 namespace lenslog {

@@ -1,6 +1,6 @@
 #include "report/report.h"
 
-#include "runtime/errors.h"
+#include "base/errors.h"
 
 namespace lenslog {
 namespace {

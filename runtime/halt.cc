@@ -8,20 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/end_reason.h"
+#include "base/errors.h"
 #include "platform/files.h"
-#include "runtime/end_reason.h"
-#include "runtime/errors.h"
 #include "runtime/open_files.h"
 
 namespace lenslog {
 namespace {
-
-constexpr uint16_t kInternalErrorCode = 1000;
-constexpr uint16_t kAccessDenied = 5;
-constexpr uint16_t kSharingViolationDos = 32;
-constexpr uint16_t kSharingViolation = 64;
-constexpr uint16_t kFirstRuntimeCode = 19;
-constexpr uint16_t kUnknownDosError = 14;
 
 std::string g_startup_dir;
 HaltWindow g_window = nullptr;
@@ -40,14 +33,16 @@ uint16_t ExtendedError() {
   return OsErrno() != 0 ? DosExtendedErrorFromErrno(OsErrno()) : DosError();
 }
 
-std::string DosErrorLine(uint16_t code) {
+std::string DosErrorLine(ErrorCode code) {
   uint16_t dos = DosError();
-  if (dos == kAccessDenied && ExtendedError() == kSharingViolationDos) {
-    return Format("DOS ERROR :%d %s", kSharingViolationDos,
-                  std::string(ErrorTextFor(kSharingViolation)).c_str());
+  if (dos == Number(ErrorCode::kAccessDenied) && ExtendedError() == kDosSharingViolation) {
+    return Format("DOS ERROR :%d %s", kDosSharingViolation,
+                  std::string(ErrorTextFor(ErrorCode::kSharingViolation)).c_str());
   }
-  if (dos == code) return "DOS ERROR :0 ";
-  std::string_view text = ErrorTextFor(dos < kFirstRuntimeCode || dos == kDiskFull ? dos : kUnknownDosError);
+  if (dos == Number(code)) return "DOS ERROR :0 ";
+  const auto as_code = static_cast<ErrorCode>(dos);
+  const bool dos_range = as_code == ErrorCode::kNone || IsDosError(as_code);
+  std::string_view text = ErrorTextFor(dos_range ? as_code : ErrorCode::kUnknownDosError);
   return Format("DOS ERROR :%d %s", dos, std::string(text).c_str());
 }
 
@@ -155,13 +150,13 @@ std::vector<std::string> MemoryLines() {
 
 }  // namespace
 
-std::vector<std::string> HaltReportLines(std::string_view operation, uint16_t code,
+std::vector<std::string> HaltReportLines(std::string_view operation, ErrorCode code,
                                          const DateTime& now) {
   std::string_view text = "** INTERNAL ERROR **";
   if (InErrorTable(code)) {
     text = ErrorTextFor(code);
   } else {
-    code = kInternalErrorCode;
+    code = ErrorCode::kInternalError;
   }
   int hour12 = now.hour % 12 == 0 ? 12 : now.hour % 12;
   std::string stamp = Format("%2u/%02u/%02u %2d:%02d %s", unsigned(now.month), unsigned(now.day),
@@ -170,7 +165,7 @@ std::vector<std::string> HaltReportLines(std::string_view operation, uint16_t co
   return {
       "VESTRAL " + std::string(kRuntimeVersion) + " " + stamp,
       std::string(operation),
-      Format("ERROR CODE:%d %s", code, std::string(text).c_str()),
+      Format("ERROR CODE:%d %s", Number(code), std::string(text).c_str()),
       DosErrorLine(code),
   };
 }
@@ -190,7 +185,7 @@ std::vector<std::string> SystemReportLines() {
   return lines;
 }
 
-void Halt(std::string_view operation, uint16_t code) {
+void Halt(std::string_view operation, ErrorCode code) {
   // A halt from inside the halt (its window failing) ends the program at once.
   static bool halting = false;
   if (halting && g_exit_hook == nullptr) std::exit(kHaltExitCode);
@@ -200,7 +195,7 @@ void Halt(std::string_view operation, uint16_t code) {
   std::vector<std::string> dump = report;
   for (std::string& line : SystemReportLines()) dump.push_back(std::move(line));
   AppendToDumpFile(dump);
-  SetEndReason(kEndHalt);
+  SetEndReason(ErrorCode::kRunTimeHalt);
   if (g_exit_hook != nullptr) {
     halting = false;  // the test goes on after its hook
     g_exit_hook(code);
@@ -209,11 +204,13 @@ void Halt(std::string_view operation, uint16_t code) {
 }
 
 void HaltOnIoError(std::string_view path, const Status& failure) {
-  SetDosError(failure.code(), failure.os_errno());
+  SetDosError(Number(failure.code()), failure.os_errno());
   uint16_t extended = ExtendedError();
-  if (extended == kSharingViolationDos && ErrorCode() == 0) SetError(kSharingViolation);
-  if (ErrorCode() == 0) SetError(failure.code());
-  Halt(std::string(path) + " :" + std::to_string(extended), ErrorCode());
+  if (extended == kDosSharingViolation && LastError() == ErrorCode::kNone) {
+    SetError(ErrorCode::kSharingViolation);
+  }
+  if (LastError() == ErrorCode::kNone) SetError(failure.code());
+  Halt(std::string(path) + " :" + std::to_string(extended), LastError());
 }
 
 void RememberStartupDirectory(std::string dir) { g_startup_dir = std::move(dir); }

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/status.h"
 #include "platform/clock.h"
-#include "platform/status.h"
 
 namespace lenslog {
 
@@ -24,7 +24,7 @@ inline constexpr std::string_view kRuntimeVersion = "1.00 Linux";
 inline constexpr std::string_view kDumpFileName = "VESTRAL.DMP";
 inline constexpr int kHaltExitCode = 255;
 
-[[noreturn]] void Halt(std::string_view operation, uint16_t code);
+[[noreturn]] void Halt(std::string_view operation, ErrorCode code);
 
 // A failed seek, read or write of an open file: the operation text is the
 // path, " :" and the DOS extended error. The failure becomes the DOS error;
@@ -33,8 +33,8 @@ inline constexpr int kHaltExitCode = 255;
 [[noreturn]] void HaltOnIoError(std::string_view path, const Status& failure);
 
 // The halt report's lines (without line ends), from the operation text, the
-// code, the last DOS error (runtime/errors.h) and the time.
-std::vector<std::string> HaltReportLines(std::string_view operation, uint16_t code,
+// code, the last DOS error (base/errors.h) and the time.
+std::vector<std::string> HaltReportLines(std::string_view operation, ErrorCode code,
                                          const DateTime& now);
 // The system report's lines: machine, operating system, memory figures,
 // the open-files list and the closing rule.
@@ -53,7 +53,7 @@ void SetHaltWindow(HaltWindow window);  // nullptr: standard error
 // For tests and fuzz targets only: called after the dump file is written,
 // instead of ending the program. It must not return normally (a test throws
 // from it); if it does, the program ends as usual.
-using HaltExitForTesting = void (*)(uint16_t code);
+using HaltExitForTesting = void (*)(ErrorCode code);
 void SetHaltExitForTesting(HaltExitForTesting hook);
 
 }  // namespace lenslog

@@ -5,7 +5,6 @@
 namespace lenslog {
 namespace {
 
-constexpr uint16_t kFileAlreadyOpen = 51;
 constexpr int kFirstHandle = 5;  // 0 to 4 are the standard handles
 
 // Invariant: paths and handles are unique; entries in the order opened.
@@ -39,7 +38,7 @@ std::string_view FileKindText(FileKind kind) {
 }
 
 Result<int> AddOpenFile(OpenFileEntry entry) {
-  if (IsFileListed(entry.path)) return Status::Error(kFileAlreadyOpen);
+  if (IsFileListed(entry.path)) return Status::Error(ErrorCode::kFileAlreadyOpen);
   entry.handle = LowestFreeHandle();
   int handle = entry.handle;
   List().push_back(std::move(entry));

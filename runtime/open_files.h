@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/status.h"
+#include "base/status.h"
 
 namespace lenslog {
 

@@ -7,10 +7,10 @@
 #include <span>
 #include <string>
 
+#include "base/end_reason.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
-#include "runtime/end_reason.h"
 #include "screen/window_frame.h"
 #include "screen/windows.h"
 
@@ -153,7 +153,7 @@ DeviceAnswer CriticalErrorPrompt(const CriticalError& e) {
     answer = choice.answer;
   }
   if (answer == DeviceAnswer::kAbort) {
-    SetEndReason(kEndCritical);
+    SetEndReason(ErrorCode::kCriticalErrorAbort);
     std::exit(0);
   }
   return answer;

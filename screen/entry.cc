@@ -14,7 +14,6 @@
 namespace lenslog {
 namespace {
 
-inline constexpr uint16_t kNoOpenScreen = 58;
 
 // A relative field number (below 0) resolved against the field last
 // completed.
@@ -121,7 +120,7 @@ bool ShowsText(std::string_view text, std::string_view shown) {
 
 int Accept() {
   ScreenRecord* s = CurrentScreen();
-  if (s == nullptr) Halt("", kNoOpenScreen);
+  if (s == nullptr) Halt("", ErrorCode::kNoOpenScreen);
   if (s->fields.empty()) return 0;
   const int to_run = s->next >= s->fields.size() ? s->field_count() : int(s->next) + 1;
   const int lo = std::min(to_run, s->last_completed), hi = std::max(to_run, s->last_completed);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "engine/collate.h"
+#include "base/collate.h"
 #include "picture/picture.h"
 #include "platform/bell.h"
 #include "screen/field_keys.h"

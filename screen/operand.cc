@@ -1,6 +1,6 @@
 #include "screen/operand.h"
 
-#include "engine/decimal.h"
+#include "base/decimal.h"
 
 #include <algorithm>
 #include <charconv>

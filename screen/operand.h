@@ -40,7 +40,7 @@ class Var {
   static Var Long(int32_t* p) { return Var(Type::kLong, p, 0); }
   static Var Short(int16_t* p) { return Var(Type::kShort, p, 0); }
   static Var Byte(uint8_t* p) { return Var(Type::kByte, p, 0); }
-  // A packed decimal field of a record buffer (engine/decimal.h) with
+  // A packed decimal field of a record buffer (base/decimal.h) with
   // `places` digits after the point. REQUIRES: 1 <= field.size() <= 9.
   static Var Packed(std::span<uint8_t> field, int places) {
     Var v(Type::kPacked, field.data(), field.size());

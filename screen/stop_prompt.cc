@@ -2,11 +2,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/end_reason.h"
 #include "platform/ctrl_break.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
-#include "runtime/end_reason.h"
 #include "runtime/halt.h"
 #include "screen/centre.h"
 #include "screen/window_frame.h"
@@ -26,7 +26,7 @@ bool in_prompt = false;
 
 // A Ctrl-Break while the prompt is up ends the program.
 void EndOnBreak() {
-  SetEndReason(kEndBreak);
+  SetEndReason(ErrorCode::kBreakAbort);
   std::exit(0);
 }
 
@@ -59,7 +59,7 @@ void DrawAndWait(std::string_view text) {
   for (;;) {
     KeyCode key = Keys().ReadKey();
     if (key == keys::kEsc) {
-      SetEndReason(kEndBreak);
+      SetEndReason(ErrorCode::kBreakAbort);
       std::exit(0);
     }
     if (key == keys::kEnter) return;

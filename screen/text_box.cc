@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "engine/collate.h"
+#include "base/collate.h"
 #include "screen/screen_decl.h"
 
 namespace lenslog {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/declarations.h"
+#include "base/errors.h"
 #include "engine/datafile.h"
 #include "engine/file_names.h"
 #include "platform/bell.h"
@@ -23,7 +24,6 @@
 #include "platform/scripted_keyboard.h"
 #include "platform/video.h"
 #include "platform/video_text.h"
-#include "runtime/errors.h"
 #include "screen/colour.h"
 #include "screen/entry.h"
 #include "screen/screen.h"

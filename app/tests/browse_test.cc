@@ -75,8 +75,8 @@ TEST_F(BrowseTest, RecordsAddedToAnEmptyFileShowInDepartmentOrderWithTheirTotal)
 TEST_F(BrowseTest, ACtrlBreakWhileTheTotalIsCountedStopsTheCountUntilEnter) {
   AddNumbered(12);  // $1 to $12, notes on every third
   for (uint32_t n : {3u, 12u}) {
-    ASSERT_EQ(Get(ITM_FILE, n), 0);
-    ASSERT_EQ(Delete(ITM_FILE), 0);
+    ASSERT_EQ(Get(ITM_FILE, n), ErrorCode::kNone);
+    ASSERT_EQ(Delete(ITM_FILE), ErrorCode::kNone);
   }
   RaiseBreakFromSignal();
   Key(kEnter);  // goes on from the stop prompt

@@ -58,9 +58,9 @@ TEST(CommandLine, FillsSlotsByNameThenByPosition) {
 TEST(CommandLine, EighteenArgumentsRunAndNineteenDoNot) {
   EXPECT_TRUE(ParseCommandLine(Args(18, "a")).ok());
   Result<CommandLine> line = ParseCommandLine(Args(19, "a"));
-  EXPECT_EQ(line.status().code(), 22);
+  EXPECT_EQ(line.status().code(), ErrorCode::kIncorrectNumberOfParameters);
   // Commas count: "a,b" is two arguments.
-  EXPECT_EQ(ParseCommandLine(Args(10, "a,b")).status().code(), 22);
+  EXPECT_EQ(ParseCommandLine(Args(10, "a,b")).status().code(), ErrorCode::kIncorrectNumberOfParameters);
 }
 
 TEST(CommandLine, LinuxOptionsFillNoSlot) {
@@ -97,7 +97,7 @@ TEST(Startup, SettingsFromTheWordsAndRudore) {
   EXPECT_FALSE(SnowFreeWriting("Y"));
   EXPECT_TRUE(SnowFreeWriting("N"));
   EXPECT_TRUE(SnowFreeWriting(""));
-  EXPECT_EQ(SettingsFrom(Args(19, "a"), nullptr).status().code(), 22);
+  EXPECT_EQ(SettingsFrom(Args(19, "a"), nullptr).status().code(), ErrorCode::kIncorrectNumberOfParameters);
 }
 
 TEST(StartupDeathTest, NineteenArgumentsEndWith255AndTheMessage) {

@@ -15,7 +15,7 @@ class FormTest : public ItemFixture {
  protected:
   // Opens the form on record n in the given mode.
   void OpenOn(uint32_t n, int16_t action) {
-    ASSERT_EQ(Get(ITM_FILE, n), 0);
+    ASSERT_EQ(Get(ITM_FILE, n), ErrorCode::kNone);
     ACTION = action;
     DATA_UPD();
   }
@@ -74,7 +74,7 @@ TEST_F(FormTest, EveryFieldReachesTheRecordAndItsNotes) {
   // The data header on disk keeps the width of the box the notes were
   // accepted in.
   ITM_FILE.Close();
-  ASSERT_EQ(Open(ITM_FILE), 0);
+  ASSERT_EQ(Open(ITM_FILE), ErrorCode::kNone);
   EXPECT_EQ(ITM_FILE.header().memo_width, 70);
 }
 
@@ -150,7 +150,7 @@ TEST_F(FormTest, OnlyEnterAndCtrlEnterConfirmADelete) {
     bell_.beeps = 0;
     Keys(c.keys);
     OpenOn(n, 3);
-    EXPECT_EQ(Get(ITM_FILE, n) != 0, c.deleted) << c.keys.size();
+    EXPECT_EQ(Get(ITM_FILE, n) != ErrorCode::kNone, c.deleted) << c.keys.size();
     EXPECT_EQ(ACTION, c.deleted ? 0 : 3);
     EXPECT_EQ(bell_.beeps, c.beeps);
   }
@@ -188,7 +188,7 @@ TEST_F(FormTest, OpenAndSaveWithoutTypingKeepsTheRecordBytes) {
       Put(ITM.PURCHASED, stored.purchased);
       Put(ITM_NOTES, stored.notes);
       ASSERT_TRUE(PackDecimal(Decimal::FromCents(stored.cost_cents), ITM.COST).ok());
-      ASSERT_EQ(Add(ITM_FILE), 0);
+      ASSERT_EQ(Add(ITM_FILE), ErrorCode::kNone);
       const uint32_t n = Pointer(ITM_FILE);
       const ItmRecord before = Record(n);
       const std::string notes_before = Field(ITM_NOTES);

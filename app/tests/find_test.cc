@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/tests/item_fixture.h"
-#include "engine/collate.h"
+#include "base/collate.h"
 #include "platform/ctrl_break.h"
 
 namespace lenslog {
@@ -114,8 +114,8 @@ TEST_F(FindTest, FindNextGoesOnInKeyOrderFromTheStartAndWrapsOnce) {
   EXPECT_EQ(FindNext(ITM_FILE, BY_VENDER, ItemMatcher("77 here"), {}).outcome, FindOutcome::kNotFound);
 
   // Deleted records are passed over.
-  ASSERT_EQ(Get(ITM_FILE, bravo), 0);
-  ASSERT_EQ(Delete(ITM_FILE), 0);
+  ASSERT_EQ(Get(ITM_FILE, bravo), ErrorCode::kNone);
+  ASSERT_EQ(Delete(ITM_FILE), ErrorCode::kNone);
   EXPECT_EQ(Find("77", PlaceOf(alpha)).record, charlie2);
 }
 

@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "app/declarations.h"
+#include "base/decimal.h"
 #include "engine/datafile.h"
-#include "engine/decimal.h"
 #include "engine/file_names.h"
 #include "engine/records.h"
 #include "platform/files.h"
@@ -38,7 +38,7 @@ class ItemFixture : public ScreenFixture {
     files_ = NewMemFileSystem();
     SetFiles(files_.get());
     SetDataDirectory("/data");
-    ASSERT_EQ(Create(ITM_FILE), 0);
+    ASSERT_EQ(Create(ITM_FILE), ErrorCode::kNone);
     Clear(ITM_FILE);
     ACTION = 0;
     std::memset(MESSAGE, ' ', sizeof MESSAGE);
@@ -76,14 +76,14 @@ class ItemFixture : public ScreenFixture {
     Put(ITM.VENDER, item.vender);
     Put(ITM_NOTES, item.notes);
     EXPECT_TRUE(PackDecimal(Decimal::FromCents(item.cost_cents), ITM.COST).ok());
-    EXPECT_EQ(Add(ITM_FILE), 0);
+    EXPECT_EQ(Add(ITM_FILE), ErrorCode::kNone);
     const uint32_t n = Pointer(ITM_FILE);
     Clear(ITM_FILE);
     return n;
   }
   // The record's fields after reading it.
   ItmRecord Record(uint32_t n) {
-    EXPECT_EQ(Get(ITM_FILE, n), 0);
+    EXPECT_EQ(Get(ITM_FILE, n), ErrorCode::kNone);
     return ITM;
   }
   static int64_t Cents(const ItmRecord& r) {

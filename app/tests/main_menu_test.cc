@@ -25,7 +25,7 @@ class MainMenuTest : public AppFixture {
     std::memset(&CON, ' ', sizeof CON);
     std::memcpy(CON.NAME, name.data(), name.size());
     std::memcpy(CON.COMPANY, company.data(), company.size());
-    ASSERT_EQ(Add(CON_FILE), 0);
+    ASSERT_EQ(Add(CON_FILE), ErrorCode::kNone);
     std::memset(&CON, ' ', sizeof CON);
   }
 };

@@ -62,7 +62,7 @@ TEST_F(OpenDataFilesTest, AMissingOrDamagedKeyFileIsRebuiltWithTheNoticeInRevers
     EXPECT_EQ(notice.Attr(25, 40), 0x70);
     EXPECT_TRUE(Files().Exists("/data/LENSLG.K02"));
     EXPECT_TRUE(ITM_FILE.is_open());
-    EXPECT_EQ(ErrorCode(), 0);
+    EXPECT_EQ(LastError(), ErrorCode::kNone);
     EXPECT_EQ(RowBytes(Video(), 25), std::string(80, ' '));  // cleared after the build
     EXPECT_EQ(Video().at(25, 1).attr, 0x07);
     ITM_FILE.Close();
@@ -71,9 +71,9 @@ TEST_F(OpenDataFilesTest, AMissingOrDamagedKeyFileIsRebuiltWithTheNoticeInRevers
 
 TEST_F(OpenDataFilesTest, AnOperationCutShortIsRepairedLikeALostKeyFile) {
   MakeFiles();
-  ASSERT_EQ(Open(ITM_FILE), 0);
+  ASSERT_EQ(Open(ITM_FILE), ErrorCode::kNone);
   Clear(ITM_FILE);
-  ASSERT_EQ(Add(ITM_FILE), 0);
+  ASSERT_EQ(Add(ITM_FILE), ErrorCode::kNone);
   BeginChange(ITM_FILE, Change::kPut);  // and the program is killed here
   ITM_FILE.Close();
   SetColourOverride(7, 0);
@@ -83,7 +83,7 @@ TEST_F(OpenDataFilesTest, AnOperationCutShortIsRepairedLikeALostKeyFile) {
   EXPECT_TRUE(ITM_FILE.is_open());
   EXPECT_FALSE(ChangePending(ITM_FILE.header()));
   EXPECT_EQ(Records(ITM_FILE), 1u);
-  EXPECT_EQ(ErrorCode(), 0);
+  EXPECT_EQ(LastError(), ErrorCode::kNone);
 }
 
 // A file that cannot be made usable: the stop prompt comes back after Enter

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "engine/collate.h"
-#include "platform/endian.h"
+#include "base/collate.h"
+#include "base/endian.h"
 
 namespace lenslog {
 namespace {

@@ -23,13 +23,13 @@ class OwnerFormTest : public AppFixture {
   void AddOwner(std::string_view name, std::string_view company) {
     std::memcpy(CON.NAME, name.data(), name.size());
     std::memcpy(CON.COMPANY, company.data(), company.size());
-    ASSERT_EQ(Add(CON_FILE), 0);
+    ASSERT_EQ(Add(CON_FILE), ErrorCode::kNone);
     std::memset(&CON, ' ', sizeof CON);
   }
   // The owner record as the file holds it: name and company, trimmed.
   std::pair<std::string, std::string> Stored() {
     std::memset(&CON, ' ', sizeof CON);
-    if (Get(CON_FILE, 1) != 0) return {"<none>", "<none>"};
+    if (Get(CON_FILE, 1) != ErrorCode::kNone) return {"<none>", "<none>"};
     auto trim = [](const char* p, size_t n) {
       std::string s(p, n);
       return s.substr(0, s.find_last_not_of(' ') + 1);
@@ -92,7 +92,7 @@ TEST_F(OwnerFormTest, AFailedWriteStopsWithTheComposedMessageAndGoesOn) {
   bool deleted = false;
   keys_.SetIdleHook([&] {
     display_.Keep();
-    if (!deleted && Get(CON_FILE, 1) == 0) deleted = Delete(CON_FILE) == 0;
+    if (!deleted && Get(CON_FILE, 1) == ErrorCode::kNone) deleted = Delete(CON_FILE) == ErrorCode::kNone;
   });
   Keys({kCtrlEnter, kEnter});  // write, then continue from the stop prompt
   UPD_CONTROL();

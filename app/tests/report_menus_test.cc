@@ -76,7 +76,7 @@ class ReportMenusTest : public ScreenFixture {
     clock_.Set(DateTime{.year = 1991, .month = 1, .day = 5});
     SetFiles(fs_.get());
     SetDataDirectory("/data");
-    ASSERT_EQ(Create(ITM_FILE), 0);  // an empty equipment file
+    ASSERT_EQ(Create(ITM_FILE), ErrorCode::kNone);  // an empty equipment file
     std::memset(&CON, ' ', sizeof CON);
     std::memcpy(CON.NAME, "Ann Lee", 7);
     std::memcpy(CON.COMPANY, "Lens & Light Studio", 19);

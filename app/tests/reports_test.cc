@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "app/declarations.h"
+#include "base/cp437.h"
+#include "base/decimal.h"
 #include "engine/datafile.h"
-#include "engine/decimal.h"
 #include "engine/file_names.h"
 #include "engine/records.h"
 #include "platform/clock.h"
-#include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "runtime/halt.h"
@@ -124,9 +124,9 @@ std::string MemFile(const std::string& name) {
 }
 
 struct HaltedForTest {
-  uint16_t code;
+  ErrorCode code;
 };
-void ThrowHalt(uint16_t code) { throw HaltedForTest{code}; }
+void ThrowHalt(ErrorCode code) { throw HaltedForTest{code}; }
 
 // The listings are printed from an equipment file made through the record
 // engine in memory, and walked by it.
@@ -161,14 +161,14 @@ class ReportsTest : public ::testing::Test {
     for (const char* ext : {"DAT", "K01", "K02", "K03", "MEM"}) {
       (void)Files().Delete(std::string("/data/LENSLG.") + ext);
     }
-    ASSERT_EQ(Create(ITM_FILE), 0);
+    ASSERT_EQ(Create(ITM_FILE), ErrorCode::kNone);
     for (const Item& item : items) {
       ITM = RecordOf(item);
       std::memset(ITM_NOTES, ' ', sizeof ITM_NOTES);
-      ASSERT_EQ(Add(ITM_FILE), 0);
+      ASSERT_EQ(Add(ITM_FILE), ErrorCode::kNone);
     }
     Clear(ITM_FILE, 0);
-    ASSERT_EQ(Get(ITM_FILE, 0), 35);  // no record is current
+    ASSERT_EQ(Get(ITM_FILE, 0), ErrorCode::kRecordNotFound);  // no record is current
   }
 
   // What a printer port receives, through a device file.
@@ -375,7 +375,7 @@ TEST_F(ReportsTest, CtrlEscStopsAfterTheCurrentSectionAndEjectsThePage) {
 }
 
 TEST_F(ReportsTest, TheRecordCurrentBeforeIsReadBackAndTheDeviceLeftWithoutPlus) {
-  ASSERT_EQ(Get(ITM_FILE, 50), 0);  // the Godox strobe
+  ASSERT_EQ(Get(ITM_FILE, 50), ErrorCode::kNone);  // the Godox strobe
   ItmRecord before = ITM;
   for (void (*procedure)() : {REPORT_DT, REPORT_MT, REPORT_VT}) {
     procedure();

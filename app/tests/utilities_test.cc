@@ -8,8 +8,8 @@
 
 #include "app/declarations.h"
 #include "app/procedures.h"
+#include "base/decimal.h"
 #include "engine/datafile.h"
-#include "engine/decimal.h"
 #include "engine/file_names.h"
 #include "engine/integrity.h"
 #include "engine/records.h"
@@ -122,11 +122,11 @@ class UtilitiesTest : public ScreenFixture {
     SetAvailableMemory(3'500'000'000ull);
     SetBell(&bell_);
     SetDisplay(&bell_.display);
-    ASSERT_EQ(Create(ITM_FILE), 0);
-    ASSERT_EQ(Create(CON_FILE), 0);
+    ASSERT_EQ(Create(ITM_FILE), ErrorCode::kNone);
+    ASSERT_EQ(Create(CON_FILE), ErrorCode::kNone);
     SetText(CON.NAME, "Ann Lee");
     SetText(CON.COMPANY, "Lens & Light Studio");
-    ASSERT_EQ(Add(CON_FILE), 0);
+    ASSERT_EQ(Add(CON_FILE), ErrorCode::kNone);
   }
   void TearDown() override {
     ITM_FILE.Close();
@@ -144,7 +144,7 @@ class UtilitiesTest : public ScreenFixture {
       SetText(ITM.DEPT, dept);
       SetText(ITM.MAKE, std::string("Make ") + dept);
       SetText(ITM.VENDER, std::string("Vendor ") + dept);
-      ASSERT_EQ(Add(ITM_FILE), 0);
+      ASSERT_EQ(Add(ITM_FILE), ErrorCode::kNone);
     }
   }
   void Run(UtilityKeys& keys) {
@@ -214,7 +214,7 @@ TEST_F(UtilitiesTest, PanelShowsItsTextsAndTodaysFigures) {
 
 TEST_F(UtilitiesTest, RebuildShowsItsNoticeBeepsAndLeavesTheKeysClean) {
   AddItems({"Studio", "Lab", "Office", "Dark Room"});
-  ASSERT_EQ(Get(ITM_FILE, 2), 0);
+  ASSERT_EQ(Get(ITM_FILE, 2), ErrorCode::kNone);
   ASSERT_TRUE(ITM_FILE.key(BY_DEPT).Remove(2, ITM_FILE.saved_values[BY_DEPT]).ok());
   ASSERT_TRUE(ITM_FILE.key(BY_VENDER).Remove(2, ITM_FILE.saved_values[BY_VENDER]).ok());
   ITM_FILE.Close();
@@ -242,8 +242,8 @@ TEST_F(UtilitiesTest, RebuildShowsItsNoticeBeepsAndLeavesTheKeysClean) {
 TEST_F(UtilitiesTest, OptimizeShowsTheCountThatRemainsAndFiguresAreTakenAnew) {
   AddItems({"Studio", "Lab", "Office", "Dark Room", "Store"});
   for (uint32_t n : {1u, 4u}) {
-    ASSERT_EQ(Get(ITM_FILE, n), 0);
-    ASSERT_EQ(Delete(ITM_FILE), 0);
+    ASSERT_EQ(Get(ITM_FILE, n), ErrorCode::kNone);
+    ASSERT_EQ(Delete(ITM_FILE), ErrorCode::kNone);
   }
   UtilityKeys keys({kDown, kEnter});
   keys.after_panel = [this](size_t panel) {
@@ -275,7 +275,7 @@ TEST_F(UtilitiesTest, ChangeDefaultNameRunsTheOwnerFormAndThePanelShowsTheNewNam
   ASSERT_EQ(keys.panels.size(), 4u);
   EXPECT_EQ(keys.panels[3].Text(4, 5, 40), "Bo Chen" + std::string(33, ' '));
   EXPECT_EQ(keys.panels[3].Text(5, 5, 40), "Chen Imaging" + std::string(28, ' '));
-  ASSERT_EQ(Get(CON_FILE, 1), 0);
+  ASSERT_EQ(Get(CON_FILE, 1), ErrorCode::kNone);
   EXPECT_EQ(std::string(CON.NAME, 7), "Bo Chen");
 }
 

@@ -178,7 +178,7 @@ TEST_F(BuildTest, AKeyFileThatCannotBeCreatedHaltsInBuild) {
   auto built = BuildKeyFile(*fs_, "LENSLG.K01", kByDept, 341, source_, report);
   EXPECT_FALSE(built.ok());
   EXPECT_EQ(halts_.text, "ERROR IN BUILD");
-  EXPECT_EQ(halts_.code, 5);
+  EXPECT_EQ(halts_.code, ErrorCode::kAccessDenied);
 }
 
 }  // namespace

@@ -26,7 +26,6 @@ void PrintTo(const IntegrityProblem& p, std::ostream* os);
 
 namespace {
 
-constexpr uint16_t kKeyFileMustBeRebuilt = 46;
 constexpr const char* kFiles[] = {"/data/LENSLG.DAT", "/data/LENSLG.K01", "/data/LENSLG.K02", "/data/LENSLG.K03",
                                   "/data/LENSLG.MEM"};
 
@@ -73,14 +72,14 @@ class CrashSweepTest : public EquipmentTest {
   }
 
   void DeleteNumber(uint32_t n) {
-    ASSERT_EQ(Get(itm_, n), 0);
-    ASSERT_EQ(Delete(itm_), 0);
+    ASSERT_EQ(Get(itm_, n), ErrorCode::kNone);
+    ASSERT_EQ(Delete(itm_), ErrorCode::kNone);
   }
 
   Inventory LiveRecords() {
     Inventory live;
     for (uint32_t n = 1; n <= itm_.header().slots; ++n) {
-      if (Get(itm_, n) != 0) continue;
+      if (Get(itm_, n) != ErrorCode::kNone) continue;
       const uint8_t* data = itm_.record();
       live[n] = {{data, data + itm_.decl().record_length}, NotesText()};
     }
@@ -109,9 +108,9 @@ class CrashSweepTest : public EquipmentTest {
     SetFiles(&fs);
     Inventory live;
     try {
-      uint16_t code = Open(itm_);
-      if (code == kKeyFileMustBeRebuilt) code = Build(itm_);
-      EXPECT_EQ(code, 0) << where;
+      ErrorCode code = Open(itm_);
+      if (code == ErrorCode::kKeyFileMustBeRebuilt) code = Build(itm_);
+      EXPECT_EQ(code, ErrorCode::kNone) << where;
       live = LiveRecords();
       itm_.Close();
       EXPECT_EQ(CheckIntegrity(itm_), std::vector<IntegrityProblem>{}) << where;
@@ -204,24 +203,24 @@ TEST_F(CrashSweepTest, AddPutAndDeleteWithAndWithoutNotes) {
       {"ADD", [&] { AddItem({"FILM", "OLYMPUS", "OM-1", "KEH", 15000}); }},
       {"ADD with notes", [&] { AddItem({"FILM", "OLYMPUS", "OM-2", "KEH", 16000, Text('x', 260)}); }},
       {"PUT", [&] {
-         ASSERT_EQ(Get(itm_, 1), 0);
+         ASSERT_EQ(Get(itm_, 1), ErrorCode::kNone);
          SetText(ITM.DEPT, "ARCHIVE");
-         ASSERT_EQ(Put(itm_), 0);
+         ASSERT_EQ(Put(itm_), ErrorCode::kNone);
        }},
       {"PUT with notes", [&] {
-         ASSERT_EQ(Get(itm_, 2), 0);
+         ASSERT_EQ(Get(itm_, 2), ErrorCode::kNone);
          SetText(ITM.MODEL, "AE-1");
          std::memset(ITM_NOTES, ' ', kItmNotesLength);
          std::memcpy(ITM_NOTES, "shorter now", 11);
-         ASSERT_EQ(Put(itm_), 0);
+         ASSERT_EQ(Put(itm_), ErrorCode::kNone);
        }},
       {"DELETE", [&] {
-         ASSERT_EQ(Get(itm_, 5), 0);
-         ASSERT_EQ(Delete(itm_), 0);
+         ASSERT_EQ(Get(itm_, 5), ErrorCode::kNone);
+         ASSERT_EQ(Delete(itm_), ErrorCode::kNone);
        }},
       {"DELETE with notes", [&] {
-         ASSERT_EQ(Get(itm_, 2), 0);
-         ASSERT_EQ(Delete(itm_), 0);
+         ASSERT_EQ(Get(itm_, 2), ErrorCode::kNone);
+         ASSERT_EQ(Delete(itm_), ErrorCode::kNone);
        }},
   };
   for (const auto& op : ops) Sweep(op.name, op.op);
@@ -233,8 +232,8 @@ TEST_F(CrashSweepTest, BulkAddOntoRecordsAndIntoAnEmptyFile) {
 }
 
 TEST_F(CrashSweepTest, BuildAndPack) {
-  Sweep("BUILD", [&] { ASSERT_EQ(Build(itm_), 0); });
-  Sweep("PACK", [&] { ASSERT_EQ(Pack(itm_), 0); });
+  Sweep("BUILD", [&] { ASSERT_EQ(Build(itm_), ErrorCode::kNone); });
+  Sweep("PACK", [&] { ASSERT_EQ(Pack(itm_), ErrorCode::kNone); });
 }
 
 }  // namespace

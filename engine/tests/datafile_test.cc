@@ -9,10 +9,10 @@
 #include <filesystem>
 
 #include "app/declarations.h"
+#include "base/endian.h"
 #include "engine/file_names.h"
 #include "engine/owner_key.h"
 #include "engine/tests/engine_fixture.h"
-#include "platform/endian.h"
 
 namespace lenslog {
 namespace {
@@ -24,30 +24,30 @@ TEST(FileNames, DerivationAndReservedExtensions) {
   struct Case {
     const char* declared;
     const char* path;  // nullptr: refused
-    uint16_t code;
+    ErrorCode code;
   } cases[] = {
-      {"LENSLG.DAT", "/Home/Lab/LENSLG.DAT", 0},
-      {"data", "/Home/Lab/DATA.DAT", 0},
-      {"DATA   ", "/Home/Lab/DATA.DAT", 0},
-      {"sub\\x.abc", "/Home/Lab/SUB/X.ABC", 0},
-      {"../Y", "/Home/Y.DAT", 0},
-      {"/Abs/z.dat", "/ABS/Z.DAT", 0},
-      {"DATA.K10", "/Home/Lab/DATA.K10", 0},
-      {"DATA.K0A", "/Home/Lab/DATA.K0A", 0},
-      {"DATA.I90", "/Home/Lab/DATA.I90", 0},
-      {"DATA.K05", nullptr, 66},
-      {"data.i19", nullptr, 66},
-      {"DATA.MEM", nullptr, 66},
-      {"DATA.M00", nullptr, 66},
-      {"DATA.T00", nullptr, 66},
-      {"DATA.LOG", nullptr, 66},
-      {"", nullptr, 45},
-      {"C:DATA", nullptr, 45},
-      {"A B.DAT", nullptr, 45},
-      {"A.B.C", nullptr, 45},
-      {"DIR//X", nullptr, 45},
-      {"WHAT?", nullptr, 45},
-      {"..", nullptr, 45},
+      {"LENSLG.DAT", "/Home/Lab/LENSLG.DAT", ErrorCode::kNone},
+      {"data", "/Home/Lab/DATA.DAT", ErrorCode::kNone},
+      {"DATA   ", "/Home/Lab/DATA.DAT", ErrorCode::kNone},
+      {"sub\\x.abc", "/Home/Lab/SUB/X.ABC", ErrorCode::kNone},
+      {"../Y", "/Home/Y.DAT", ErrorCode::kNone},
+      {"/Abs/z.dat", "/ABS/Z.DAT", ErrorCode::kNone},
+      {"DATA.K10", "/Home/Lab/DATA.K10", ErrorCode::kNone},
+      {"DATA.K0A", "/Home/Lab/DATA.K0A", ErrorCode::kNone},
+      {"DATA.I90", "/Home/Lab/DATA.I90", ErrorCode::kNone},
+      {"DATA.K05", nullptr, ErrorCode::kInvalidFileExtension},
+      {"data.i19", nullptr, ErrorCode::kInvalidFileExtension},
+      {"DATA.MEM", nullptr, ErrorCode::kInvalidFileExtension},
+      {"DATA.M00", nullptr, ErrorCode::kInvalidFileExtension},
+      {"DATA.T00", nullptr, ErrorCode::kInvalidFileExtension},
+      {"DATA.LOG", nullptr, ErrorCode::kInvalidFileExtension},
+      {"", nullptr, ErrorCode::kInvalidFilename},
+      {"C:DATA", nullptr, ErrorCode::kInvalidFilename},
+      {"A B.DAT", nullptr, ErrorCode::kInvalidFilename},
+      {"A.B.C", nullptr, ErrorCode::kInvalidFilename},
+      {"DIR//X", nullptr, ErrorCode::kInvalidFilename},
+      {"WHAT?", nullptr, ErrorCode::kInvalidFilename},
+      {"..", nullptr, ErrorCode::kInvalidFilename},
   };
   for (const auto& c : cases) {
     auto path = DataFilePath(c.declared);
@@ -81,7 +81,7 @@ class DataFileTest : public EngineTest {
 
 TEST_F(DataFileTest, CreateMakesTheFilesAtTheirSizesAndOpensThem) {
   DataFile itm(kEquipmentDecl);
-  EXPECT_EQ(Create(itm), 0);
+  EXPECT_EQ(Create(itm), ErrorCode::kNone);
   EXPECT_TRUE(itm.is_open());
   itm.Close();
   EXPECT_EQ(SizeOf(kDat), 636u);
@@ -91,7 +91,7 @@ TEST_F(DataFileTest, CreateMakesTheFilesAtTheirSizesAndOpensThem) {
   EXPECT_EQ(ReadAll("/data/LENSLG.MEM"), (std::vector<uint8_t>{'M', '3', 0, 0, 0, 0}));
 
   DataFile con(kControlDecl);
-  EXPECT_EQ(Create(con), 0);
+  EXPECT_EQ(Create(con), ErrorCode::kNone);
   con.Close();
   EXPECT_EQ(SizeOf("/data/CONTROL.DAT"), 139u);
   EXPECT_FALSE(fs_->Exists("/data/CONTROL.K01"));
@@ -121,7 +121,7 @@ TEST_F(DataFileTest, CreateMakesTheFilesAtTheirSizesAndOpensThem) {
 
 TEST_F(DataFileTest, OwnerScramblingCoversHeaderAndDescriptors) {
   DataFile itm(kEquipmentDecl);
-  ASSERT_EQ(Create(itm), 0);
+  ASSERT_EQ(Create(itm), ErrorCode::kNone);
   itm.Close();
   auto bytes = ReadAll(kDat);
   EXPECT_EQ(bytes[0], 'V');
@@ -144,7 +144,7 @@ TEST_F(DataFileTest, OwnerScramblingCoversHeaderAndDescriptors) {
   EXPECT_EQ(text, (std::vector<uint8_t>{'D', '1', 0}));
 
   DataFile con(kControlDecl);
-  ASSERT_EQ(Create(con), 0);
+  ASSERT_EQ(Create(con), ErrorCode::kNone);
   con.Close();
   auto plain = ReadAll("/data/CONTROL.DAT");
   EXPECT_EQ(std::string(plain.begin() + 61, plain.begin() + 64), "CON");
@@ -154,33 +154,33 @@ TEST_F(DataFileTest, OwnerScramblingCoversHeaderAndDescriptors) {
 TEST_F(DataFileTest, ReopensAndRefusesASecondOpen) {
   {
     DataFile itm(kEquipmentDecl);
-    ASSERT_EQ(Create(itm), 0);
-    EXPECT_EQ(Open(itm), 51);
+    ASSERT_EQ(Create(itm), ErrorCode::kNone);
+    EXPECT_EQ(Open(itm), ErrorCode::kFileAlreadyOpen);
     DataFile again(kEquipmentDecl);
-    EXPECT_EQ(Open(again), 51);  // the path is listed
+    EXPECT_EQ(Open(again), ErrorCode::kFileAlreadyOpen);  // the path is listed
     EXPECT_FALSE(again.is_open());
   }
   EXPECT_TRUE(OpenFilesList().empty());
   DataFile itm(kEquipmentDecl);
-  EXPECT_EQ(Open(itm), 0);
+  EXPECT_EQ(Open(itm), ErrorCode::kNone);
   EXPECT_EQ(OpenFilesList().size(), 5u);  // data, memo and three key files
 }
 
 TEST_F(DataFileTest, MissingFilesAreReturned) {
   {
     DataFile itm(kEquipmentDecl);
-    ASSERT_EQ(Create(itm), 0);
+    ASSERT_EQ(Create(itm), ErrorCode::kNone);
   }
   struct Case {
     const char* missing;
-    uint16_t code;
-  } cases[] = {{"/data/LENSLG.K02", 46}, {"/data/LENSLG.MEM", 73}, {"/data/LENSLG.DAT", 2}};
+    ErrorCode code;
+  } cases[] = {{"/data/LENSLG.K02", ErrorCode::kKeyFileMustBeRebuilt}, {"/data/LENSLG.MEM", ErrorCode::kMemoFileNotFound}, {"/data/LENSLG.DAT", ErrorCode::kFileNotFound}};
   for (const auto& c : cases) {
     auto saved = ReadAll(c.missing);
     ASSERT_TRUE(fs_->Delete(c.missing).ok());
     DataFile itm(kEquipmentDecl);
     EXPECT_EQ(Open(itm), c.code) << c.missing;
-    EXPECT_EQ(ErrorCode(), c.code);
+    EXPECT_EQ(LastError(), c.code);
     EXPECT_FALSE(itm.is_open());
     EXPECT_TRUE(OpenFilesList().empty()) << c.missing;
     WriteAll(c.missing, saved);
@@ -190,7 +190,7 @@ TEST_F(DataFileTest, MissingFilesAreReturned) {
 TEST_F(DataFileTest, DamagedOrMismatchedHeadersHalt) {
   {
     DataFile itm(kEquipmentDecl);
-    ASSERT_EQ(Create(itm), 0);
+    ASSERT_EQ(Create(itm), ErrorCode::kNone);
   }
   const auto good = ReadAll(kDat);
   FileDecl shorter = kEquipmentDecl;
@@ -204,7 +204,7 @@ TEST_F(DataFileTest, DamagedOrMismatchedHeadersHalt) {
     const char* what;
     const FileDecl* decl;
     std::vector<uint8_t> bytes;
-    uint16_t code;
+    ErrorCode code;
   };
   auto with = [&](size_t at, uint8_t b) {
     auto copy = good;
@@ -220,18 +220,18 @@ TEST_F(DataFileTest, DamagedOrMismatchedHeadersHalt) {
     return copy;
   };
   Case cases[] = {
-      {"record length one byte off", &shorter, good, 47},
+      {"record length one byte off", &shorter, good, ErrorCode::kInvalidRecordDeclaration},
       {"records inside the descriptors", &kEquipmentDecl,
-       with_header([](DataHeader& h) { h.record1_offset = 600; }), 36},
+       with_header([](DataHeader& h) { h.record1_offset = 600; }), ErrorCode::kInvalidDataFile},
       {"a key count that differs", &kEquipmentDecl, with_header([](DataHeader& h) { h.keys = 2; }),
-       47},
-      {"reclaim bit differs", &no_reclaim, good, 47},
-      {"scramble bit differs", &plain, good, 47},
-      {"signature", &kEquipmentDecl, with(1, '2'), 36},
-      {"short header", &kEquipmentDecl, std::vector<uint8_t>(good.begin(), good.begin() + 84), 36},
-      {"checksum", &kEquipmentDecl, with(10, uint8_t(good[10] ^ 1)), 36},
+       ErrorCode::kInvalidRecordDeclaration},
+      {"reclaim bit differs", &no_reclaim, good, ErrorCode::kInvalidRecordDeclaration},
+      {"scramble bit differs", &plain, good, ErrorCode::kInvalidRecordDeclaration},
+      {"signature", &kEquipmentDecl, with(1, '2'), ErrorCode::kInvalidDataFile},
+      {"short header", &kEquipmentDecl, std::vector<uint8_t>(good.begin(), good.begin() + 84), ErrorCode::kInvalidDataFile},
+      {"checksum", &kEquipmentDecl, with(10, uint8_t(good[10] ^ 1)), ErrorCode::kInvalidDataFile},
       {"fields cut short", &kEquipmentDecl, std::vector<uint8_t>(good.begin(), good.begin() + 100),
-       47},
+       ErrorCode::kInvalidRecordDeclaration},
   };
   for (const auto& c : cases) {
     WriteAll(kDat, c.bytes);
@@ -245,51 +245,51 @@ TEST_F(DataFileTest, DamagedOrMismatchedHeadersHalt) {
 TEST_F(DataFileTest, AWrongOwnerIdentifierHaltsWith36) {
   {
     DataFile itm(kEquipmentDecl);
-    ASSERT_EQ(Create(itm), 0);
+    ASSERT_EQ(Create(itm), ErrorCode::kNone);
   }
   ::setenv("LENSLOG_OWNER_ID", "OTHR", 1);
   DataFile itm(kEquipmentDecl);
-  EXPECT_HALT(Open(itm), 36);
+  EXPECT_HALT(Open(itm), ErrorCode::kInvalidDataFile);
   ::unsetenv("LENSLOG_OWNER_ID");
-  EXPECT_EQ(Open(itm), 0);
+  EXPECT_EQ(Open(itm), ErrorCode::kNone);
 }
 
 TEST_F(DataFileTest, RefusedAttributeAndCreateRules) {
   DataFile con(kControlDecl);
-  ASSERT_EQ(Create(con), 0);
+  ASSERT_EQ(Create(con), ErrorCode::kNone);
   con.Close();
   auto bytes = ReadAll("/data/CONTROL.DAT");
   bytes[2] |= kAttrRefused;
   WriteAll("/data/CONTROL.DAT", bytes);
-  EXPECT_EQ(Open(con), 27);
+  EXPECT_EQ(Open(con), ErrorCode::kDataFileMismatch);
 
   FileDecl no_create = kControlDecl;
   no_create.attributes &= ~kAttrCreate;
   DataFile nc(no_create);
-  EXPECT_EQ(Create(nc), 54);
+  EXPECT_EQ(Create(nc), ErrorCode::kNoCreateAttribute);
   FileDecl reserved = kControlDecl;
   reserved.dos_name = "CONTROL.K05";
   DataFile r(reserved);
-  EXPECT_EQ(Create(r), 66);
-  EXPECT_HALT(Open(r), 66);
+  EXPECT_EQ(Create(r), ErrorCode::kInvalidFileExtension);
+  EXPECT_HALT(Open(r), ErrorCode::kInvalidFileExtension);
   reserved.dos_name = "BAD NAME";
   DataFile b(reserved);
-  EXPECT_EQ(Create(b), 45);
-  EXPECT_EQ(Open(b), 45);
+  EXPECT_EQ(Create(b), ErrorCode::kInvalidFilename);
+  EXPECT_EQ(Open(b), ErrorCode::kInvalidFilename);
 
   WriteAll("/data/CONTROL.LOG", {});
-  EXPECT_HALT(Create(con), 59);
+  EXPECT_HALT(Create(con), ErrorCode::kLogoutAlreadyActive);
 }
 
 TEST_F(DataFileTest, ACreateBitThatDiffersIsRewrittenFromTheDeclaration) {
   DataFile con(kControlDecl);
-  ASSERT_EQ(Create(con), 0);
+  ASSERT_EQ(Create(con), ErrorCode::kNone);
   con.Close();
   auto bytes = ReadAll("/data/CONTROL.DAT");
   bytes[2] &= uint8_t(~kAttrCreate);
   PutU32(&bytes[71], 7);  // a transaction left by another program
   WriteAll("/data/CONTROL.DAT", bytes);
-  EXPECT_EQ(Open(con), 0);
+  EXPECT_EQ(Open(con), ErrorCode::kNone);
   con.Close();
   DataHeader h = HeaderOnDisk("/data/CONTROL.DAT", 0);
   EXPECT_EQ(h.attributes, 0xA0);
@@ -298,7 +298,7 @@ TEST_F(DataFileTest, ACreateBitThatDiffersIsRewrittenFromTheDeclaration) {
 
 TEST_F(DataFileTest, TwoWritesInTheSameHundredthLeaveDifferentStamps) {
   DataFile con(kControlDecl);
-  ASSERT_EQ(Create(con), 0);
+  ASSERT_EQ(Create(con), ErrorCode::kNone);
   uint32_t first = con.header().time;
   con.WriteHeader();
   uint32_t second = con.header().time;
@@ -308,7 +308,7 @@ TEST_F(DataFileTest, TwoWritesInTheSameHundredthLeaveDifferentStamps) {
   EXPECT_NE(second, third);
   con.Close();
   EXPECT_EQ(HeaderOnDisk("/data/CONTROL.DAT", 0).time, third);
-  ASSERT_EQ(Open(con), 0);
+  ASSERT_EQ(Open(con), ErrorCode::kNone);
   clock_.Set({2026, 12, 21, 9, 30, 15, 42});  // the same time on another day
   con.WriteHeader();
   EXPECT_EQ(con.header().time, TimeValue(clock_.Now()));
@@ -320,10 +320,10 @@ class ReadOnlyFs final : public FileSystem {
  public:
   explicit ReadOnlyFs(FileSystem& base) : base_(base) {}
   Result<std::unique_ptr<File>> Open(const std::string& path, OpenMode mode) override {
-    if (mode == OpenMode::kReadWrite) return Status::Error(5, EACCES);
+    if (mode == OpenMode::kReadWrite) return Status::Error(ErrorCode::kAccessDenied, EACCES);
     return base_.Open(path, mode);
   }
-  Result<std::unique_ptr<File>> Create(const std::string&) override { return Status::Error(5); }
+  Result<std::unique_ptr<File>> Create(const std::string&) override { return Status::Error(ErrorCode::kAccessDenied); }
   Result<std::unique_ptr<File>> OpenAppend(const std::string& p) override {
     return base_.OpenAppend(p);
   }
@@ -339,12 +339,12 @@ class ReadOnlyFs final : public FileSystem {
 TEST_F(DataFileTest, AReadOnlyFileOpensWith67AndIsUsable) {
   {
     DataFile itm(kEquipmentDecl);
-    ASSERT_EQ(Create(itm), 0);
+    ASSERT_EQ(Create(itm), ErrorCode::kNone);
   }
   ReadOnlyFs ro(*fs_);
   SetFiles(&ro);
   DataFile itm(kEquipmentDecl);
-  EXPECT_EQ(Open(itm), 67);
+  EXPECT_EQ(Open(itm), ErrorCode::kFileOpenedReadOnly);
   EXPECT_TRUE(itm.is_open());
   EXPECT_TRUE(itm.read_only());
   EXPECT_EQ(OpenFilesList().front().read_only, 'R');
@@ -355,12 +355,12 @@ TEST_F(DataFileTest, AReadOnlyFileOpensWith67AndIsUsable) {
 TEST_F(DataFileTest, AFileHeldByAnotherProgramIsRefusedWith5) {
   {
     DataFile itm(kEquipmentDecl);
-    ASSERT_EQ(Create(itm), 0);
+    ASSERT_EQ(Create(itm), ErrorCode::kNone);
   }
   auto other = fs_->Open(kDat, OpenMode::kReadWrite);
   ASSERT_TRUE(other.ok());
   DataFile itm(kEquipmentDecl);
-  EXPECT_EQ(Open(itm), 5);
+  EXPECT_EQ(Open(itm), ErrorCode::kAccessDenied);
   EXPECT_EQ(ErrorText(), "ACCESS DENIED");
 }
 
@@ -373,9 +373,9 @@ TEST(DataFilePosix, ASecondInstanceIsRefusedWith5) {
   RememberStartupDirectory(tmpl);
   {
     DataFile itm(kEquipmentDecl);
-    ASSERT_EQ(Create(itm), 0);
+    ASSERT_EQ(Create(itm), ErrorCode::kNone);
     auto other = PosixFileSystem().Open(std::string(tmpl) + "/LENSLG.DAT", OpenMode::kReadOnly);
-    EXPECT_EQ(other.status().code(), 5);
+    EXPECT_EQ(other.status().code(), ErrorCode::kAccessDenied);
     EXPECT_EQ(DosExtendedErrorFromErrno(other.status().os_errno()), 32);
     // Another process, as a second Lenslog would be.
     pid_t child = ::fork();
@@ -383,7 +383,7 @@ TEST(DataFilePosix, ASecondInstanceIsRefusedWith5) {
     if (child == 0) {  // drops its copy of this program's files; the lock stays the parent's
       itm.Close();
       DataFile second(kEquipmentDecl);
-      ::_exit(Open(second));
+      ::_exit(Number(Open(second)));
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -391,7 +391,7 @@ TEST(DataFilePosix, ASecondInstanceIsRefusedWith5) {
     EXPECT_EQ(WEXITSTATUS(status), 5);
   }
   DataFile itm(kEquipmentDecl);
-  EXPECT_EQ(Open(itm), 0);
+  EXPECT_EQ(Open(itm), ErrorCode::kNone);
   itm.Close();
   SetDataDirectory("");
   std::filesystem::remove_all(tmpl);

@@ -9,19 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
 #include "engine/file_names.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "runtime/errors.h"
 #include "runtime/halt.h"
 
 namespace lenslog {
 
 struct HaltedForTest {
-  uint16_t code;
+  ErrorCode code;
 };
 
-inline void ThrowHaltForTest(uint16_t code) { throw HaltedForTest{code}; }
+inline void ThrowHaltForTest(ErrorCode code) { throw HaltedForTest{code}; }
 
 class EngineTest : public ::testing::Test {
  protected:

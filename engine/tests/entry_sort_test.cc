@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <random>
 
-#include "platform/endian.h"
+#include "base/endian.h"
 
 namespace lenslog {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/declarations.h"
+#include "base/decimal.h"
 #include "engine/datafile.h"
-#include "engine/decimal.h"
 #include "engine/records.h"
 #include "engine/tests/engine_fixture.h"
 
@@ -46,7 +46,7 @@ class EquipmentTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    ASSERT_EQ(Create(itm_), 0);
+    ASSERT_EQ(Create(itm_), ErrorCode::kNone);
   }
   void TearDown() override {
     itm_.Close();
@@ -66,7 +66,7 @@ class EquipmentTest : public EngineTest {
   }
   uint32_t AddItem(const Item& item) {
     Fill(item);
-    EXPECT_EQ(Add(itm_), 0);
+    EXPECT_EQ(Add(itm_), ErrorCode::kNone);
     return Pointer(itm_);
   }
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "base/endian.h"
 #include "engine/memory_aids.h"
 #include "engine/sequence.h"
 #include "engine/tests/equipment_fixture.h"
-#include "platform/endian.h"
 
 namespace lenslog {
 namespace {
@@ -23,8 +23,8 @@ struct Outcome {
   std::vector<uint32_t> visited;
   std::vector<std::vector<uint8_t>> data;  // each record's data as the visit read it
   std::vector<int64_t> decimals;           // packed fields read at several places
-  uint16_t returned = 0;
-  uint16_t halt = 0;  // the halt's code, 0 when it ran to the end
+  ErrorCode returned = ErrorCode::kNone;
+  ErrorCode halt = ErrorCode::kNone;  // the halt's code, kNone when it ran to the end
   // The state after the walk.
   std::vector<uint8_t> record, memo;
   std::array<uint8_t, kRecordPrefixSize> prefix{};
@@ -33,7 +33,7 @@ struct Outcome {
   LastOp last_op = LastOp::kNone;
   uint32_t position = 0;
   std::vector<bool> flags;
-  uint16_t error = 0;
+  ErrorCode error = ErrorCode::kNone;
   bool memo_remembered = false;
   std::vector<std::vector<uint8_t>> saved_values;
 
@@ -67,8 +67,8 @@ class FileScanTest : public EquipmentTest {
     for (uint32_t n : {1u, 6u, 7u, 11u, 12u}) Delete(n);
   }
   void Delete(uint32_t n) {
-    ASSERT_EQ(Get(itm_, n), 0);
-    ASSERT_EQ(lenslog::Delete(itm_), 0);
+    ASSERT_EQ(Get(itm_, n), ErrorCode::kNone);
+    ASSERT_EQ(lenslog::Delete(itm_), ErrorCode::kNone);
   }
 
   // Runs the walk from the same starting state either as the loop of NEXT
@@ -81,7 +81,7 @@ class FileScanTest : public EquipmentTest {
     (void)Get(itm_, 3);  // the same memo remembered before both walks
     Clear(itm_, -1);
     start.position(itm_);
-    SetError(35);  // an error left by an earlier statement, which NEXT clears
+    SetError(ErrorCode::kRecordNotFound);  // an error left by an earlier statement, which NEXT clears
     Outcome o;
     auto visit = [&](const ScannedRecord& r) {
       o.visited.push_back(r.number());
@@ -99,14 +99,14 @@ class FileScanTest : public EquipmentTest {
       if (scan) {
         o.returned = NextToEnd(itm_, visit);
       } else {
-        while ((o.returned = Next(itm_)) == 0) {
+        while ((o.returned = Next(itm_)) == ErrorCode::kNone) {
           visit(ScannedRecord(Pointer(itm_), reinterpret_cast<const uint8_t*>(&ITM), sizeof(ItmRecord),
                               false, 0));
         }
       }
     } catch (const HaltedForTest& h) {
       o.halt = h.code;
-      o.error = ErrorCode();
+      o.error = LastError();
       return o;
     }
     const auto* record = reinterpret_cast<const uint8_t*>(&ITM);
@@ -120,7 +120,7 @@ class FileScanTest : public EquipmentTest {
     o.position = s.position;
     o.flags = {s.order == SequenceState::Order::kFile, s.at_start, s.at_end, s.from_edge,
                s.here_forward, s.here_backward, s.key_changed};
-    o.error = ErrorCode();
+    o.error = LastError();
     o.memo_remembered =
         itm_.memo()->Unchanged({reinterpret_cast<const uint8_t*>(ITM_NOTES), kItmNotesLength});
     for (size_t k = 0; k < kEquipmentDecl.keys.size(); ++k) o.saved_values.push_back(itm_.saved_values[k]);
@@ -139,7 +139,7 @@ class FileScanTest : public EquipmentTest {
     std::vector<uint8_t> all = ReadAll(path);
     std::copy(bytes.begin(), bytes.end(), all.begin() + ptrdiff_t(offset));
     WriteAll(path, all);
-    ASSERT_EQ(Open(itm_), 0);
+    ASSERT_EQ(Open(itm_), ErrorCode::kNone);
   }
   uint64_t RecordAt(uint32_t n) { return itm_.RecordPosition(n); }
   // Ends the data file at `size` bytes.
@@ -148,7 +148,7 @@ class FileScanTest : public EquipmentTest {
     std::vector<uint8_t> all = ReadAll("/data/LENSLG.DAT");
     all.resize(size);
     WriteAll("/data/LENSLG.DAT", all);
-    ASSERT_EQ(Open(itm_), 0);
+    ASSERT_EQ(Open(itm_), ErrorCode::kNone);
   }
 };
 
@@ -166,7 +166,7 @@ const Start kStarts[] = {
     {"standing on a deleted record", SmallBuffer, [](DataFile& f) { SetAt(f, 7); }},
     {"after two records read", SmallBuffer, [](DataFile& f) { Set(f); Next(f); Next(f); }},
     {"after a skip back", SmallBuffer, [](DataFile& f) { Set(f); Next(f); Next(f); Skip(f, -1); }},
-    {"after the last record", SmallBuffer, [](DataFile& f) { Set(f); while (Next(f) == 0) {} }},
+    {"after the last record", SmallBuffer, [](DataFile& f) { Set(f); while (Next(f) == ErrorCode::kNone) {} }},
     {"in key order", SmallBuffer, [](DataFile& f) { SetKey(f, 0); }},
     {"with no order", SmallBuffer, [](DataFile& f) { f.sequence = SequenceState(); }},
 };
@@ -189,7 +189,7 @@ TEST_F(FileScanTest, AClosedFileIsNotOpened) {
   AddFixture();
   itm_.Close();
   int visits = 0;
-  EXPECT_EQ(NextToEnd(itm_, [&](const ScannedRecord&) { ++visits; }), 33);
+  EXPECT_EQ(NextToEnd(itm_, [&](const ScannedRecord&) { ++visits; }), ErrorCode::kRecordNotAvailable);
   EXPECT_EQ(visits, 0);
   EXPECT_FALSE(itm_.is_open());
 }
@@ -204,20 +204,20 @@ TEST_F(FileScanTest, HaltsWhereNextHalts) {
   struct Damage {
     const char* name;
     std::function<void()> apply;
-    uint16_t code;
+    ErrorCode code;
   } damages[] = {
-      {"a memo past the end", [&] { Patch(data, RecordAt(4) + 1, far); }, 60},
+      {"a memo past the end", [&] { Patch(data, RecordAt(4) + 1, far); }, ErrorCode::kInvalidMemoFile},
       {"a second memo block past the end",
        [&] {
-         ASSERT_EQ(Get(itm_, 5), 0);  // notes of two blocks
+         ASSERT_EQ(Get(itm_, 5), ErrorCode::kNone);  // notes of two blocks
          const uint32_t first = GetU32(itm_.prefix.data() + 1);
          Patch(memo, kMemoHeaderSize + (first - 1) * kMemoBlockSize, far);
        },
-       60},
-      {"the first live record's memo", [&] { Patch(data, RecordAt(2) + 1, far); }, 60},
-      {"a short last live record", [&] { Cut(RecordAt(10) + 20); }, 36},
-      {"a short deleted last record", [&] { Cut(RecordAt(12) + 10); }, 0},
-      {"a deleted last record cut in its prefix", [&] { Cut(RecordAt(12) + 3); }, 36},
+       ErrorCode::kInvalidMemoFile},
+      {"the first live record's memo", [&] { Patch(data, RecordAt(2) + 1, far); }, ErrorCode::kInvalidMemoFile},
+      {"a short last live record", [&] { Cut(RecordAt(10) + 20); }, ErrorCode::kInvalidDataFile},
+      {"a short deleted last record", [&] { Cut(RecordAt(12) + 10); }, ErrorCode::kNone},
+      {"a deleted last record cut in its prefix", [&] { Cut(RecordAt(12) + 3); }, ErrorCode::kInvalidDataFile},
   };
   for (const Damage& d : damages) {
     d.apply();
@@ -231,7 +231,7 @@ TEST_F(FileScanTest, HaltsWhereNextHalts) {
     for (const char* f : {"/data/LENSLG.MEM", "/data/LENSLG.K01", "/data/LENSLG.K02", "/data/LENSLG.K03"}) {
       ASSERT_TRUE(fs_->Delete(f).ok());
     }
-    ASSERT_EQ(Create(itm_), 0);
+    ASSERT_EQ(Create(itm_), ErrorCode::kNone);
     AddFixture();
   }
 }

@@ -4,8 +4,8 @@
 
 #include <functional>
 
+#include "base/endian.h"
 #include "engine/tests/equipment_fixture.h"
-#include "platform/endian.h"
 
 namespace lenslog {
 
@@ -24,8 +24,8 @@ class IntegrityTest : public EquipmentTest {
     AddItem({"Studio", "Nikon", "F3", "Adorama", 100, "first notes"});
     AddItem({"Lab", "Jobo", "", "B&H", 200, "second notes"});
     AddItem({"", "", "", "", 0, ""});
-    ASSERT_EQ(Get(itm_, 3), 0);
-    ASSERT_EQ(Delete(itm_), 0);
+    ASSERT_EQ(Get(itm_, 3), ErrorCode::kNone);
+    ASSERT_EQ(Delete(itm_), ErrorCode::kNone);
   }
   void EditData(const std::function<void(std::vector<uint8_t>&)>& edit) {
     itm_.Close();
@@ -63,7 +63,7 @@ TEST_F(IntegrityTest, FindsEachKindOfDamageInTheFileItIsIn) {
        {{kData, "1 deleted records are not on the deleted chain"}}},
       {"missing key entry",
        [this] {
-         ASSERT_EQ(Get(itm_, 2), 0);
+         ASSERT_EQ(Get(itm_, 2), ErrorCode::kNone);
          ASSERT_TRUE(itm_.key(BY_VENDER).Remove(2, itm_.saved_values[BY_VENDER]).ok());
        },
        {{"/data/LENSLG.K03", "record 2 has no entry"}}},

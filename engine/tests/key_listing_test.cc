@@ -22,11 +22,11 @@ class KeyListingTest : public EquipmentTest {
     try {
       KeyListing listing(itm_, kByDept);
       SetKey(itm_, kByDept);
-      while (Next(itm_) == 0) listing.Met(Pointer(itm_));
+      while (Next(itm_) == ErrorCode::kNone) listing.Met(Pointer(itm_));
       listing.Finish();
       return "";
     } catch (const HaltedForTest& halt) {
-      EXPECT_EQ(halt.code, 46);
+      EXPECT_EQ(halt.code, ErrorCode::kKeyFileMustBeRebuilt);
     }
     itm_.Close();
     auto dump = ReadAll("/data/VESTRAL.DMP");
@@ -51,12 +51,12 @@ TEST_F(KeyListingTest, AKeyThatLacksARecordOrListsAWrongOneHalts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(Create(itm_), 0);
+    ASSERT_EQ(Create(itm_), ErrorCode::kNone);
     AddItem({"Lab", "M"});
     AddItem({"Studio", "M"});
     AddItem({"Field", "M"});
     AddItem({"", ""});  // no entry in the department key
-    ASSERT_EQ(Get(itm_, 2), 0);
+    ASSERT_EQ(Get(itm_, 2), ErrorCode::kNone);
     c.damage(itm_, itm_.key(kByDept));
     const std::string report = List();
     if (c.says == nullptr) {

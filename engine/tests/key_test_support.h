@@ -22,14 +22,14 @@ inline constexpr KeyDecl kByMake = {"ITM:BY_MAKE", 0x30, kMakeModel};  // key le
 
 struct Halts {
   static inline std::string text;
-  static inline uint16_t code = 0;
-  static void Record(std::string_view t, uint16_t c) {
+  static inline ErrorCode code = ErrorCode::kNone;
+  static void Record(std::string_view t, ErrorCode c) {
     text = std::string(t);
     code = c;
   }
   Halts() {
     text.clear();
-    code = 0;
+    code = ErrorCode::kNone;
     SetEngineHaltHook(&Record);
   }
   ~Halts() { SetEngineHaltHook(nullptr); }

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "engine/collate.h"
+#include "base/collate.h"
 
 namespace lenslog {
 namespace {

@@ -92,7 +92,7 @@ TEST_P(KeyFileProperty, AgreesWithAModelAndStaysSound) {
       ASSERT_TRUE(kf_->Remove(e.second, e.first).ok());
       model_.erase(e);
     }
-    ASSERT_EQ(halts_.code, 0) << "step " << step;
+    ASSERT_EQ(halts_.code, ErrorCode::kNone) << "step " << step;
     ASSERT_EQ(CheckKeyFile(*kf_), "") << "step " << step;
     ASSERT_EQ(kf_->header().entries, model_.size());
     deepest = std::max<unsigned>(deepest, kf_->header().depth);

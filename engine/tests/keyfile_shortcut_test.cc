@@ -119,7 +119,7 @@ TEST_P(SearchShortcuts, SameFilesAndSamePlacesAsTheWalk) {
       ASSERT_TRUE(fast_->Remove(e.second, e.first).ok());
       ASSERT_TRUE(walking_->Remove(e.second, e.first).ok());
     }
-    ASSERT_EQ(halts_.code, 0) << "step " << step;
+    ASSERT_EQ(halts_.code, ErrorCode::kNone) << "step " << step;
     ASSERT_EQ(fast_->changed_nodes(), walking_->changed_nodes()) << "step " << step;
     ASSERT_EQ(ReadAll(*fs_, "F.K01"), ReadAll(*fs_, "W.K01")) << "step " << step;
     deepest = std::max<unsigned>(deepest, fast_->header().depth);

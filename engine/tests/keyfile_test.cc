@@ -4,9 +4,9 @@
 
 #include <functional>
 
+#include "base/endian.h"
 #include "engine/keycheck.h"
 #include "engine/tests/key_test_support.h"
-#include "platform/endian.h"
 
 namespace lenslog {
 namespace {
@@ -154,7 +154,7 @@ TEST_F(KeyFileTest, EmptyValuesGetNoEntryUnlessTheKeyKeepsThem) {
   Add(2, "", "CANON");
   EXPECT_EQ(Walk(), std::vector<uint32_t>{2});
   Drop(1, "", "");  // nothing to remove, nothing halts
-  EXPECT_EQ(halts_.code, 0);
+  EXPECT_EQ(halts_.code, ErrorCode::kNone);
 
   static constexpr KeyDecl kKeep = {"ITM:KEEP", 0x70, kDeptMake};
   auto keep = CreateAndOpen(*fs_, kKeep, "K.K02");
@@ -206,8 +206,8 @@ TEST_F(KeyFileTest, RemovingTheOnlyEntryLeavesAnEmptyRoot) {
 
 TEST_F(KeyFileTest, RemovingAMissingEntryHaltsWith46NamingTheKeyFile) {
   Add(1, "LAB");
-  EXPECT_EQ(kf_->Remove(2, Value("LAB")).code(), 46);
-  EXPECT_EQ(halts_.code, 46);
+  EXPECT_EQ(kf_->Remove(2, Value("LAB")).code(), ErrorCode::kKeyFileMustBeRebuilt);
+  EXPECT_EQ(halts_.code, ErrorCode::kKeyFileMustBeRebuilt);
   EXPECT_EQ(halts_.text, "K.K01");
 }
 
@@ -233,18 +233,18 @@ TEST_F(KeyFileTest, PositionsCountTheLeafChain) {
 TEST(KeyFileOpen, RefusesMissingShortAndMismatchedFiles) {
   Halts halts;
   auto fs = NewMemFileSystem();
-  EXPECT_EQ(KeyFile::Open(*fs, "NONE.K01", kByDept, OpenMode::kReadWrite).status().code(), 46);
+  EXPECT_EQ(KeyFile::Open(*fs, "NONE.K01", kByDept, OpenMode::kReadWrite).status().code(), ErrorCode::kKeyFileMustBeRebuilt);
 
   WriteAll(*fs, "SHORT.K01", std::vector<uint8_t>(34, 0));
-  EXPECT_EQ(KeyFile::Open(*fs, "SHORT.K01", kByDept, OpenMode::kReadWrite).status().code(), 38);
+  EXPECT_EQ(KeyFile::Open(*fs, "SHORT.K01", kByDept, OpenMode::kReadWrite).status().code(), ErrorCode::kInvalidKeyFile);
 
   // A header that says entry size 29 for a key of length 30.
   ASSERT_TRUE(KeyFile::Create(*fs, "DEPT.K01", kByDept).ok());
-  EXPECT_EQ(KeyFile::Open(*fs, "DEPT.K01", kByMake, OpenMode::kReadWrite).status().code(), 27);
+  EXPECT_EQ(KeyFile::Open(*fs, "DEPT.K01", kByMake, OpenMode::kReadWrite).status().code(), ErrorCode::kDataFileMismatch);
 
   static constexpr KeyDecl kNoDuplicates = {"ITM:BY_DEPT", 0x20, kDeptMake};
-  EXPECT_EQ(KeyFile::Open(*fs, "DEPT.K01", kNoDuplicates, OpenMode::kReadWrite).status().code(), 42);
-  EXPECT_EQ(halts.code, 42);
+  EXPECT_EQ(KeyFile::Open(*fs, "DEPT.K01", kNoDuplicates, OpenMode::kReadWrite).status().code(), ErrorCode::kInvalidKeyDeclaration);
+  EXPECT_EQ(halts.code, ErrorCode::kInvalidKeyDeclaration);
   EXPECT_EQ(halts.text, "DEPT.K01");
 
   // Flag bits other than 0x10, 0x20 and 0x40 are not compared.
@@ -272,16 +272,16 @@ class DamagedKeyFile : public KeyFileTest {
   }
   uint8_t* NodeBytes(uint32_t n) { return bytes_.data() + n * 512; }
   // Walks the whole chain forward; returns the halt code (0 if none).
-  uint16_t WalkForward() {
+  ErrorCode WalkForward() {
     auto at = kf_->First();
     if (!at.ok()) return at.status().code();
     KeyCursor c = **at;
     for (int guard = 0; guard < 1000; ++guard) {
       auto more = kf_->Next(c);
       if (!more.ok()) return more.status().code();
-      if (!*more) return 0;
+      if (!*more) return ErrorCode::kNone;
     }
-    return 999;  // looped
+    return ErrorCode::kInternalError;  // looped
   }
   std::vector<uint8_t> bytes_;
 };
@@ -290,16 +290,16 @@ TEST_F(DamagedKeyFile, ChildOutsideTheFileHalts38) {
   uint32_t root = GetU32(bytes_.data());
   PutU32(NodeBytes(root) + 13, 77);
   Reopen();
-  EXPECT_EQ(kf_->Search(Value(Digits(1))).status().code(), 38);
+  EXPECT_EQ(kf_->Search(Value(Digits(1))).status().code(), ErrorCode::kInvalidKeyFile);
   EXPECT_EQ(halts_.text, "K.K01");
 }
 
 TEST_F(DamagedKeyFile, LeafChainInACircleHalts38) {
   PutU32(NodeBytes(1) + 1, 1);  // leaf 1 names itself as next
   Reopen();
-  EXPECT_EQ(WalkForward(), 38);
-  halts_.code = 0;
-  EXPECT_EQ(kf_->PositionOf(999).status().code(), 38);
+  EXPECT_EQ(WalkForward(), ErrorCode::kInvalidKeyFile);
+  halts_.code = ErrorCode::kNone;
+  EXPECT_EQ(kf_->PositionOf(999).status().code(), ErrorCode::kInvalidKeyFile);
 }
 
 TEST_F(DamagedKeyFile, HeaderThatTheFileCannotHoldReturns38AtOpen) {
@@ -314,17 +314,17 @@ TEST_F(DamagedKeyFile, HeaderThatTheFileCannotHoldReturns38AtOpen) {
   for (const auto& damage : damages) {
     bytes_ = sound;
     damage();
-    halts_.code = 0;
+    halts_.code = ErrorCode::kNone;
     WriteAll(*fs_, "K.K01", bytes_);
-    EXPECT_EQ(KeyFile::Open(*fs_, "K.K01", kByDept, OpenMode::kReadWrite).status().code(), 38);
-    EXPECT_EQ(halts_.code, 0);  // handed back, so that start-up builds the key again
+    EXPECT_EQ(KeyFile::Open(*fs_, "K.K01", kByDept, OpenMode::kReadWrite).status().code(), ErrorCode::kInvalidKeyFile);
+    EXPECT_EQ(halts_.code, ErrorCode::kNone);  // handed back, so that start-up builds the key again
   }
 }
 
 TEST_F(DamagedKeyFile, NodeClaimingMoreEntriesThanFitHalts38) {
   NodeBytes(2)[0] = 200;
   Reopen();
-  EXPECT_EQ(WalkForward(), 38);
+  EXPECT_EQ(WalkForward(), ErrorCode::kInvalidKeyFile);
 }
 
 }  // namespace

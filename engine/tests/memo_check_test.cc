@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/endian.h"
+#include "base/endian.h"
 
 namespace lenslog {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/crc16.h"
-#include "platform/endian.h"
+#include "base/crc16.h"
+#include "base/endian.h"
 
 namespace lenslog {
 namespace {
@@ -261,12 +261,12 @@ TEST_F(MemoFileTest, ReadTextReadsWhatReadReadsAndTellsWhereTheTextEnds) {
 TEST(MemoFileOpen, RefusesAShortHeaderOrAWrongSignature) {
   struct Case {
     std::string bytes;
-    uint16_t code;
+    ErrorCode code;
   } cases[] = {
-      {"", kInvalidMemoFile},
-      {std::string("M3\0\0\0", 5), kInvalidMemoFile},
-      {std::string("M4\0\0\0\0", 6), kInvalidMemoFile},
-      {std::string("M3\x02\0\0\0", 6), 0},
+      {"", ErrorCode::kInvalidMemoFile},
+      {std::string("M3\0\0\0", 5), ErrorCode::kInvalidMemoFile},
+      {std::string("M4\0\0\0\0", 6), ErrorCode::kInvalidMemoFile},
+      {std::string("M3\x02\0\0\0", 6), ErrorCode::kNone},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes.size());
@@ -301,9 +301,9 @@ TEST_F(MemoFileTest, DamagedChainsAreCaughtWithoutLoopingOrWriting) {
     set_link(3, 0);
     set_link(c.block, c.link);
     std::vector<uint8_t> before = Bytes(0, 4096);
-    EXPECT_EQ(memo_->Chain(first).status().code(), kInvalidMemoFile);
-    EXPECT_EQ(memo_->Free(first).code(), kInvalidMemoFile);
-    EXPECT_EQ(memo_->Rewrite(first, Text("x", 700)).status().code(), kInvalidMemoFile);
+    EXPECT_EQ(memo_->Chain(first).status().code(), ErrorCode::kInvalidMemoFile);
+    EXPECT_EQ(memo_->Free(first).code(), ErrorCode::kInvalidMemoFile);
+    EXPECT_EQ(memo_->Rewrite(first, Text("x", 700)).status().code(), ErrorCode::kInvalidMemoFile);
     EXPECT_EQ(Bytes(0, 4096), before);
   }
 }
@@ -315,9 +315,9 @@ TEST_F(MemoFileTest, ReadOfABlockOutsideTheFileFailsAndLeavesTheBuffer) {
   PutU32(bytes, 7);
   ASSERT_TRUE(memo_->file().Write(6, bytes, 4).ok());
   std::vector<uint8_t> memo = Text("kept");
-  EXPECT_EQ(memo_->Read(first, memo).code(), kInvalidMemoFile);
+  EXPECT_EQ(memo_->Read(first, memo).code(), ErrorCode::kInvalidMemoFile);
   EXPECT_EQ(memo, Text("kept"));
-  EXPECT_EQ(memo_->Read(99, memo).code(), kInvalidMemoFile);
+  EXPECT_EQ(memo_->Read(99, memo).code(), ErrorCode::kInvalidMemoFile);
 }
 
 // Check reads what Read reads and fails where it fails, blocks kept or not,
@@ -357,7 +357,7 @@ TEST_F(MemoFileTest, CheckFailsExactlyWhereReadFails) {
       std::vector<uint8_t> memo(700, ' ');
       EXPECT_EQ(memo_->Check(first).ok(), c.sound);
       EXPECT_EQ(memo_->Read(first, memo).ok(), c.sound);
-      EXPECT_EQ(memo_->Check(99).code(), kInvalidMemoFile);
+      EXPECT_EQ(memo_->Check(99).code(), ErrorCode::kInvalidMemoFile);
       EXPECT_TRUE(memo_->Unchanged(c.sound ? memo : Text("", 700)));
       const uint32_t each[] = {0, first, 0, first};
       EXPECT_EQ(memo_->CheckEach(each), c.sound ? 4u : 1u);
@@ -372,11 +372,11 @@ TEST_F(MemoFileTest, AFreeChainThatComesBackOrRunsOutIsRefused) {
   uint8_t bytes[4];
   PutU32(bytes, 3);
   ASSERT_TRUE(memo_->file().Write(6 + 256 * 1, bytes, 4).ok());  // 2 -> 3
-  EXPECT_EQ(memo_->WriteNew(Text(Letters(700), 700)).status().code(), kInvalidMemoFile);
+  EXPECT_EQ(memo_->WriteNew(Text(Letters(700), 700)).status().code(), ErrorCode::kInvalidMemoFile);
 
   PutU32(bytes, 50);
   ASSERT_TRUE(memo_->file().Write(2, bytes, 4).ok());  // free head past the end
-  EXPECT_EQ(memo_->WriteNew(Text("x", 700)).status().code(), kInvalidMemoFile);
+  EXPECT_EQ(memo_->WriteNew(Text("x", 700)).status().code(), ErrorCode::kInvalidMemoFile);
 }
 
 }  // namespace
@@ -410,8 +410,8 @@ TEST_F(MemoFileTest, KeptBlocksFailAsSingleReadsDo) {
   ASSERT_TRUE(memo_->file().Truncate(Size() - 1).ok());  // the second block is no longer whole
   memo_->KeepBlocks(true);
   std::vector<uint8_t> memo(255, 'X');
-  EXPECT_EQ(memo_->Read(first, memo).code(), kInvalidMemoFile);
-  EXPECT_EQ(memo_->Read(first + 5, memo).code(), kInvalidMemoFile);
+  EXPECT_EQ(memo_->Read(first, memo).code(), ErrorCode::kInvalidMemoFile);
+  EXPECT_EQ(memo_->Read(first + 5, memo).code(), ErrorCode::kInvalidMemoFile);
   EXPECT_EQ(memo, std::vector<uint8_t>(255, 'X'));
 }
 

@@ -34,22 +34,22 @@ class MemoryAidsTest : public EquipmentTest {
   // department texts.
   std::vector<std::string> WalkBothWays() {
     std::vector<std::string> seen;
-    EXPECT_EQ(Set(itm_), 0);
-    while (Next(itm_) == 0) seen.push_back(Trimmed(ITM.DEPT));
-    EXPECT_EQ(Set(itm_), 0);
-    while (Previous(itm_) == 0) seen.push_back(Trimmed(ITM.DEPT));
+    EXPECT_EQ(Set(itm_), ErrorCode::kNone);
+    while (Next(itm_) == ErrorCode::kNone) seen.push_back(Trimmed(ITM.DEPT));
+    EXPECT_EQ(Set(itm_), ErrorCode::kNone);
+    while (Previous(itm_) == ErrorCode::kNone) seen.push_back(Trimmed(ITM.DEPT));
     return seen;
   }
   // Changes records while walking: renames every third, deletes every fifth.
   void ChangeWhileWalking() {
-    ASSERT_EQ(Set(itm_), 0);
-    while (Next(itm_) == 0) {
+    ASSERT_EQ(Set(itm_), ErrorCode::kNone);
+    while (Next(itm_) == ErrorCode::kNone) {
       const uint32_t n = Pointer(itm_);
       if (n % 5 == 0) {
-        ASSERT_EQ(Delete(itm_), 0);
+        ASSERT_EQ(Delete(itm_), ErrorCode::kNone);
       } else if (n % 3 == 0) {
         SetText(ITM.DEPT, "changed " + std::to_string(n));
-        ASSERT_EQ(Put(itm_), 0);
+        ASSERT_EQ(Put(itm_), ErrorCode::kNone);
       }
     }
     AddItem({"added", "M"});  // reuses the last deleted record
@@ -61,7 +61,7 @@ TEST_F(MemoryAidsTest, BufferAndCacheNeverChangeWhatIsRead) {
   ChangeWhileWalking();
   const std::vector<std::string> plain = WalkBothWays();
   itm_.Close();
-  ASSERT_EQ(Create(itm_), 0);
+  ASSERT_EQ(Create(itm_), ErrorCode::kNone);
   for (int i = 1; i <= 40; ++i) AddItem({"D" + std::to_string(i), "M"});
   Cache(itm_, 0.25);  // all 40 records
   Buffer(itm_, 7);
@@ -97,7 +97,7 @@ TEST_F(MemoryAidsTest, NothingIsMadeForAnEmptyFileOrAShallowKey) {
   AddItem({"A", "M"});
   CacheKey(itm_, 0, 0.25);
   EXPECT_EQ(itm_.key(0).cached_nodes(), 0u);  // one node only
-  EXPECT_HALT(CacheKey(itm_, 3, 0.25), 47);
+  EXPECT_HALT(CacheKey(itm_, 3, 0.25), ErrorCode::kInvalidRecordDeclaration);
 }
 
 }  // namespace

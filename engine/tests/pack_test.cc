@@ -7,7 +7,7 @@
 #include "engine/memofile.h"
 #include "engine/recovery.h"
 #include "engine/tests/equipment_fixture.h"
-#include "platform/endian.h"
+#include "base/endian.h"
 
 namespace lenslog {
 namespace {
@@ -27,14 +27,14 @@ class PackTest : public EquipmentTest {
   }
   void DeleteRecords(std::initializer_list<uint32_t> numbers) {
     for (uint32_t n : numbers) {
-      ASSERT_EQ(Get(itm_, n), 0);
-      ASSERT_EQ(Delete(itm_), 0);
+      ASSERT_EQ(Get(itm_, n), ErrorCode::kNone);
+      ASSERT_EQ(Delete(itm_), ErrorCode::kNone);
     }
   }
   std::vector<std::string> Departments() {
     std::vector<std::string> depts;
     for (uint32_t n = 1; n <= itm_.header().slots; ++n) {
-      if (Get(itm_, n) == 0) depts.push_back(Trimmed(ITM.DEPT));
+      if (Get(itm_, n) == ErrorCode::kNone) depts.push_back(Trimmed(ITM.DEPT));
     }
     return depts;
   }
@@ -48,7 +48,7 @@ class PackTest : public EquipmentTest {
 TEST_F(PackTest, DropsDeletedRecordsRenumbersTheRestAndRebuildsTheKeys) {
   AddNumbered(6);
   DeleteRecords({2, 5});
-  ASSERT_EQ(Pack(itm_), 0);
+  ASSERT_EQ(Pack(itm_), ErrorCode::kNone);
   EXPECT_EQ(Departments(), (std::vector<std::string>{"D1", "D3", "D4", "D6"}));
   const DataHeader& h = itm_.header();
   EXPECT_EQ(h.slots, 4u);
@@ -56,7 +56,7 @@ TEST_F(PackTest, DropsDeletedRecordsRenumbersTheRestAndRebuildsTheKeys) {
   EXPECT_EQ(h.chain_head, 0u);
   EXPECT_EQ(h.first_live, 1u);
   EXPECT_EQ(h.last_live, 4u);
-  ASSERT_EQ(GetByPosition(itm_, BY_MAKE, 4), 0);  // M6, now record 4
+  ASSERT_EQ(GetByPosition(itm_, BY_MAKE, 4), ErrorCode::kNone);  // M6, now record 4
   EXPECT_EQ(Pointer(itm_), 4u);
   EXPECT_FALSE(Files().Exists(kPacked));
   ExpectSound();
@@ -66,7 +66,7 @@ TEST_F(PackTest, WithNothingToDropTheDataFileKeepsEveryByte) {
   AddNumbered(3, "notes");
   itm_.Close();
   std::vector<uint8_t> data = ReadAll(kData), memo = ReadAll(kMemo);
-  ASSERT_EQ(Pack(itm_), 0);
+  ASSERT_EQ(Pack(itm_), ErrorCode::kNone);
   itm_.Close();
   EXPECT_EQ(ReadAll(kData), data);
   EXPECT_EQ(ReadAll(kMemo), memo);
@@ -76,7 +76,7 @@ TEST_F(PackTest, WithNothingToDropTheDataFileKeepsEveryByte) {
 TEST_F(PackTest, AFileWhoseEveryRecordIsDeletedKeepsOnlyItsHeaderAndDescriptors) {
   AddNumbered(3);
   DeleteRecords({1, 2, 3});
-  ASSERT_EQ(Pack(itm_), 0);
+  ASSERT_EQ(Pack(itm_), ErrorCode::kNone);
   EXPECT_EQ(Records(itm_), 0u);
   EXPECT_EQ(itm_.header().first_live, 0u);
   EXPECT_EQ(itm_.header().last_live, 0u);
@@ -91,11 +91,11 @@ TEST_F(PackTest, CompactsTheMemoFileIntoConsecutiveBlocksInRecordOrder) {
   AddItem({"C", "M", "", "V", 0, "third"});
   AddItem({"D", "M", "", "V", 0, ""});
   DeleteRecords({1});  // its two blocks go on the free chain
-  ASSERT_EQ(Pack(itm_), 0);
+  ASSERT_EQ(Pack(itm_), ErrorCode::kNone);
   EXPECT_EQ(NotesText(), "third");  // the last live record with a memo
-  ASSERT_EQ(Get(itm_, 1), 0);
+  ASSERT_EQ(Get(itm_, 1), ErrorCode::kNone);
   EXPECT_EQ(NotesText(), "second");
-  ASSERT_EQ(Get(itm_, 2), 0);
+  ASSERT_EQ(Get(itm_, 2), ErrorCode::kNone);
   EXPECT_EQ(NotesText(), "third");
   EXPECT_EQ(itm_.memo()->free_head(), 0u);
   itm_.Close();
@@ -122,14 +122,14 @@ TEST_F(PackTest, TheKeysGatheredWhileCopyingEqualTheKeysReadFromThePackedFile) {
     for (const char* k : kKeys) keys.push_back(ReadAll(k));
     return keys;
   };
-  ASSERT_EQ(Pack(itm_), 0);
+  ASSERT_EQ(Pack(itm_), ErrorCode::kNone);
   const auto gathered = key_files();
-  ASSERT_EQ(Build(itm_), 0);
+  ASSERT_EQ(Build(itm_), ErrorCode::kNone);
   EXPECT_EQ(key_files(), gathered);
 
   WriteAll(kData, data);
   SetSortAreaEntries(8);
-  EXPECT_EQ(Pack(itm_), 0);
+  EXPECT_EQ(Pack(itm_), ErrorCode::kNone);
   SetSortAreaEntries(0);
   EXPECT_EQ(key_files(), gathered);
   ExpectSound();
@@ -142,7 +142,7 @@ TEST_F(PackTest, ClearsTheHeldBit) {
   auto data = ReadAll(kData);
   data[kRecord1 + kRecordLength] |= kStatusHeld;
   WriteAll(kData, data);
-  ASSERT_EQ(Pack(itm_), 0);
+  ASSERT_EQ(Pack(itm_), ErrorCode::kNone);
   itm_.Close();
   EXPECT_EQ(ReadAll(kData)[kRecord1], kStatusAdded);
 }
@@ -157,7 +157,7 @@ TEST_F(PackTest, AHeaderThatPointsPastTheFileHaltsBeforeAnythingIsWritten) {
     (void)Pack(itm_);
     ADD_FAILURE() << "PACK did not halt";
   } catch (const HaltedForTest& halt) {
-    EXPECT_EQ(halt.code, 36);
+    EXPECT_EQ(halt.code, ErrorCode::kInvalidDataFile);
   }
   EXPECT_FALSE(Files().Exists(kPacked));
 }
@@ -181,7 +181,7 @@ TEST_F(PackTest, OpenCompletesAnInterruptedSwapAndIgnoresAnUnfinishedPack) {
     raw = h.Encode(itm_.owner_key());
     std::copy(raw.begin(), raw.end(), marked_data.begin());
   }
-  ASSERT_EQ(Pack(itm_), 0);
+  ASSERT_EQ(Pack(itm_), ErrorCode::kNone);
   itm_.Close();
   const auto new_data = ReadAll(kData), new_memo = ReadAll(kMemo);
 
@@ -196,7 +196,7 @@ TEST_F(PackTest, OpenCompletesAnInterruptedSwapAndIgnoresAnUnfinishedPack) {
     SCOPED_TRACE(c.name);
     WriteAll(kData, old_data);
     WriteAll(kMemo, old_memo);
-    ASSERT_EQ(Build(itm_), 0);  // key files of the old records
+    ASSERT_EQ(Build(itm_), ErrorCode::kNone);  // key files of the old records
     itm_.Close();
     if (c.pack_marked) WriteAll(kData, marked_data);
     WriteAll(c.memo_swapped ? kMemo : kPackedMemo, new_memo);
@@ -205,22 +205,22 @@ TEST_F(PackTest, OpenCompletesAnInterruptedSwapAndIgnoresAnUnfinishedPack) {
     WriteAll(kPacked, packed);
 
     if (c.pack_marked) {
-      EXPECT_EQ(Open(itm_), 46);  // KEY FILE MUST BE REBUILT
+      EXPECT_EQ(Open(itm_), ErrorCode::kKeyFileMustBeRebuilt);  // KEY FILE MUST BE REBUILT
       EXPECT_EQ(ReadAll(kData), new_data);
       EXPECT_EQ(ReadAll(kMemo), new_memo);
       EXPECT_FALSE(Files().Exists(kPacked));
       EXPECT_FALSE(Files().Exists(kPackedMemo));
-      ASSERT_EQ(Build(itm_), 0);
-      ASSERT_EQ(Get(itm_, 1), 0);
+      ASSERT_EQ(Build(itm_), ErrorCode::kNone);
+      ASSERT_EQ(Get(itm_, 1), ErrorCode::kNone);
       EXPECT_EQ(NotesText(), "kept notes");
       ExpectSound();
     } else {
-      EXPECT_EQ(Open(itm_), 0);
+      EXPECT_EQ(Open(itm_), ErrorCode::kNone);
       itm_.Close();
       EXPECT_EQ(ReadAll(kData), old_data);
       EXPECT_EQ(ReadAll(kMemo), old_memo);
       EXPECT_EQ(ReadAll(kPacked), packed);
-      ASSERT_EQ(Pack(itm_), 0);  // writes it afresh
+      ASSERT_EQ(Pack(itm_), ErrorCode::kNone);  // writes it afresh
       itm_.Close();
       EXPECT_EQ(ReadAll(kMemo), new_memo);
       EXPECT_FALSE(Files().Exists(kPacked));

@@ -104,9 +104,9 @@ class RecordsPropertyTest : public EquipmentTest, public ::testing::WithParamInt
     EXPECT_EQ(NotesText(), notes) << n;
   }
 
-  std::vector<uint32_t> WalkRecords(uint16_t (*step)(DataFile&)) {
+  std::vector<uint32_t> WalkRecords(ErrorCode (*step)(DataFile&)) {
     std::vector<uint32_t> read;
-    for (int guard = 0; guard < 10000 && step(itm_) == 0; ++guard) {
+    for (int guard = 0; guard < 10000 && step(itm_) == ErrorCode::kNone; ++guard) {
       read.push_back(Pointer(itm_));
       ExpectBufferHolds(model_.records().at(Pointer(itm_)), Pointer(itm_));
     }
@@ -117,14 +117,14 @@ class RecordsPropertyTest : public EquipmentTest, public ::testing::WithParamInt
     ASSERT_EQ(Records(itm_), model_.records().size());
     std::vector<uint32_t> file_order;
     for (const auto& [n, item] : model_.records()) file_order.push_back(n);
-    ASSERT_EQ(Set(itm_), 0);
+    ASSERT_EQ(Set(itm_), ErrorCode::kNone);
     ASSERT_EQ(WalkRecords(&Next), file_order);
     for (size_t key = 0; key < 3; ++key) {
       std::vector<uint32_t> order = model_.KeyOrder(key);
-      ASSERT_EQ(SetKey(itm_, key), 0);
+      ASSERT_EQ(SetKey(itm_, key), ErrorCode::kNone);
       ASSERT_EQ(WalkRecords(&Next), order) << "key " << key;
       std::reverse(order.begin(), order.end());
-      ASSERT_EQ(SetKey(itm_, key), 0);
+      ASSERT_EQ(SetKey(itm_, key), ErrorCode::kNone);
       ASSERT_EQ(WalkRecords(&Previous), order) << "key " << key;
     }
   }
@@ -147,17 +147,17 @@ class RecordsPropertyTest : public EquipmentTest, public ::testing::WithParamInt
     Item item = it->second;
     // Reach the record by number or through a key, as the browses do.
     if (choice % 2 == 0 || KeyValue(item, 0).empty()) {
-      ASSERT_EQ(Get(itm_, n), 0);
+      ASSERT_EQ(Get(itm_, n), ErrorCode::kNone);
     } else {
       Fill(item);
-      ASSERT_EQ(GetByKey(itm_, 0), 0);
+      ASSERT_EQ(GetByKey(itm_, 0), ErrorCode::kNone);
       const auto order = model_.KeyOrder(0);
       auto first = std::find_if(order.begin(), order.end(), [&](uint32_t m) {
         return KeyValue(records.at(m), 0) == KeyValue(item, 0);
       });
       ASSERT_EQ(Pointer(itm_), *first);
       if (Pointer(itm_) != n) {
-        ASSERT_EQ(Get(itm_, n), 0);
+        ASSERT_EQ(Get(itm_, n), ErrorCode::kNone);
       }
     }
     ExpectBufferHolds(item, n);
@@ -167,10 +167,10 @@ class RecordsPropertyTest : public EquipmentTest, public ::testing::WithParamInt
       if (choice == 6) changed = Item(item.dept, item.make, item.model, item.vender, item.cents,
                                       changed.notes);  // notes only
       Fill(changed);
-      ASSERT_EQ(Put(itm_), 0);
+      ASSERT_EQ(Put(itm_), ErrorCode::kNone);
       model_.Put(n, changed);
     } else {
-      ASSERT_EQ(Delete(itm_), 0);
+      ASSERT_EQ(Delete(itm_), ErrorCode::kNone);
       model_.Delete(n);
     }
   }
@@ -185,7 +185,7 @@ TEST_P(RecordsPropertyTest, MatchesTheModelAfterEveryStep) {
     if (HasFatalFailure()) return;
     if (step % 50 == 49) {  // the files on disk say the same after a reopen
       itm_.Close();
-      ASSERT_EQ(Open(itm_), 0);
+      ASSERT_EQ(Open(itm_), ErrorCode::kNone);
     }
     Check();
     if (HasFatalFailure()) return;

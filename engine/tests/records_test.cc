@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/endian.h"
 #include "engine/tests/equipment_fixture.h"
-#include "platform/endian.h"
 
 namespace lenslog {
 namespace {
@@ -16,13 +16,13 @@ TEST_F(EquipmentTest, AddThenGetByNumberRoundTripsRecordAndNotes) {
   EXPECT_EQ(second, 2u);
   EXPECT_EQ(Records(itm_), 2u);
   Fill({});
-  ASSERT_EQ(Get(itm_, 1), 0);
+  ASSERT_EQ(Get(itm_, 1), ErrorCode::kNone);
   EXPECT_EQ(Trimmed(ITM.DEPT), "Studio");
   EXPECT_EQ(Trimmed(ITM.MODEL), "F3");
   EXPECT_EQ(UnpackDecimal(ITM.COST, 2).ToCents(), 123456);
   EXPECT_EQ(NotesText(), "Shutter serviced 1998.");
   EXPECT_EQ(Pointer(itm_), 1u);
-  ASSERT_EQ(Get(itm_, 2), 0);
+  ASSERT_EQ(Get(itm_, 2), ErrorCode::kNone);
   EXPECT_EQ(NotesText(), "");
   EXPECT_EQ(UnpackDecimal(ITM.COST, 2).ToCents(), -5);
 
@@ -38,11 +38,11 @@ TEST_F(EquipmentTest, AddThenGetByNumberRoundTripsRecordAndNotes) {
 TEST_F(EquipmentTest, GetOutOfRangeOrDeletedKeepsTheBufferAndForgetsTheCurrentRecord) {
   AddItem({"A", "M1", "", "V"});
   AddItem({"B", "M2", "", "V"});
-  ASSERT_EQ(Get(itm_, 2), 0);
-  ASSERT_EQ(Delete(itm_), 0);
+  ASSERT_EQ(Get(itm_, 2), ErrorCode::kNone);
+  ASSERT_EQ(Delete(itm_), ErrorCode::kNone);
   Fill({"Kept", "", "", ""});
   for (uint32_t n : {0u, 2u, 3u}) {
-    EXPECT_EQ(Get(itm_, n), 35) << n;
+    EXPECT_EQ(Get(itm_, n), ErrorCode::kRecordNotFound) << n;
     EXPECT_EQ(Pointer(itm_), 0u) << n;
     EXPECT_EQ(Trimmed(ITM.DEPT), "Kept") << n;
   }
@@ -52,8 +52,8 @@ TEST_F(EquipmentTest, GetOutOfRangeOrDeletedKeepsTheBufferAndForgetsTheCurrentRe
 TEST_F(EquipmentTest, DeletedRecordsAreReusedLastDeletedFirst) {
   for (int i = 1; i <= 8; ++i) AddItem({"D" + std::to_string(i), "M", "", "V"});
   for (uint32_t n : {3u, 7u}) {
-    ASSERT_EQ(Get(itm_, n), 0);
-    ASSERT_EQ(Delete(itm_), 0);
+    ASSERT_EQ(Get(itm_, n), ErrorCode::kNone);
+    ASSERT_EQ(Delete(itm_), ErrorCode::kNone);
   }
   EXPECT_EQ(itm_.header().chain_head, 7u);
   EXPECT_EQ(Records(itm_), 6u);
@@ -70,19 +70,19 @@ TEST_F(EquipmentTest, DuplicateAndCaseVariantValuesShareAKeyInRecordOrder) {
   AddItem({"Lab", "Canon", "A1", "V"});
   AddItem({"STUDIO", "NIKON", "FM2", "V"});
   Fill({"Studio", "nikon", "", ""});
-  ASSERT_EQ(GetByKey(itm_, kByDept), 0);
+  ASSERT_EQ(GetByKey(itm_, kByDept), ErrorCode::kNone);
   EXPECT_EQ(Pointer(itm_), 1u);  // the lower record number among equal values
   EXPECT_EQ(KeyPointer(itm_, kByDept), 2u);
   const uint32_t dept_order[] = {2, 1, 3};
   for (uint32_t pos = 1; pos <= 3; ++pos) {
-    ASSERT_EQ(GetByPosition(itm_, kByDept, pos), 0);
+    ASSERT_EQ(GetByPosition(itm_, kByDept, pos), ErrorCode::kNone);
     EXPECT_EQ(Pointer(itm_), dept_order[pos - 1]) << pos;
   }
-  EXPECT_EQ(GetByPosition(itm_, kByDept, 4), 35);
-  EXPECT_EQ(GetByPosition(itm_, kByDept, 0), 35);
+  EXPECT_EQ(GetByPosition(itm_, kByDept, 4), ErrorCode::kRecordNotFound);
+  EXPECT_EQ(GetByPosition(itm_, kByDept, 0), ErrorCode::kRecordNotFound);
   Fill({"Nowhere", "", "", ""});
-  EXPECT_EQ(GetByKey(itm_, kByDept), 35);
-  EXPECT_HALT(GetByKey(itm_, 3), 47);
+  EXPECT_EQ(GetByKey(itm_, kByDept), ErrorCode::kRecordNotFound);
+  EXPECT_HALT(GetByKey(itm_, 3), ErrorCode::kInvalidRecordDeclaration);
 }
 
 TEST_F(EquipmentTest, BlankKeyComponentsGiveNoEntry) {
@@ -92,54 +92,54 @@ TEST_F(EquipmentTest, BlankKeyComponentsGiveNoEntry) {
   EXPECT_EQ(itm_.key(kByMake).header().entries, 0u);
   EXPECT_EQ(itm_.key(kByVender).header().entries, 1u);
   EXPECT_EQ(Records(itm_), 2u);
-  ASSERT_EQ(Get(itm_, 2), 0);
-  EXPECT_EQ(Delete(itm_), 0);  // nothing to remove from the keys
+  ASSERT_EQ(Get(itm_, 2), ErrorCode::kNone);
+  EXPECT_EQ(Delete(itm_), ErrorCode::kNone);  // nothing to remove from the keys
 }
 
 TEST_F(EquipmentTest, PutTouchesOnlyTheKeysThatChanged) {
   AddItem({"Studio", "Nikon", "F3", "Adorama", 100, "old"});
-  ASSERT_EQ(Put(itm_), 0);  // right after ADD
+  ASSERT_EQ(Put(itm_), ErrorCode::kNone);  // right after ADD
   itm_.Close();
   const auto keys_before = KeyFileBytes();
-  ASSERT_EQ(Get(itm_, 1), 0);
+  ASSERT_EQ(Get(itm_, 1), ErrorCode::kNone);
   const uint32_t stamp = itm_.header().time;
   ASSERT_TRUE(PackDecimal(Decimal::FromCents(999), ITM.COST).ok());
-  ASSERT_EQ(Put(itm_), 0);
+  ASSERT_EQ(Put(itm_), ErrorCode::kNone);
   EXPECT_EQ(itm_.header().time, stamp);
   itm_.Close();
   EXPECT_EQ(KeyFileBytes(), keys_before);
   auto data = ReadAll("/data/LENSLG.DAT");
   EXPECT_EQ(data[636], kStatusAdded | kStatusPut);
 
-  ASSERT_EQ(Get(itm_, 1), 0);
+  ASSERT_EQ(Get(itm_, 1), ErrorCode::kNone);
   EXPECT_EQ(UnpackDecimal(ITM.COST, 2).ToCents(), 999);
   SetText(ITM.MAKE, "Leica");
-  ASSERT_EQ(Put(itm_), 0);
+  ASSERT_EQ(Put(itm_), ErrorCode::kNone);
   EXPECT_NE(itm_.header().time, stamp);
   Fill({"Studio", "Leica", "", ""});
-  EXPECT_EQ(GetByKey(itm_, kByDept), 0);
+  EXPECT_EQ(GetByKey(itm_, kByDept), ErrorCode::kNone);
   Fill({"Studio", "Nikon", "", ""});
-  EXPECT_EQ(GetByKey(itm_, kByDept), 35);
+  EXPECT_EQ(GetByKey(itm_, kByDept), ErrorCode::kRecordNotFound);
   Fill({"", "Leica", "F3", ""});
-  EXPECT_EQ(GetByKey(itm_, kByMake), 0);
+  EXPECT_EQ(GetByKey(itm_, kByMake), ErrorCode::kNone);
   EXPECT_EQ(NotesText(), "old");
 }
 
 TEST_F(EquipmentTest, PutAndDeleteNeedAnAvailableRecord) {
-  EXPECT_EQ(Put(itm_), 33);
-  EXPECT_EQ(Delete(itm_), 33);
+  EXPECT_EQ(Put(itm_), ErrorCode::kRecordNotAvailable);
+  EXPECT_EQ(Delete(itm_), ErrorCode::kRecordNotAvailable);
   AddItem({"A", "B", "", ""});
-  ASSERT_EQ(Delete(itm_), 0);
-  EXPECT_EQ(Put(itm_), 33);
-  EXPECT_EQ(Delete(itm_), 33);
+  ASSERT_EQ(Delete(itm_), ErrorCode::kNone);
+  EXPECT_EQ(Put(itm_), ErrorCode::kRecordNotAvailable);
+  EXPECT_EQ(Delete(itm_), ErrorCode::kRecordNotAvailable);
   itm_.Close();
-  EXPECT_EQ(Put(itm_), 33);
+  EXPECT_EQ(Put(itm_), ErrorCode::kRecordNotAvailable);
   EXPECT_EQ(Pointer(itm_), 0u);
 }
 
 TEST_F(EquipmentTest, DeletingTheOnlyRecordEmptiesTheCounters) {
   AddItem({"A", "B", "C", "D", 1, "notes"});
-  ASSERT_EQ(Delete(itm_), 0);
+  ASSERT_EQ(Delete(itm_), ErrorCode::kNone);
   const DataHeader& h = itm_.header();
   EXPECT_EQ(h.slots, 1u);
   EXPECT_EQ(h.deleted, 1u);
@@ -154,13 +154,13 @@ TEST_F(EquipmentTest, DeletingTheOnlyRecordEmptiesTheCounters) {
 TEST_F(EquipmentTest, FirstAndLastLiveRecordsFollowDeletes) {
   for (int i = 0; i < 5; ++i) AddItem({"D", "M", "", ""});
   for (uint32_t n : {4u, 5u, 1u}) {
-    ASSERT_EQ(Get(itm_, n), 0);
-    ASSERT_EQ(Delete(itm_), 0);
+    ASSERT_EQ(Get(itm_, n), ErrorCode::kNone);
+    ASSERT_EQ(Delete(itm_), ErrorCode::kNone);
   }
   EXPECT_EQ(itm_.header().last_live, 3u);
   EXPECT_EQ(itm_.header().first_live, 2u);
   itm_.Close();  // the counters on disk are those of the last operation
-  ASSERT_EQ(Open(itm_), 0);
+  ASSERT_EQ(Open(itm_), ErrorCode::kNone);
   EXPECT_EQ(itm_.header().last_live, 3u);
   EXPECT_EQ(itm_.header().deleted, 3u);
 }
@@ -185,19 +185,19 @@ TEST_F(EquipmentTest, AShortRecordHalts) {
   auto bytes = ReadAll("/data/LENSLG.DAT");
   bytes.resize(bytes.size() - 1);
   WriteAll("/data/LENSLG.DAT", bytes);
-  EXPECT_HALT(Get(itm_, 1), 36);  // opens by itself first
+  EXPECT_HALT(Get(itm_, 1), ErrorCode::kInvalidDataFile);  // opens by itself first
 }
 
 // The control file: one record, reused after a delete.
 TEST_F(EngineTest, ControlFileKeepsItsOneRecord) {
   DataFile con(kControlDecl);
-  ASSERT_EQ(Create(con), 0);
-  EXPECT_EQ(Get(con, 1), 35);
+  ASSERT_EQ(Create(con), ErrorCode::kNone);
+  EXPECT_EQ(Get(con, 1), ErrorCode::kRecordNotFound);
   SetText(CON.NAME, "A. Adams");
-  ASSERT_EQ(Add(con), 0);
+  ASSERT_EQ(Add(con), ErrorCode::kNone);
   EXPECT_EQ(Records(con), 1u);
-  ASSERT_EQ(Delete(con), 0);
-  ASSERT_EQ(Add(con), 0);
+  ASSERT_EQ(Delete(con), ErrorCode::kNone);
+  ASSERT_EQ(Add(con), ErrorCode::kNone);
   EXPECT_EQ(Records(con), 1u);
   EXPECT_EQ(Pointer(con), 1u);
   con.Close();
@@ -212,17 +212,17 @@ TEST_F(EngineTest, AKeyWithoutDuplicatesRefusesASecondValue) {
   unique.dos_name = "UNIQUE";
   unique.keys = kKeys;
   DataFile f(unique);
-  ASSERT_EQ(Create(f), 0);
+  ASSERT_EQ(Create(f), ErrorCode::kNone);
   SetText(CON.NAME, "Ansel");
-  ASSERT_EQ(Add(f), 0);
+  ASSERT_EQ(Add(f), ErrorCode::kNone);
   SetText(CON.NAME, "ANSEL");
-  EXPECT_EQ(Add(f), 40);
+  EXPECT_EQ(Add(f), ErrorCode::kCreatesDuplicateKey);
   EXPECT_EQ(Records(f), 1u);
   SetText(CON.NAME, "Imogen");
-  ASSERT_EQ(Add(f), 0);
+  ASSERT_EQ(Add(f), ErrorCode::kNone);
   SetText(CON.NAME, "ansel");
-  EXPECT_EQ(Put(f), 40);
-  ASSERT_EQ(Get(f, 2), 0);
+  EXPECT_EQ(Put(f), ErrorCode::kCreatesDuplicateKey);
+  ASSERT_EQ(Get(f, 2), ErrorCode::kNone);
   EXPECT_EQ(Trimmed(CON.NAME), "Imogen");  // nothing was written
 }
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/endian.h"
 #include "engine/build.h"
 #include "engine/integrity.h"
 #include "engine/tests/equipment_fixture.h"
-#include "platform/endian.h"
 
 namespace lenslog {
 
@@ -14,7 +14,6 @@ void PrintTo(const IntegrityProblem& p, std::ostream* os);
 
 namespace {
 
-constexpr uint16_t kKeyFileMustBeRebuilt = 46;
 constexpr char kMemo[] = "/data/LENSLG.MEM";
 
 class RecoveryTest : public EquipmentTest {
@@ -25,8 +24,8 @@ class RecoveryTest : public EquipmentTest {
     AddItem({"ART", "CANON", "A-1", "KEH", 30000, "second notes"});
     AddItem({"FILM", "LEICA", "M6", "KEH", 120000});
     AddItem({"LAB", "MAMIYA", "RB67", "KEH", 80000, "notes to be freed"});
-    ASSERT_EQ(Get(itm_, 4), 0);
-    ASSERT_EQ(Delete(itm_), 0);
+    ASSERT_EQ(Get(itm_, 4), ErrorCode::kNone);
+    ASSERT_EQ(Delete(itm_), ErrorCode::kNone);
   }
 
   // Leaves the file as an operation interrupted after it set its marker.
@@ -36,10 +35,10 @@ class RecoveryTest : public EquipmentTest {
   }
 
   void ExpectRepairedAndWhole() {
-    EXPECT_EQ(Open(itm_), kKeyFileMustBeRebuilt);
+    EXPECT_EQ(Open(itm_), ErrorCode::kKeyFileMustBeRebuilt);
     EXPECT_FALSE(fs_->Exists("/data/LENSLG.K01")) << "the keys of an interrupted operation are built again";
-    EXPECT_EQ(Build(itm_), 0);
-    ASSERT_EQ(Get(itm_, 2), 0);
+    EXPECT_EQ(Build(itm_), ErrorCode::kNone);
+    ASSERT_EQ(Get(itm_, 2), ErrorCode::kNone);
     EXPECT_EQ(NotesText(), "second notes");
     EXPECT_EQ(Records(itm_), 3u);
     itm_.Close();
@@ -49,7 +48,7 @@ class RecoveryTest : public EquipmentTest {
   }
 
   DataHeader HeaderOnDisk() {
-    EXPECT_EQ(Open(itm_), 0);
+    EXPECT_EQ(Open(itm_), ErrorCode::kNone);
     DataHeader h = itm_.header();
     itm_.Close();
     return h;
@@ -61,10 +60,10 @@ TEST_F(RecoveryTest, TheMarkerIsOnTheDiskUntilTheOperationEnds) {
   itm_.Close();
   auto bytes = ReadAll("/data/LENSLG.DAT");
   EXPECT_EQ(bytes[2] & kAttrTransaction, kAttrTransaction);
-  ASSERT_EQ(Open(itm_), kKeyFileMustBeRebuilt);
-  ASSERT_EQ(Build(itm_), 0);
+  ASSERT_EQ(Open(itm_), ErrorCode::kKeyFileMustBeRebuilt);
+  ASSERT_EQ(Build(itm_), ErrorCode::kNone);
   Fill({"NEW", "PENTAX"});
-  ASSERT_EQ(Add(itm_), 0);
+  ASSERT_EQ(Add(itm_), ErrorCode::kNone);
   itm_.Close();
   EXPECT_EQ(ReadAll("/data/LENSLG.DAT")[2] & kAttrTransaction, 0) << "cleared once ADD is done";
 }
@@ -90,11 +89,11 @@ TEST_F(RecoveryTest, OpenLaysAFreeChainThatRunsIntoARecordsNotesAgain) {
   auto memo = ReadAll(kMemo);
   PutU32(&memo[2], 1);  // the free chain now starts in record 1's notes
   WriteAll(kMemo, memo);
-  ASSERT_EQ(Open(itm_), 0);
+  ASSERT_EQ(Open(itm_), ErrorCode::kNone);
   InterruptAnOperation();
   ExpectRepairedAndWhole();
-  ASSERT_EQ(Open(itm_), 0);
-  ASSERT_EQ(Get(itm_, 1), 0);
+  ASSERT_EQ(Open(itm_), ErrorCode::kNone);
+  ASSERT_EQ(Get(itm_, 1), ErrorCode::kNone);
   EXPECT_EQ(NotesText(), "first notes");
   EXPECT_EQ(itm_.memo()->free_head(), 3u) << "the freed block, and only it, is free again";
 }

@@ -16,9 +16,9 @@ constexpr size_t kByDept = 0, kByVender = 2;
 class SequenceTest : public EquipmentTest {
  protected:
   // Reads with `step` until it fails; returns the record numbers read.
-  std::vector<uint32_t> Walk(uint16_t (*step)(DataFile&)) {
+  std::vector<uint32_t> Walk(ErrorCode (*step)(DataFile&)) {
     std::vector<uint32_t> read;
-    for (int guard = 0; guard < 1000 && step(itm_) == 0; ++guard) read.push_back(Pointer(itm_));
+    for (int guard = 0; guard < 1000 && step(itm_) == ErrorCode::kNone; ++guard) read.push_back(Pointer(itm_));
     return read;
   }
   // Adds items whose department is the given text (make "M").
@@ -28,44 +28,44 @@ class SequenceTest : public EquipmentTest {
 };
 
 TEST_F(SequenceTest, AnEmptyFileIsAtBothEnds) {
-  ASSERT_EQ(Set(itm_), 0);
+  ASSERT_EQ(Set(itm_), ErrorCode::kNone);
   EXPECT_TRUE(Eof(itm_));
   EXPECT_TRUE(Bof(itm_));
-  EXPECT_EQ(Next(itm_), 33);
-  EXPECT_EQ(SetKey(itm_, kByDept), 0);
-  EXPECT_EQ(Previous(itm_), 33);
+  EXPECT_EQ(Next(itm_), ErrorCode::kRecordNotAvailable);
+  EXPECT_EQ(SetKey(itm_, kByDept), ErrorCode::kNone);
+  EXPECT_EQ(Previous(itm_), ErrorCode::kRecordNotAvailable);
   itm_.Close();
   EXPECT_TRUE(Eof(itm_));
-  EXPECT_EQ(Next(itm_), 33);  // a closed file is not opened
+  EXPECT_EQ(Next(itm_), ErrorCode::kRecordNotAvailable);  // a closed file is not opened
   Skip(itm_, 1);
   EXPECT_FALSE(itm_.is_open());
 }
 
 TEST_F(SequenceTest, AKeyWithoutEntriesIsAtBothEndsThoughTheFileHasRecords) {
   AddItem({"", "lab", "", ""});  // no vendor: no entry in ITM:BY_VENDER
-  ASSERT_EQ(SetKey(itm_, kByVender), 0);
+  ASSERT_EQ(SetKey(itm_, kByVender), ErrorCode::kNone);
   for (int32_t n : {-3, 1}) {
     Skip(itm_, n);
     EXPECT_TRUE(Eof(itm_));
     EXPECT_TRUE(Bof(itm_));
   }
-  EXPECT_EQ(Next(itm_), 33);
-  EXPECT_EQ(Previous(itm_), 33);
+  EXPECT_EQ(Next(itm_), ErrorCode::kRecordNotAvailable);
+  EXPECT_EQ(Previous(itm_), ErrorCode::kRecordNotAvailable);
 }
 
 TEST_F(SequenceTest, KeyOrderWalksBothWaysAndStopsAtTheEnds) {
   AddDepts({"Studio", "Lab", "studio", "Archive", "Lab"});
-  ASSERT_EQ(SetKey(itm_, kByDept), 0);
+  ASSERT_EQ(SetKey(itm_, kByDept), ErrorCode::kNone);
   EXPECT_EQ(Walk(&Next), (std::vector<uint32_t>{4, 2, 5, 1, 3}));
   EXPECT_TRUE(Eof(itm_));
   EXPECT_EQ(Trimmed(ITM.DEPT), "studio");
-  EXPECT_EQ(Next(itm_), 33);
+  EXPECT_EQ(Next(itm_), ErrorCode::kRecordNotAvailable);
   EXPECT_EQ(Trimmed(ITM.DEPT), "studio");  // unchanged
   EXPECT_EQ(Pointer(itm_), 0u);
-  EXPECT_EQ(Previous(itm_), 0);  // reads the last record again
+  EXPECT_EQ(Previous(itm_), ErrorCode::kNone);  // reads the last record again
   EXPECT_EQ(Pointer(itm_), 3u);
 
-  ASSERT_EQ(SetKey(itm_, kByDept), 0);
+  ASSERT_EQ(SetKey(itm_, kByDept), ErrorCode::kNone);
   EXPECT_EQ(Walk(&Previous), (std::vector<uint32_t>{3, 1, 5, 2, 4}));
   EXPECT_TRUE(Bof(itm_));
 }
@@ -73,16 +73,16 @@ TEST_F(SequenceTest, KeyOrderWalksBothWaysAndStopsAtTheEnds) {
 TEST_F(SequenceTest, FileOrderPassesOverDeletedRecords) {
   AddDepts({"A", "B", "C", "D", "E"});
   for (uint32_t n : {1u, 3u, 5u}) {
-    ASSERT_EQ(Get(itm_, n), 0);
-    ASSERT_EQ(Delete(itm_), 0);
+    ASSERT_EQ(Get(itm_, n), ErrorCode::kNone);
+    ASSERT_EQ(Delete(itm_), ErrorCode::kNone);
   }
-  ASSERT_EQ(Set(itm_), 0);
+  ASSERT_EQ(Set(itm_), ErrorCode::kNone);
   EXPECT_EQ(Walk(&Next), (std::vector<uint32_t>{2, 4}));
-  ASSERT_EQ(Set(itm_), 0);
+  ASSERT_EQ(Set(itm_), ErrorCode::kNone);
   EXPECT_EQ(Walk(&Previous), (std::vector<uint32_t>{4, 2}));
-  ASSERT_EQ(SetAt(itm_, 3), 0);
+  ASSERT_EQ(SetAt(itm_, 3), ErrorCode::kNone);
   EXPECT_EQ(Walk(&Next), (std::vector<uint32_t>{4}));
-  ASSERT_EQ(SetAt(itm_, 4), 0);
+  ASSERT_EQ(SetAt(itm_, 4), ErrorCode::kNone);
   EXPECT_EQ(Walk(&Previous), (std::vector<uint32_t>{4, 2}));
 }
 
@@ -108,12 +108,12 @@ TEST_F(SequenceTest, SetByValueStandsOnOrBetweenEntries) {
       } else {
         Fill({c.dept, "M"});
       }
-      ASSERT_EQ(SetKeyValue(itm_, kByDept), 0);
+      ASSERT_EQ(SetKeyValue(itm_, kByDept), ErrorCode::kNone);
       EXPECT_EQ(Bof(itm_), c.bof) << c.dept << c.clear;
       EXPECT_EQ(Eof(itm_), c.eof) << c.dept << c.clear;
-      uint16_t code = forward ? Next(itm_) : Previous(itm_);
+      ErrorCode code = forward ? Next(itm_) : Previous(itm_);
       uint32_t expected = forward ? c.next : c.previous;
-      EXPECT_EQ(code, expected == 0 ? 33 : 0) << c.dept << c.clear << forward;
+      EXPECT_EQ(code, expected == 0 ? ErrorCode::kRecordNotAvailable : ErrorCode::kNone) << c.dept << c.clear << forward;
       if (expected != 0) {
         EXPECT_EQ(Pointer(itm_), expected) << c.dept << c.clear << forward;
       }
@@ -124,33 +124,33 @@ TEST_F(SequenceTest, SetByValueStandsOnOrBetweenEntries) {
 TEST_F(SequenceTest, SetByValueAndRecordNumberStandsOnThatRecord) {
   AddDepts({"Same", "Same", "Same", "Other"});
   Fill({"same", "m"});
-  ASSERT_EQ(SetKeyValue(itm_, kByDept, 2), 0);
-  ASSERT_EQ(Next(itm_), 0);
+  ASSERT_EQ(SetKeyValue(itm_, kByDept, 2), ErrorCode::kNone);
+  ASSERT_EQ(Next(itm_), ErrorCode::kNone);
   EXPECT_EQ(Pointer(itm_), 2u);
-  ASSERT_EQ(Next(itm_), 0);
+  ASSERT_EQ(Next(itm_), ErrorCode::kNone);
   EXPECT_EQ(Pointer(itm_), 3u);
-  ASSERT_EQ(SetKeyPosition(itm_, kByDept, 3), 0);  // Other, Same 1, Same 2
-  ASSERT_EQ(Previous(itm_), 0);
+  ASSERT_EQ(SetKeyPosition(itm_, kByDept, 3), ErrorCode::kNone);  // Other, Same 1, Same 2
+  ASSERT_EQ(Previous(itm_), ErrorCode::kNone);
   EXPECT_EQ(Pointer(itm_), 2u);
 }
 
 TEST_F(SequenceTest, SkipBackAfterNextReadsTheSameRecordAgain) {
   AddDepts({"C", "A", "B", "D"});
   for (bool key_order : {false, true}) {
-    ASSERT_EQ(key_order ? SetKey(itm_, kByDept) : Set(itm_), 0);
-    ASSERT_EQ(Next(itm_), 0);
-    ASSERT_EQ(Next(itm_), 0);
+    ASSERT_EQ(key_order ? SetKey(itm_, kByDept) : Set(itm_), ErrorCode::kNone);
+    ASSERT_EQ(Next(itm_), ErrorCode::kNone);
+    ASSERT_EQ(Next(itm_), ErrorCode::kNone);
     const uint32_t second = Pointer(itm_);
     Skip(itm_, -1);
     EXPECT_EQ(Pointer(itm_), second);  // SKIP reads nothing
-    ASSERT_EQ(Next(itm_), 0);
+    ASSERT_EQ(Next(itm_), ErrorCode::kNone);
     EXPECT_EQ(Pointer(itm_), second) << key_order;
     Skip(itm_, 10);  // past the end: on the last with from-the-edge
     EXPECT_TRUE(Eof(itm_));
   }
-  ASSERT_EQ(Set(itm_), 0);
+  ASSERT_EQ(Set(itm_), ErrorCode::kNone);
   Skip(itm_, 2);
-  ASSERT_EQ(Next(itm_), 0);
+  ASSERT_EQ(Next(itm_), ErrorCode::kNone);
   EXPECT_EQ(Pointer(itm_), 3u);
 }
 
@@ -159,32 +159,32 @@ TEST_F(SequenceTest, DeletingTheRecordJustReadMovesTheWalkToItsFollower) {
   std::vector<std::string> depts;
   for (int i = 0; i < 60; ++i) depts.push_back("D" + std::to_string(100 + i));
   AddDepts(depts);
-  ASSERT_EQ(SetKey(itm_, kByDept), 0);
+  ASSERT_EQ(SetKey(itm_, kByDept), ErrorCode::kNone);
   std::vector<uint32_t> kept;
-  while (Next(itm_) == 0) {
+  while (Next(itm_) == ErrorCode::kNone) {
     const uint32_t n = Pointer(itm_);
     if (n % 3 == 0) {
-      ASSERT_EQ(Delete(itm_), 0);
+      ASSERT_EQ(Delete(itm_), ErrorCode::kNone);
     } else {
       kept.push_back(n);
     }
   }
   EXPECT_EQ(kept.size(), 40u);
-  ASSERT_EQ(SetKey(itm_, kByDept), 0);
+  ASSERT_EQ(SetKey(itm_, kByDept), ErrorCode::kNone);
   EXPECT_EQ(Walk(&Next), kept);
 }
 
 TEST_F(SequenceTest, AnAddAfterTheWalksPositionClearsAtEnd) {
   AddDepts({"A", "B"});
-  ASSERT_EQ(SetKey(itm_, kByDept), 0);
-  ASSERT_EQ(Next(itm_), 0);
-  ASSERT_EQ(Next(itm_), 0);
+  ASSERT_EQ(SetKey(itm_, kByDept), ErrorCode::kNone);
+  ASSERT_EQ(Next(itm_), ErrorCode::kNone);
+  ASSERT_EQ(Next(itm_), ErrorCode::kNone);
   EXPECT_TRUE(Eof(itm_));
   const uint32_t stood_on = Pointer(itm_);
   AddItem({"C", "M"});
   Fill({"B", "M"});  // the walk stands on B still
   EXPECT_FALSE(Eof(itm_));
-  ASSERT_EQ(Next(itm_), 0);
+  ASSERT_EQ(Next(itm_), ErrorCode::kNone);
   EXPECT_EQ(Trimmed(ITM.DEPT), "C");
   EXPECT_NE(Pointer(itm_), stood_on);
   EXPECT_TRUE(Eof(itm_));
@@ -195,13 +195,13 @@ TEST_F(SequenceTest, SetThroughAKeyWalksOnInFileOrder) {
   AddItem({"B", "M", "", "Agfa"});
   AddItem({"C", "M", "", "Kodak"});
   Fill({"", "", "", "kodak"});
-  ASSERT_EQ(SetThroughKey(itm_, kByVender), 0);
+  ASSERT_EQ(SetThroughKey(itm_, kByVender), ErrorCode::kNone);
   EXPECT_EQ(Walk(&Next), (std::vector<uint32_t>{3}));
   Fill({"", "", "", "Zzz"});
-  ASSERT_EQ(SetThroughKey(itm_, kByVender), 0);
+  ASSERT_EQ(SetThroughKey(itm_, kByVender), ErrorCode::kNone);
   EXPECT_TRUE(Eof(itm_));
   EXPECT_EQ(Walk(&Previous), (std::vector<uint32_t>{1}));
-  EXPECT_HALT(SetKey(itm_, 5), 47);
+  EXPECT_HALT(SetKey(itm_, 5), ErrorCode::kInvalidRecordDeclaration);
 }
 
 // Writes on the key of a walk, across several leaves: every record is read
@@ -212,24 +212,24 @@ TEST_F(SequenceTest, WritesDuringAKeyWalkKeepItInOrder) {
   for (int i = 0; i < 60; ++i) depts.push_back("D" + std::to_string(100 + 2 * i));
   AddDepts(depts);
 
-  ASSERT_EQ(SetKey(itm_, kByDept), 0);
+  ASSERT_EQ(SetKey(itm_, kByDept), ErrorCode::kNone);
   std::vector<std::string> backward;
-  while (Previous(itm_) == 0) {
+  while (Previous(itm_) == ErrorCode::kNone) {
     backward.push_back(Trimmed(ITM.DEPT));
     const uint32_t n = Pointer(itm_);
     if (n % 4 == 0) {
-      ASSERT_EQ(Delete(itm_), 0);
+      ASSERT_EQ(Delete(itm_), ErrorCode::kNone);
     } else if (n % 4 == 1) {
       SetText(ITM.MAKE, "N");  // a greater value with the same neighbours
-      ASSERT_EQ(Put(itm_), 0);
+      ASSERT_EQ(Put(itm_), ErrorCode::kNone);
     }
   }
   std::vector<std::string> expected(depts.rbegin(), depts.rend());
   EXPECT_EQ(backward, expected);
 
-  ASSERT_EQ(SetKey(itm_, kByDept), 0);
+  ASSERT_EQ(SetKey(itm_, kByDept), ErrorCode::kNone);
   std::vector<std::string> forward;
-  while (Next(itm_) == 0) {
+  while (Next(itm_) == ErrorCode::kNone) {
     const std::string dept = Trimmed(ITM.DEPT);
     forward.push_back(dept);
     if (dept == "D150") {
@@ -253,12 +253,12 @@ TEST_F(SequenceTest, APutThatMovesAnEntryOutOfTheWalksLeafKeepsTheWalkInOrder) {
   std::vector<std::string> depts;
   for (int i = 0; i < 60; ++i) depts.push_back("D" + std::to_string(100 + i));
   AddDepts(depts);  // records 1 to 60 in key order, four leaves
-  ASSERT_EQ(SetKey(itm_, kByDept), 0);
-  for (int i = 0; i < 5; ++i) ASSERT_EQ(Next(itm_), 0);
-  ASSERT_EQ(Get(itm_, 6), 0);
+  ASSERT_EQ(SetKey(itm_, kByDept), ErrorCode::kNone);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Next(itm_), ErrorCode::kNone);
+  ASSERT_EQ(Get(itm_, 6), ErrorCode::kNone);
   SetText(ITM.DEPT, "Z");
-  ASSERT_EQ(Put(itm_), 0);
-  ASSERT_EQ(Next(itm_), 0);
+  ASSERT_EQ(Put(itm_), ErrorCode::kNone);
+  ASSERT_EQ(Next(itm_), ErrorCode::kNone);
   EXPECT_EQ(Pointer(itm_), 7u);
 }
 
@@ -268,13 +268,13 @@ TEST_F(SequenceTest, AWalkGoesOnInOrderAfterTheKeysAreBuilt) {
   std::vector<std::string> depts;
   for (int i = 59; i >= 0; --i) depts.push_back("D" + std::to_string(100 + i));  // split leaves
   AddDepts(depts);
-  ASSERT_EQ(SetKey(itm_, kByDept), 0);
+  ASSERT_EQ(SetKey(itm_, kByDept), ErrorCode::kNone);
   std::vector<uint32_t> read;
   for (int i = 0; i < 12; ++i) {
-    ASSERT_EQ(Next(itm_), 0);
+    ASSERT_EQ(Next(itm_), ErrorCode::kNone);
     read.push_back(Pointer(itm_));
   }
-  ASSERT_EQ(Build(itm_), 0);
+  ASSERT_EQ(Build(itm_), ErrorCode::kNone);
   const std::vector<uint32_t> rest = Walk(&Next);
   read.insert(read.end(), rest.begin(), rest.end());
   std::vector<uint32_t> expected;
@@ -290,7 +290,7 @@ TEST_F(SequenceTest, SetNearTheWalkReadsAtMostTheLeafBesideIt) {
   std::vector<std::string> depts;
   for (int i = 0; i < 120; ++i) depts.push_back(i % 10 == 0 ? "Other" + std::to_string(i) : "Same");
   AddDepts(depts);
-  ASSERT_EQ(SetKey(itm_, kByDept), 0);
+  ASSERT_EQ(SetKey(itm_, kByDept), ErrorCode::kNone);
   const std::vector<uint32_t> order = Walk(&Next);
   ASSERT_EQ(order.size(), depts.size());
   KeyFile& key = itm_.key(kByDept);
@@ -299,16 +299,16 @@ TEST_F(SequenceTest, SetNearTheWalkReadsAtMostTheLeafBesideIt) {
     for (long d : {-9L, -1L, 0L, 1L, 9L}) {
       const long to = long(from) + d;
       if (to < 0 || to >= long(order.size())) continue;
-      ASSERT_EQ(SetKeyPosition(itm_, kByDept, uint32_t(from + 1)), 0);
-      ASSERT_EQ(Next(itm_), 0);                      // the walk stands on order[from]
-      ASSERT_EQ(Get(itm_, order[size_t(to)]), 0);  // the key value of order[to]
+      ASSERT_EQ(SetKeyPosition(itm_, kByDept, uint32_t(from + 1)), ErrorCode::kNone);
+      ASSERT_EQ(Next(itm_), ErrorCode::kNone);                      // the walk stands on order[from]
+      ASSERT_EQ(Get(itm_, order[size_t(to)]), ErrorCode::kNone);  // the key value of order[to]
       const uint64_t before = key.node_reads();
-      ASSERT_EQ(SetKeyValue(itm_, kByDept, order[size_t(to)]), 0);
+      ASSERT_EQ(SetKeyValue(itm_, kByDept, order[size_t(to)]), ErrorCode::kNone);
       EXPECT_LE(key.node_reads() - before, d == 0 ? 0u : 1u) << "from " << from << " by " << d;
-      ASSERT_EQ(Next(itm_), 0);
+      ASSERT_EQ(Next(itm_), ErrorCode::kNone);
       EXPECT_EQ(Pointer(itm_), order[size_t(to)]);
       if (to == 0) continue;
-      ASSERT_EQ(Previous(itm_), 0);
+      ASSERT_EQ(Previous(itm_), ErrorCode::kNone);
       EXPECT_EQ(Pointer(itm_), order[size_t(to - 1)]);
     }
   }
@@ -328,11 +328,11 @@ TEST_F(SequenceTest, SetByNumberAndByPositionAtTheEdges) {
   };
   for (const auto& c : cases) {
     for (bool forward : {true, false}) {
-      ASSERT_EQ(c.key_order ? SetKeyPosition(itm_, kByDept, c.n) : SetAt(itm_, c.n), 0);
+      ASSERT_EQ(c.key_order ? SetKeyPosition(itm_, kByDept, c.n) : SetAt(itm_, c.n), ErrorCode::kNone);
       EXPECT_EQ(Bof(itm_), c.bof) << c.key_order << c.n;
       EXPECT_EQ(Eof(itm_), c.eof) << c.key_order << c.n;
       const uint32_t expected = forward ? c.next : c.previous;
-      EXPECT_EQ(forward ? Next(itm_) : Previous(itm_), expected == 0 ? 33 : 0)
+      EXPECT_EQ(forward ? Next(itm_) : Previous(itm_), expected == 0 ? ErrorCode::kRecordNotAvailable : ErrorCode::kNone)
           << c.key_order << c.n << forward;
       if (expected != 0) {
         EXPECT_EQ(Pointer(itm_), expected) << c.key_order << c.n << forward;
@@ -345,11 +345,11 @@ TEST_F(SequenceTest, SetByNumberAndByPositionAtTheEdges) {
 // halts with 37 and SET opens the key files again.
 TEST_F(SequenceTest, AClosedKeyFileHaltsTheWalkAndSetOpensIt) {
   AddDepts({"B", "A"});
-  ASSERT_EQ(SetKey(itm_, kByDept), 0);
+  ASSERT_EQ(SetKey(itm_, kByDept), ErrorCode::kNone);
   itm_.CloseKeys();
-  EXPECT_HALT(Next(itm_), 37);
-  EXPECT_HALT(GetByKey(itm_, kByDept), 37);
-  ASSERT_EQ(SetKey(itm_, kByDept), 0);
+  EXPECT_HALT(Next(itm_), ErrorCode::kFileNotOpen);
+  EXPECT_HALT(GetByKey(itm_, kByDept), ErrorCode::kFileNotOpen);
+  ASSERT_EQ(SetKey(itm_, kByDept), ErrorCode::kNone);
   EXPECT_EQ(Walk(&Next), (std::vector<uint32_t>{2, 1}));
 }
 
@@ -365,7 +365,7 @@ TEST_F(SequenceTest, AnEntryNamingNoLiveRecordHaltsTheWalkNamingTheKeyFile) {
                {"past the file", false, "names record 3", {1, 2}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(Create(itm_), 0);
+    ASSERT_EQ(Create(itm_), ErrorCode::kNone);
     AddDepts({"A", "B", "C"});
     const uint64_t second = itm_.RecordPosition(2);
     if (!c.deleted) {
@@ -379,13 +379,13 @@ TEST_F(SequenceTest, AnEntryNamingNoLiveRecordHaltsTheWalkNamingTheKeyFile) {
       WriteAll("/data/LENSLG.DAT", data);
     }
     (void)fs_->Delete("/data/VESTRAL.DMP");
-    ASSERT_EQ(SetKey(itm_, kByDept), 0);
+    ASSERT_EQ(SetKey(itm_, kByDept), ErrorCode::kNone);
     std::vector<uint32_t> read;
     try {
-      while (Next(itm_) == 0) read.push_back(Pointer(itm_));
+      while (Next(itm_) == ErrorCode::kNone) read.push_back(Pointer(itm_));
       ADD_FAILURE() << "the walk ended without a halt";
     } catch (const HaltedForTest& halt) {
-      EXPECT_EQ(halt.code, 46);
+      EXPECT_EQ(halt.code, ErrorCode::kKeyFileMustBeRebuilt);
     }
     EXPECT_EQ(read, c.read_before);
     itm_.Close();

@@ -1,9 +1,10 @@
 #include "help/help_file.h"
 
+#include "base/endian.h"
+#include "help/help_codec.h"
+
 #include <gtest/gtest.h>
 
-#include "help/help_codec.h"
-#include "platform/endian.h"
 
 namespace lenslog {
 namespace {
@@ -129,23 +130,23 @@ constexpr size_t kWindowAt = kHelpHeaderSize;
 struct Damage {
   const char* what;
   void (*apply)(Bytes&);
-  uint16_t index_error;   // 0: the index reads
-  uint16_t window_error;  // 0: the window reads
+  ErrorCode index_error;   // kNone: the index reads
+  ErrorCode window_error;  // kNone: the window reads
 };
 
 const Damage kDamages[] = {
-    {"short header", [](Bytes& b) { b.resize(5); }, kHelpBadFormat, 0},
-    {"wrong signature", [](Bytes& b) { PutU16(b.data(), 0x49DF); }, kHelpBadFormat, 0},
-    {"index offset below 7", [](Bytes& b) { PutU32(b.data() + 2, 6); }, kHelpBadFormat, 0},
-    {"index past the end", [](Bytes& b) { PutU32(b.data() + 2, uint32_t(b.size() + 1)); }, kHelpBadFormat, 0},
-    {"window past the end", [](Bytes& b) { PutU32(b.data() + b.size() - 4, uint32_t(b.size() - 3)); }, 0,
-     kHelpBadWindow},
-    {"stream longer than its window", [](Bytes& b) { b[kWindowAt + 7] = 1; }, 0, kHelpBadWindow},
-    {"stream length past the record", [](Bytes& b) { PutU16(b.data() + kWindowAt, 0xFFF0); }, 0, kHelpBadWindow},
-    {"reference outside the window", [](Bytes& b) { b[kWindowAt + 11 + 2] = 3; }, 0, kHelpBadWindow},
-    {"zero height", [](Bytes& b) { b[kWindowAt + 6] = 0; }, 0, kHelpBadWindow},
-    {"wider than the display", [](Bytes& b) { b[kWindowAt + 7] = 81; }, 0, kHelpBadWindow},
-    {"trailing index fragment", [](Bytes& b) { b.push_back('X'); }, 0, 0},
+    {"short header", [](Bytes& b) { b.resize(5); }, ErrorCode::kInvalidFormat, ErrorCode::kNone},
+    {"wrong signature", [](Bytes& b) { PutU16(b.data(), 0x49DF); }, ErrorCode::kInvalidFormat, ErrorCode::kNone},
+    {"index offset below 7", [](Bytes& b) { PutU32(b.data() + 2, 6); }, ErrorCode::kInvalidFormat, ErrorCode::kNone},
+    {"index past the end", [](Bytes& b) { PutU32(b.data() + 2, uint32_t(b.size() + 1)); }, ErrorCode::kInvalidFormat, ErrorCode::kNone},
+    {"window past the end", [](Bytes& b) { PutU32(b.data() + b.size() - 4, uint32_t(b.size() - 3)); }, ErrorCode::kNone,
+     ErrorCode::kInvalidData},
+    {"stream longer than its window", [](Bytes& b) { b[kWindowAt + 7] = 1; }, ErrorCode::kNone, ErrorCode::kInvalidData},
+    {"stream length past the record", [](Bytes& b) { PutU16(b.data() + kWindowAt, 0xFFF0); }, ErrorCode::kNone, ErrorCode::kInvalidData},
+    {"reference outside the window", [](Bytes& b) { b[kWindowAt + 11 + 2] = 3; }, ErrorCode::kNone, ErrorCode::kInvalidData},
+    {"zero height", [](Bytes& b) { b[kWindowAt + 6] = 0; }, ErrorCode::kNone, ErrorCode::kInvalidData},
+    {"wider than the display", [](Bytes& b) { b[kWindowAt + 7] = 81; }, ErrorCode::kNone, ErrorCode::kInvalidData},
+    {"trailing index fragment", [](Bytes& b) { b.push_back('X'); }, ErrorCode::kNone, ErrorCode::kNone},
 };
 
 TEST(HelpFileDamage, EachDamageIsReportedNeverRead) {

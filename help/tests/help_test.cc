@@ -1,18 +1,19 @@
 #include "help/help.h"
 
-#include <gtest/gtest.h>
-
+#include "base/endian.h"
 #include "help/help_refs.h"
 #include "picture/picture.h"
 #include "platform/bell.h"
 #include "platform/display.h"
 #include "platform/clock.h"
-#include "platform/endian.h"
 #include "platform/scripted_keyboard.h"
 #include "platform/video.h"
 #include "platform/video_text.h"
 #include "screen/tests/screen_fixture.h"
 #include "screen/window_frame.h"
+
+#include <gtest/gtest.h>
+
 
 namespace lenslog {
 namespace {

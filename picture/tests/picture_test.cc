@@ -236,7 +236,7 @@ TEST(Picture, TextsThatAreNoPicture) {
                            "@N~~9", "@N~12345678~12", "@N9.2x", "@D0", "@D13", "@D1x", "@T5",
                            "@T", "@P--P", "@PP", "@S0", "@S", "N9"}) {
     Result<Picture> p = CompilePicture(text);
-    EXPECT_EQ(p.status().code(), 11) << text;
+    EXPECT_EQ(p.status().code(), ErrorCode::kInvalidFormat) << text;
   }
 }
 

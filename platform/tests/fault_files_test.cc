@@ -82,7 +82,7 @@ TEST(FaultFilesTest, CountsEveryOperationThatChangesTheDisk) {
   ASSERT_TRUE((*f)->Read(0, &c, 1).ok());
   ASSERT_TRUE((*f)->Sync().ok());
   ASSERT_TRUE(fs.SyncDir("/d").ok());
-  ASSERT_TRUE(fs.Open("/d/A", OpenMode::kReadOnly).status().code() != 0) << "the writer denies readers";
+  ASSERT_TRUE(fs.Open("/d/A", OpenMode::kReadOnly).status().code() != ErrorCode::kNone) << "the writer denies readers";
   EXPECT_EQ(fs.operations(), 4u);
 }
 

@@ -57,20 +57,20 @@ TEST_P(FilesTest, SharingDeniesASecondWriterButNotReadersOfAReader) {
   {
     auto writer = fs_->Open(Path("B.DAT"), OpenMode::kReadWrite);
     ASSERT_TRUE(writer.ok());
-    EXPECT_EQ(fs_->Open(Path("B.DAT"), OpenMode::kReadWrite).status().code(), 5);
-    EXPECT_EQ(fs_->Open(Path("B.DAT"), OpenMode::kReadOnly).status().code(), 5);
-    EXPECT_EQ(fs_->Create(Path("B.DAT")).status().code(), 5);
+    EXPECT_EQ(fs_->Open(Path("B.DAT"), OpenMode::kReadWrite).status().code(), ErrorCode::kAccessDenied);
+    EXPECT_EQ(fs_->Open(Path("B.DAT"), OpenMode::kReadOnly).status().code(), ErrorCode::kAccessDenied);
+    EXPECT_EQ(fs_->Create(Path("B.DAT")).status().code(), ErrorCode::kAccessDenied);
   }
   auto r1 = fs_->Open(Path("B.DAT"), OpenMode::kReadOnly);
   auto r2 = fs_->Open(Path("B.DAT"), OpenMode::kReadOnly);
   EXPECT_TRUE(r1.ok());
   EXPECT_TRUE(r2.ok());
-  EXPECT_EQ(fs_->Open(Path("B.DAT"), OpenMode::kReadWrite).status().code(), 5);
+  EXPECT_EQ(fs_->Open(Path("B.DAT"), OpenMode::kReadWrite).status().code(), ErrorCode::kAccessDenied);
 }
 
 TEST_P(FilesTest, MissingFilesRenameAndDelete) {
-  EXPECT_EQ(fs_->Open(Path("NONE.DAT"), OpenMode::kReadOnly).status().code(), 2);
-  EXPECT_EQ(fs_->Delete(Path("NONE.DAT")).code(), 2);
+  EXPECT_EQ(fs_->Open(Path("NONE.DAT"), OpenMode::kReadOnly).status().code(), ErrorCode::kFileNotFound);
+  EXPECT_EQ(fs_->Delete(Path("NONE.DAT")).code(), ErrorCode::kFileNotFound);
   { ASSERT_TRUE(fs_->Create(Path("OLD")).ok()); }
   {
     auto to = fs_->Create(Path("NEW"));
@@ -136,7 +136,7 @@ TEST_F(PosixLinksTest, CreateNewNeverWritesThroughALinkAndTakesTheModeItIsGiven)
   EXPECT_EQ(Text("LENSLG.T00"), "new");
   // A directory at the name is not removed.
   std::filesystem::create_directory(Path("LENSLG.BLD"));
-  EXPECT_EQ(fs_.CreateNew(Path("LENSLG.BLD"), "").status().code(), 5);
+  EXPECT_EQ(fs_.CreateNew(Path("LENSLG.BLD"), "").status().code(), ErrorCode::kAccessDenied);
 }
 
 TEST_F(PosixLinksTest, AppendRefusesALink) {
@@ -159,7 +159,7 @@ TEST_F(PosixLinksTest, ReplacementKeepsTheLinkTheModeAndTheGroup) {
     ASSERT_TRUE(r.ok());
     EXPECT_EQ((*r)->temporary_path(), Path("LENSLG.K01.NEW").replace(dir_.size(), 0, "/other"));
     // The old file is held: another opener is refused meanwhile.
-    EXPECT_EQ(fs_.Open(Path("LENSLG.K01"), OpenMode::kReadWrite).status().code(), 5);
+    EXPECT_EQ(fs_.Open(Path("LENSLG.K01"), OpenMode::kReadWrite).status().code(), ErrorCode::kAccessDenied);
     ASSERT_TRUE((*r)->file().Write(0, "new key", 7).ok());
     ASSERT_TRUE((*r)->Install().ok());
   }
@@ -191,9 +191,13 @@ TEST_F(PosixLinksTest, ReplacementKeepsTheLinkTheModeAndTheGroup) {
 TEST(DosErrors, ErrnoMapsToDosNumbers) {
   struct Case {
     int err;
-    uint16_t dos;
-  } cases[] = {{ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4}, {EACCES, 5}, {EROFS, 5},
-               {EBADF, 6},  {ENOMEM, 8},  {EIO, 14},   {12345, 14}, {ENOSPC, kDiskFull}, {EDQUOT, kDiskFull}};
+    ErrorCode dos;
+  } cases[] = {{ENOENT, ErrorCode::kFileNotFound},     {ENOTDIR, ErrorCode::kPathNotFound},
+               {EMFILE, ErrorCode::kTooManyOpenFiles}, {EACCES, ErrorCode::kAccessDenied},
+               {EROFS, ErrorCode::kAccessDenied},      {EBADF, ErrorCode::kInvalidHandle},
+               {ENOMEM, ErrorCode::kInsufficientMemory}, {EIO, ErrorCode::kUnknownDosError},
+               {12345, ErrorCode::kUnknownDosError}, {ENOSPC, ErrorCode::kDiskFull},
+               {EDQUOT, ErrorCode::kDiskFull}};
   for (const Case& c : cases) EXPECT_EQ(DosErrorFromErrno(c.err), c.dos) << c.err;
 }
 

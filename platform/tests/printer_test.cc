@@ -232,7 +232,7 @@ TEST_F(PrinterTest, UnreachablePrinterIsKnownAtStartAndAsksOnce) {
   }
   SetDeviceFaultPrompt(nullptr);
   PrinterStream alone(PrinterPort::kLpt2);  // no prompt installed: Fail
-  EXPECT_EQ(alone.Write("x").code(), 14);
+  EXPECT_EQ(alone.Write("x").code(), ErrorCode::kUnknownDosError);
 }
 
 TEST_F(PrinterTest, FifoWithAReaderAndDeviceFileAreWrittenRaw) {

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 #include "platform/display.h"
 
 namespace lenslog {

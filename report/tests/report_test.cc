@@ -10,8 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/errors.h"
 #include "platform/files.h"
-#include "runtime/errors.h"
 #include "runtime/open_files.h"
 
 namespace lenslog {
@@ -95,7 +95,7 @@ TEST_F(ReportTest, PagesHoldExactlyThePageLengthAndTheLastIsPadded) {
                                   Detail("104") + Footer(0) + Header(2) + Detail("105") +
                                   Footer(3));
   EXPECT_EQ(g_line, 9);  // 3 + 1 + 3 padding + 2 footer lines: kept after Close
-  EXPECT_EQ(ErrorCode(), 0);
+  EXPECT_EQ(LastError(), ErrorCode::kNone);
 }
 
 TEST_F(ReportTest, SectionThatDoesNotFitGoesWholeOntoTheNextPage) {
@@ -198,7 +198,7 @@ TEST_F(ReportTest, OutputIsListedAsReportWhileOpenAndRefusedTwice) {
   setenv("LENSLOG_LPT1", ("raw:" + printer.string()).c_str(), 1);
   Report second(decl);
   second.Open();
-  EXPECT_EQ(ErrorCode(), 51);
+  EXPECT_EQ(LastError(), ErrorCode::kFileAlreadyOpen);
   second.Close();
   first.Close();
   EXPECT_FALSE(IsFileListed(path));
@@ -219,10 +219,10 @@ TEST_F(ReportTest, OutputThatCannotBeCreatedFallsBackWithTheDosError) {
   ReportDecl decl = Decl(0);
   Report report(decl);
   report.Open();
-  EXPECT_EQ(ErrorCode(), 2);  // ENOENT: "FILE NOT FOUND"
+  EXPECT_EQ(LastError(), ErrorCode::kFileNotFound);  // ENOENT: "FILE NOT FOUND"
   EXPECT_TRUE(report.is_open());
   report.Close();
-  EXPECT_EQ(ErrorCode(), 0);
+  EXPECT_EQ(LastError(), ErrorCode::kNone);
 }
 
 TEST_F(ReportTest, FailedWriteSetsTheErrorAndIsNotCounted) {
@@ -232,10 +232,10 @@ TEST_F(ReportTest, FailedWriteSetsTheErrorAndIsNotCounted) {
   Report report(decl);
   Section detail(kDetail);
   report.Open();
-  EXPECT_EQ(ErrorCode(), kDiskFull);  // the header failed
+  EXPECT_EQ(LastError(), ErrorCode::kDiskFull);  // the header failed
   int16_t line = g_line;
   report.Print(detail);
-  EXPECT_NE(ErrorCode(), 0);  // the job stopped at the first failure
+  EXPECT_NE(LastError(), ErrorCode::kNone);  // the job stopped at the first failure
   EXPECT_EQ(g_line, line);
   report.Close();
 }

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "base/end_reason.h"
+#include "base/errors.h"
 #include "platform/files.h"
-#include "runtime/end_reason.h"
-#include "runtime/errors.h"
 #include "runtime/open_files.h"
 
 namespace lenslog {
@@ -25,34 +25,34 @@ class HaltReportTest : public ::testing::Test {
 };
 
 TEST_F(HaltReportTest, ReportLines) {
-  auto lines = HaltReportLines("ERROR IN OPEN", 36, kEvening);
+  auto lines = HaltReportLines("ERROR IN OPEN", ErrorCode::kInvalidDataFile, kEvening);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "VESTRAL " + std::string(kRuntimeVersion) + "  3/07/26  9:05 pm");
   EXPECT_EQ(lines[1], "ERROR IN OPEN");
   EXPECT_EQ(lines[2], "ERROR CODE:36 INVALID DATA FILE");
   EXPECT_EQ(lines[3], "DOS ERROR :0 ");
-  EXPECT_EQ(HaltReportLines("x", 1, {2000, 12, 31, 0, 0})[0].substr(8 + kRuntimeVersion.size()),
+  EXPECT_EQ(HaltReportLines("x", ErrorCode::kInvalidFunctionNumber, {2000, 12, 31, 0, 0})[0].substr(8 + kRuntimeVersion.size()),
             " 12/31/00 12:00 am");
 }
 
 TEST_F(HaltReportTest, CodeAboveTheTableIsAnInternalError) {
-  EXPECT_EQ(HaltReportLines("x", 74, kEvening)[2], "ERROR CODE:1000 ** INTERNAL ERROR **");
-  EXPECT_EQ(HaltReportLines("x", 73, kEvening)[2], "ERROR CODE:73 MEMO FILE NOT FOUND");
+  EXPECT_EQ(HaltReportLines("x", static_cast<ErrorCode>(74), kEvening)[2], "ERROR CODE:1000 ** INTERNAL ERROR **");
+  EXPECT_EQ(HaltReportLines("x", ErrorCode::kMemoFileNotFound, kEvening)[2], "ERROR CODE:73 MEMO FILE NOT FOUND");
 }
 
 TEST_F(HaltReportTest, DosErrorChoice) {
   struct Case {
     uint16_t dos;
     int os_errno;
-    uint16_t code;
+    ErrorCode code;
     const char* line;
   } cases[] = {
-      {5, EWOULDBLOCK, 5, "DOS ERROR :32 SHARING VIOLATION"},
-      {5, EACCES, 5, "DOS ERROR :0 "},
-      {5, EACCES, 36, "DOS ERROR :5 ACCESS DENIED"},
-      {2, ENOENT, 46, "DOS ERROR :2 FILE NOT FOUND"},
-      {0, 0, 36, "DOS ERROR :0 "},
-      {40, 0, 36, "DOS ERROR :40 UNKNOWN DOS ERROR"},
+      {5, EWOULDBLOCK, ErrorCode::kAccessDenied, "DOS ERROR :32 SHARING VIOLATION"},
+      {5, EACCES, ErrorCode::kAccessDenied, "DOS ERROR :0 "},
+      {5, EACCES, ErrorCode::kInvalidDataFile, "DOS ERROR :5 ACCESS DENIED"},
+      {2, ENOENT, ErrorCode::kKeyFileMustBeRebuilt, "DOS ERROR :2 FILE NOT FOUND"},
+      {0, 0, ErrorCode::kInvalidDataFile, "DOS ERROR :0 "},
+      {40, 0, ErrorCode::kInvalidDataFile, "DOS ERROR :40 UNKNOWN DOS ERROR"},
   };
   for (const auto& c : cases) {
     SetDosError(c.dos, c.os_errno);
@@ -82,7 +82,7 @@ TEST_F(HaltReportTest, SystemReportListsTheOpenFiles) {
 TEST(OpenFiles, ASecondEntryForAPathIsRefusedAndHandlesAreReused) {
   auto a = AddOpenFile({"/d/A.DAT", 0, FileKind::kFile});
   ASSERT_TRUE(a.ok());
-  EXPECT_EQ(AddOpenFile({"/d/A.DAT", 0, FileKind::kMemo}).status().code(), 51);
+  EXPECT_EQ(AddOpenFile({"/d/A.DAT", 0, FileKind::kMemo}).status().code(), ErrorCode::kFileAlreadyOpen);
   auto b = AddOpenFile({"/d/B.DAT", 0, FileKind::kFile});
   RemoveOpenFile(*a);
   EXPECT_FALSE(IsFileListed("/d/A.DAT"));
@@ -94,9 +94,9 @@ TEST(OpenFiles, ASecondEntryForAPathIsRefusedAndHandlesAreReused) {
 }
 
 struct HaltedForTest {
-  uint16_t code;
+  ErrorCode code;
 };
-void ThrowHalt(uint16_t code) { throw HaltedForTest{code}; }
+void ThrowHalt(ErrorCode code) { throw HaltedForTest{code}; }
 
 TEST(Halt, AppendsBothReportsToTheDumpFileAndEndsWithReason72) {
   auto fs = NewMemFileSystem();
@@ -106,14 +106,14 @@ TEST(Halt, AppendsBothReportsToTheDumpFileAndEndsWithReason72) {
   SetDosError(0);
   for (int i = 0; i < 2; ++i) {
     try {
-      Halt("ERROR IN ADD", 36);
+      Halt("ERROR IN ADD", ErrorCode::kInvalidDataFile);
     } catch (const HaltedForTest& h) {
-      EXPECT_EQ(h.code, 36);
+      EXPECT_EQ(h.code, ErrorCode::kInvalidDataFile);
     }
   }
   SetHaltExitForTesting(nullptr);
   SetFiles(nullptr);
-  EXPECT_EQ(EndReason(), kEndHalt);
+  EXPECT_EQ(EndReason(), ErrorCode::kRunTimeHalt);
   auto dump = fs->Open("/start/VESTRAL.DMP", OpenMode::kReadOnly);
   ASSERT_TRUE(dump.ok());
   std::string text(size_t(*(*dump)->Size()), '\0');
@@ -139,7 +139,7 @@ TEST(Halt, TheDumpFileKeepsItsNewestReportsWithinItsCap) {
   SetDosError(0);
   for (int i = 0; i < 60; ++i) {
     try {
-      Halt("/start/LENSLG.DAT :100", kDiskFull);
+      Halt("/start/LENSLG.DAT :100", ErrorCode::kDiskFull);
     } catch (const HaltedForTest&) {
     }
   }
@@ -161,17 +161,17 @@ TEST(Halt, IoFailureNamesThePathAndASharingViolationBecomes64) {
   SetHaltExitForTesting(&ThrowHalt);
   ClearError();
   try {
-    HaltOnIoError("/d/LENSLG.DAT", Status::Error(5, EWOULDBLOCK));
+    HaltOnIoError("/d/LENSLG.DAT", Status::Error(ErrorCode::kAccessDenied, EWOULDBLOCK));
   } catch (const HaltedForTest& h) {
-    EXPECT_EQ(h.code, 64);
+    EXPECT_EQ(h.code, ErrorCode::kSharingViolation);
   }
-  EXPECT_EQ(ErrorCode(), 64);
+  EXPECT_EQ(LastError(), ErrorCode::kSharingViolation);
   SetHaltExitForTesting(nullptr);
 }
 
 TEST(HaltDeathTest, EndsTheProgramWithExitCode255) {
   RememberStartupDirectory(::testing::TempDir());
-  EXPECT_EXIT(Halt("ERROR IN OPEN", 36), ::testing::ExitedWithCode(255),
+  EXPECT_EXIT(Halt("ERROR IN OPEN", ErrorCode::kInvalidDataFile), ::testing::ExitedWithCode(255),
               "ERROR CODE:36 INVALID DATA FILE");
 }
 

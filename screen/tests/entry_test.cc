@@ -182,7 +182,7 @@ TEST_F(EntryTest, AJumpClearsTheVisitedFlagsBetweenItsEnds) {
 
 TEST_F(EntryTest, NoOpenScreenHalts) {
   RememberStartupDirectory(::testing::TempDir());  // the dump file goes there
-  SetHaltExitForTesting([](uint16_t code) { throw std::runtime_error(std::to_string(code)); });
+  SetHaltExitForTesting([](ErrorCode code) { throw std::runtime_error(std::to_string(Number(code))); });
   try {
     Accept();
     ADD_FAILURE() << "Accept returned";
@@ -379,7 +379,7 @@ TEST_F(EntryTest, AlertKeysLeaveFieldsThatEnterCannot) {
 }  // namespace
 }  // namespace lenslog
 
-#include "engine/decimal.h"
+#include "base/decimal.h"
 
 namespace lenslog {
 namespace {

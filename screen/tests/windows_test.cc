@@ -247,7 +247,7 @@ TEST_F(RuntimeWindowTest, ACtrlBreakDuringTheHaltWindowIsNotAStop) {
 }
 
 struct Halted {};
-void ThrowHalted(uint16_t) { throw Halted{}; }
+void ThrowHalted(ErrorCode) { throw Halted{}; }
 
 TEST_F(RuntimeWindowTest, InstalledHaltShowsItsReportInTheWindow) {
   std::unique_ptr<FileSystem> fs = NewMemFileSystem();
@@ -256,7 +256,7 @@ TEST_F(RuntimeWindowTest, InstalledHaltShowsItsReportInTheWindow) {
   SetHaltExitForTesting(&ThrowHalted);
   InstallRuntimeWindows();
   Keys({keys::kEnter});
-  EXPECT_THROW(Halt("ERROR IN ADD", 36), Halted);
+  EXPECT_THROW(Halt("ERROR IN ADD", ErrorCode::kInvalidDataFile), Halted);
   SetHaltWindow(nullptr);
   SetDeviceFaultPrompt({});
   SetDiskWriteFaultPrompt({});

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 
 namespace lenslog {
 namespace {

@@ -9,7 +9,7 @@
 #include <set>
 #include <sstream>
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 #include "tools/helpc/help_markup.h"
 
 namespace lenslog {

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   }
   auto text = ReadAll(argv[1]);
   if (!text.ok()) {
-    std::fprintf(stderr, "helpc: cannot read %s (DOS error %u)\n", argv[1], text.status().code());
+    std::fprintf(stderr, "helpc: cannot read %s (DOS error %u)\n", argv[1], lenslog::Number(text.status().code()));
     return 1;
   }
   const lenslog::HelpCompileResult compiled = lenslog::CompileHelpSource(*text);
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   const lenslog::Status written = lenslog::WriteHelpFile(lenslog::PosixFileSystem(), argv[2],
                                                          compiled.source.signature, compiled.source.windows);
   if (!written.ok()) {
-    std::fprintf(stderr, "helpc: cannot write %s (DOS error %u)\n", argv[2], written.code());
+    std::fprintf(stderr, "helpc: cannot write %s (DOS error %u)\n", argv[2], lenslog::Number(written.code()));
     return 1;
   }
   return 0;

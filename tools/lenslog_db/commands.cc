@@ -22,7 +22,7 @@
 #include "engine/sequence.h"
 #include "picture/calendar.h"
 #include "platform/lock_holder.h"
-#include "runtime/errors.h"
+#include "base/errors.h"
 #include "runtime/halt.h"
 #include "tools/lenslog_db/csv.h"
 #include "tools/lenslog_db/field_values.h"
@@ -38,19 +38,12 @@
 namespace lenslog {
 namespace {
 
-constexpr uint16_t kFileNotFound = 2;
-constexpr uint16_t kAccessDenied = 5;
-constexpr uint16_t kRecordNotFound = 35;
-constexpr uint16_t kKeyFileMustBeRebuilt = 46;
-constexpr uint16_t kInvalidKeyFile = 38;  // returned by the open only for a damaged key file
 
 // A key file missing or damaged: built again from the records, as at start.
-bool KeysToRebuild(uint16_t code) { return code == kKeyFileMustBeRebuilt || code == kInvalidKeyFile; }
-constexpr uint16_t kOpenedReadOnly = 67;
+bool KeysToRebuild(ErrorCode code) { return code == ErrorCode::kKeyFileMustBeRebuilt || code == ErrorCode::kInvalidKeyFile; }
 
 EquipmentBuffers Buffers() { return {reinterpret_cast<uint8_t*>(&ITM), reinterpret_cast<uint8_t*>(ITM_NOTES)}; }
 
-std::string Code(uint16_t code) { return std::string(ErrorTextFor(code)) + " (" + std::to_string(code) + ")"; }
 
 std::vector<const EquipmentField*> AllFields() {
   std::vector<const EquipmentField*> fields;
@@ -183,19 +176,19 @@ class Session {
   }
 
   // The refusal of files that could not be opened, in words.
-  int Refused(uint16_t code, bool writing) {
+  int Refused(ErrorCode code, bool writing) {
     const std::string path = DataPath();
-    if (code == kFileNotFound) return Fail(kExitUnusable, "no equipment file " + path);
-    if (code == kOpenedReadOnly && writing && !Writable(path)) {
+    if (code == ErrorCode::kFileNotFound) return Fail(kExitUnusable, "no equipment file " + path);
+    if (code == ErrorCode::kFileOpenedReadOnly && writing && !Writable(path)) {
       return Fail(kExitUnusable, path + " is write-protected: " + CommandName() + " changes the files");
     }
-    if (code == kAccessDenied || code == kOpenedReadOnly) {
+    if (code == ErrorCode::kAccessDenied || code == ErrorCode::kFileOpenedReadOnly) {
       if (::access(path.c_str(), R_OK) != 0) return Fail(kExitUnusable, path + " cannot be read: permission denied");
       return Fail(kExitUnusable, "the equipment files in " + line_.directory + " are in use by " + Holder(path));
     }
     const char* hint = KeysToRebuild(code) ? "; lenslog-db build rebuilds the key files"
                                                      : "; lenslog-db check tells more";
-    return Fail(kExitUnusable, path + " cannot be used: " + Code(code) + hint);
+    return Fail(kExitUnusable, path + " cannot be used: " + ErrorTextAndNumber(code) + hint);
   }
 
   std::string CommandName() const {
@@ -217,18 +210,18 @@ class Session {
     const std::string path = DataPath();
     const std::optional<DataHeader> stored = StoredHeader(path);
     const uintmax_t size_before = FileSize(path);
-    uint16_t code = Open(file_);
+    ErrorCode code = Open(file_);
     if (stored && BulkAddPending(*stored) && file_.is_open()) {
       const uintmax_t records = (size_before - std::min(size_before, FileSize(path))) / stored->record_length;
       err_ << "lenslog-db: removed the " << records << " records of an interrupted import or sample from " << path
            << "\n";
     }
-    if (code == kFileNotFound && create) code = Create(file_);
+    if (code == ErrorCode::kFileNotFound && create) code = Create(file_);
     if (KeysToRebuild(code)) {
       err_ << "lenslog-db: rebuilding key files for " << DataPath() << "\n";
       code = Build(file_);
     }
-    if (code == 0) return std::nullopt;
+    if (code == ErrorCode::kNone) return std::nullopt;
     return Refused(code, true);
   }
 
@@ -236,14 +229,14 @@ class Session {
   // interrupted change, a missing key file) and may write, they make it
   // first; else they are refused.
   std::optional<int> OpenForReading() {
-    uint16_t code;
+    ErrorCode code;
     {
       ReadOnlyScope read_only;
       code = Open(file_);
     }
     const std::optional<DataHeader> stored = StoredHeader(DataPath());
-    if (code == kOpenedReadOnly && !(stored && ChangePending(*stored))) return std::nullopt;
-    if (code != kOpenedReadOnly && !KeysToRebuild(code)) return Refused(code, false);
+    if (code == ErrorCode::kFileOpenedReadOnly && !(stored && ChangePending(*stored))) return std::nullopt;
+    if (code != ErrorCode::kFileOpenedReadOnly && !KeysToRebuild(code)) return Refused(code, false);
     file_.Close();
     const std::string path = DataPath();
     if (!Writable(path) || !Writable(DirName(path))) {
@@ -300,7 +293,7 @@ class Session {
   int Export() { return Rows(AllFields()); }
 
   int GetRecord() {
-    if (Get(file_, line_.record) == kRecordNotFound) {
+    if (Get(file_, line_.record) == ErrorCode::kRecordNotFound) {
       return Fail(kExitBadInput, "there is no record " + std::to_string(line_.record));
     }
     return kExitOk;
@@ -442,7 +435,7 @@ class Session {
     if (!outcome.failure.ok()) {
       const int err = outcome.failure.os_errno();
       return Fail(kExitUnusable, "cannot write " + outcome.failed_path + ": " +
-                                     (err != 0 ? ErrnoText(err) : Code(outcome.failure.code())) +
+                                     (err != 0 ? ErrnoText(err) : ErrorTextAndNumber(outcome.failure.code())) +
                                      "; nothing was " + verb);
     }
     added = outcome.added;
@@ -473,16 +466,16 @@ class Session {
 
   int Rebuild() {
     if (std::optional<int> refused = Unavailable(OpenMode::kReadWrite)) return *refused;
-    uint16_t code = Build(file_);
-    out_ << "rebuilt " << std::to_string(file_.key_count()) << " key files" << (code != 0 ? ": " + Code(code) : "")
+    ErrorCode code = Build(file_);
+    out_ << "rebuilt " << std::to_string(file_.key_count()) << " key files" << (code != ErrorCode::kNone ? ": " + ErrorTextAndNumber(code) : "")
          << "\n";
     return kExitOk;
   }
 
   int PackFiles() {
     if (std::optional<int> refused = Unavailable(OpenMode::kReadWrite)) return *refused;
-    uint16_t code = Pack(file_);
-    out_ << "packed: " << std::to_string(file_.records()) << " records" << (code != 0 ? ": " + Code(code) : "")
+    ErrorCode code = Pack(file_);
+    out_ << "packed: " << std::to_string(file_.records()) << " records" << (code != ErrorCode::kNone ? ": " + ErrorTextAndNumber(code) : "")
          << "\n";
     return kExitOk;
   }
@@ -494,7 +487,7 @@ class Session {
     if (!Files().Exists(path)) return Fail(kExitUnusable, "no equipment file " + path);
     auto probe = Files().Open(path, mode);
     if (probe.ok()) return std::nullopt;
-    if (mode == OpenMode::kReadWrite && !Writable(path)) return Refused(kOpenedReadOnly, true);
+    if (mode == OpenMode::kReadWrite && !Writable(path)) return Refused(ErrorCode::kFileOpenedReadOnly, true);
     return Refused(probe.status().code(), mode == OpenMode::kReadWrite);
   }
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/decimal.h"
+#include "base/cp437.h"
+#include "base/decimal.h"
 #include "picture/calendar.h"
 #include "picture/picture.h"
-#include "platform/cp437.h"
 
 namespace lenslog {
 namespace {

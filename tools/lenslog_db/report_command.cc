@@ -37,14 +37,13 @@ Listings ListingsOf(ReportKind kind) {
   return {REPORT_DT, REPORT_D, REPORT_D2, "DEPT.TXT"};
 }
 
-constexpr uint16_t kOpenedReadOnly = 67;  // how an open through ReadOnlyScope succeeds
 
 // CON := the control record, blank when there is none.
 void ReadOwner() {
   std::memset(&CON, ' ', sizeof CON);
   ReadOnlyScope read_only;
-  const uint16_t opened = Open(CON_FILE);
-  if ((opened == 0 || opened == kOpenedReadOnly) && Get(CON_FILE, 1) != 0) std::memset(&CON, ' ', sizeof CON);
+  const ErrorCode opened = Open(CON_FILE);
+  if ((opened == ErrorCode::kNone || opened == ErrorCode::kFileOpenedReadOnly) && Get(CON_FILE, 1) != ErrorCode::kNone) std::memset(&CON, ' ', sizeof CON);
   CON_FILE.Close();
 }
 

@@ -5,8 +5,8 @@
 #include <numeric>
 
 #include "app/declarations.h"
-#include "engine/collate.h"
-#include "engine/decimal.h"
+#include "base/collate.h"
+#include "base/decimal.h"
 #include "engine/key_listing.h"
 #include "engine/key_value.h"
 #include "engine/records.h"
@@ -135,7 +135,7 @@ uint64_t Selection::ForEach(DataFile& file, const std::function<bool(uint32_t)>&
   if (key_) return WalkKey(file, *key_, descending_, write);
   uint64_t count = 0;
   Set(file);
-  while (Next(file) == 0) {
+  while (Next(file) == ErrorCode::kNone) {
     if (!Selected()) continue;
     ++count;
     if (!write(Pointer(file))) break;
@@ -158,7 +158,7 @@ uint64_t Selection::WalkKey(DataFile& file, size_t key, bool backward,
   auto left_out = [&] {
     if (!key_empty_first_ || (decl.flags & kKeyKeepEmpty)) return true;
     Set(file);
-    while (step() == 0) {
+    while (step() == ErrorCode::kNone) {
       if (KeyValueEmpty(decl, BuildKeyValue(decl, file.record()).data()) && !take()) return false;
     }
     return true;
@@ -168,7 +168,7 @@ uint64_t Selection::WalkKey(DataFile& file, size_t key, bool backward,
   KeyListing listing(file, key);
   if (!backward && !left_out()) return count;
   SetKey(file, key);
-  while (step() == 0) {
+  while (step() == ErrorCode::kNone) {
     listing.Met(Pointer(file));
     if (!take()) return count;
   }
@@ -199,7 +199,7 @@ uint64_t Selection::Sorted(DataFile& file, const std::function<bool(uint32_t)>& 
   std::vector<uint8_t> values;
   std::vector<uint32_t> numbers;
   Set(file);
-  while (Next(file) == 0) {
+  while (Next(file) == ErrorCode::kNone) {
     if (!Selected()) continue;
     values.resize(values.size() + width);
     SortValue(values.data() + values.size() - width);
@@ -214,7 +214,7 @@ uint64_t Selection::Sorted(DataFile& file, const std::function<bool(uint32_t)>& 
   std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return descending_ ? before(b, a) : before(a, b); });
   uint64_t count = 0;
   for (uint32_t i : order) {
-    if (Get(file, numbers[i]) != 0) continue;
+    if (Get(file, numbers[i]) != ErrorCode::kNone) continue;
     ++count;
     if (!write(numbers[i])) break;
   }

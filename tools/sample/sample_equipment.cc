@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/decimal.h"
+#include "base/decimal.h"
 #include "picture/calendar.h"
 #include "picture/picture.h"
 

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 #include "platform/ctrl_break.h"
 #include "platform/key_names.h"
 #include "platform/keyboard.h"

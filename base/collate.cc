@@ -1,4 +1,4 @@
-#include "engine/collate.h"
+#include "base/collate.h"
 
 #include <array>
 #include <cstring>

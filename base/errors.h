@@ -4,27 +4,31 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
-#include "platform/status.h"
+#include "base/error_code.h"
+#include "base/status.h"
 
 namespace lenslog {
 
 inline constexpr uint16_t kErrorTableSize = 74;
 
-// The table text of a code: "" for 0 and 28, "UNKNOWN ERROR" above 73 but
-// for the codes this run time adds from 100 on (100 "DISK FULL").
-std::string_view ErrorTextFor(uint16_t code);
+// The table text of a code: "" for kNone and 28, "UNKNOWN ERROR" above 73
+// but for the codes this run time adds from 100 on (kDiskFull).
+std::string_view ErrorTextFor(ErrorCode code);
+// The text and the number, as messages in words give them: "RECORD NOT FOUND (35)".
+std::string ErrorTextAndNumber(ErrorCode code);
 // True for a code the table holds a text for: 0 to 73 and the added ones.
-bool InErrorTable(uint16_t code);
+bool InErrorTable(ErrorCode code);
 
-uint16_t ErrorCode();
-std::string_view ErrorText();  // ErrorTextFor(ErrorCode())
+ErrorCode LastError();
+std::string_view ErrorText();  // ErrorTextFor(LastError())
 uint16_t DosError();           // the last DOS error number, 0 = none
 int OsErrno();                 // the errno behind the last DOS error, 0 = none
 
 void ClearError();
-void SetError(uint16_t code);
+void SetError(ErrorCode code);
 // Sets the last error from a failed call of the files layer: its DOS code
 // becomes the last error and the DOS error.
 void SetError(const Status& status);

@@ -1,4 +1,4 @@
-#include "engine/decimal.h"
+#include "base/decimal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,6 @@
 namespace lenslog {
 namespace {
 
-constexpr uint16_t kInvalidData = 13;
 constexpr int kMaxTextDigits = 18;  // what an int64_t always holds
 
 int64_t Pow10(int n) {
@@ -45,17 +44,17 @@ Result<Decimal> Decimal::FromText(std::string_view text, int places) {
       after_point = 0;
       continue;
     }
-    if (!IsDigit(c)) return Status::Error(kInvalidData);
+    if (!IsDigit(c)) return Status::Error(ErrorCode::kInvalidData);
     if (after_point >= 0 && ++after_point > places) {
-      if (c != '0') return Status::Error(kInvalidData);  // would lose a digit
+      if (c != '0') return Status::Error(ErrorCode::kInvalidData);  // would lose a digit
       continue;
     }
-    if (++digits > kMaxTextDigits) return Status::Error(kInvalidData);
+    if (++digits > kMaxTextDigits) return Status::Error(ErrorCode::kInvalidData);
     units = units * 10 + (c - '0');
   }
   int missing_places = places - (after_point < 0 ? 0 : std::min(after_point, places));
   // The places still to add count as digits too: 18 digits always fit.
-  if (digits + missing_places > kMaxTextDigits) return Status::Error(kInvalidData);
+  if (digits + missing_places > kMaxTextDigits) return Status::Error(ErrorCode::kInvalidData);
   units *= Pow10(missing_places);
   return Decimal(negative ? -units : units, places);
 }
@@ -86,7 +85,7 @@ Status PackDecimal(const Decimal& value, std::span<uint8_t> field) {
     size_t byte = field.size() - 1 - i / 2;
     bytes[byte] |= (i % 2 == 0) ? digit : uint8_t(digit << 4);
   }
-  if (magnitude != 0) return Status::Error(kInvalidData);
+  if (magnitude != 0) return Status::Error(ErrorCode::kInvalidData);
   if (value.units() < 0) bytes[0] |= 0x80;
   std::copy(bytes, bytes + field.size(), field.begin());
   return Status::Ok();

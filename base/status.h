@@ -1,14 +1,17 @@
 // The one result type of every call that can fail.
 //
-// A Status carries a 16-bit error code of the run time's error table: codes 1
-// to 18 are DOS error numbers with DOS's meanings (the files layer turns every
-// errno into one of them in one place, dos_errors.cc), 19 and above are the run
-// time's own. 0 is success. The errno that caused a DOS-class code is kept
-// beside it for the halt report and for messages that name the OS error.
+// A Status carries an error code of the run time's error table (base/error_code.h):
+// codes 1 to 18 are DOS error numbers with DOS's meanings (the files layer turns
+// every errno into one of them in one place, platform/dos_errors.cc), 19 and
+// above are the run time's own. kNone is success. The errno that caused a
+// DOS-class code is kept beside it for the halt report and for messages that
+// name the OS error.
 #pragma once
 
 #include <cstdint>
 #include <utility>
+
+#include "base/error_code.h"
 
 namespace lenslog {
 
@@ -16,17 +19,17 @@ class Status {
  public:
   Status() = default;
   static Status Ok() { return Status(); }
-  static Status Error(uint16_t code, int os_errno = 0) { return Status(code, os_errno); }
+  static Status Error(ErrorCode code, int os_errno = 0) { return Status(code, os_errno); }
 
-  bool ok() const { return code_ == 0; }
-  uint16_t code() const { return code_; }
+  bool ok() const { return code_ == ErrorCode::kNone; }
+  ErrorCode code() const { return code_; }
   int os_errno() const { return os_errno_; }
 
   friend bool operator==(const Status&, const Status&) = default;
 
  private:
-  Status(uint16_t code, int os_errno) : code_(code), os_errno_(os_errno) {}
-  uint16_t code_ = 0;
+  Status(ErrorCode code, int os_errno) : code_(code), os_errno_(os_errno) {}
+  ErrorCode code_ = ErrorCode::kNone;
   int os_errno_ = 0;
 };
 

@@ -1,4 +1,4 @@
-#include "engine/decimal.h"
+#include "base/decimal.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ TEST(Decimal, PacksDigitsMostSignificantFirstWithTheSignInTheFirstByte) {
 
 TEST(Decimal, RefusesAValueTooWideForTheFieldAndKeepsTheField) {
   Bytes b = Pack(42);
-  EXPECT_EQ(PackDecimal(Decimal::FromCents(100000000000), b).code(), 13);
+  EXPECT_EQ(PackDecimal(Decimal::FromCents(100000000000), b).code(), ErrorCode::kInvalidData);
   EXPECT_EQ(b, Pack(42));
 }
 
@@ -60,7 +60,7 @@ TEST(Decimal, TextRoundTripsExactly) {
     EXPECT_EQ(d->ToText(), c.out) << c.in;
   }
   for (const char* bad : {"1.234", "12a", "1.2.3", "--1", "1234567890123456789", "999999999999999999"}) {
-    EXPECT_EQ(Decimal::FromText(bad, 2).status().code(), 13) << bad;
+    EXPECT_EQ(Decimal::FromText(bad, 2).status().code(), ErrorCode::kInvalidData) << bad;
   }
 }
 

@@ -1,13 +1,15 @@
-#include "runtime/errors.h"
+#include "base/errors.h"
 
-#include <array>
+#include <iterator>
+#include <ostream>
 
 #include "platform/files.h"
 
 namespace lenslog {
 namespace {
 
-constexpr std::array<std::string_view, kErrorTableSize> kErrorTable = {
+// Index = code.
+constexpr std::string_view kErrorTable[] = {
     "",
     "INVALID FUNCTION NUMBER",
     "FILE NOT FOUND",
@@ -83,49 +85,59 @@ constexpr std::array<std::string_view, kErrorTableSize> kErrorTable = {
     "RUN TIME HALT",
     "MEMO FILE NOT FOUND",
 };
+static_assert(std::size(kErrorTable) == kErrorTableSize);
+static_assert(kErrorTableSize == Number(ErrorCode::kMemoFileNotFound) + 1);
 
-// Codes of this run time's own beyond the table's 74, numbered from 100 so
-// that the codes above 73 keep their "UNKNOWN ERROR".
+// This run time's own codes beyond the table's 74, numbered from 100 so that
+// the codes above 73 keep their "UNKNOWN ERROR".
 struct AddedError {
-  uint16_t code;
+  ErrorCode code;
   std::string_view text;
 };
 constexpr AddedError kAddedErrors[] = {
-    {kDiskFull, "DISK FULL"},
+    {ErrorCode::kDiskFull, "DISK FULL"},
 };
 
-uint16_t g_code = 0;
+ErrorCode g_code = ErrorCode::kNone;
 uint16_t g_dos = 0;
 int g_errno = 0;
 
 }  // namespace
 
-std::string_view ErrorTextFor(uint16_t code) {
-  if (code < kErrorTableSize) return kErrorTable[code];
+std::string_view ErrorTextFor(ErrorCode code) {
+  if (Number(code) < kErrorTableSize) return kErrorTable[Number(code)];
   for (const AddedError& e : kAddedErrors) {
     if (e.code == code) return e.text;
   }
   return "UNKNOWN ERROR";
 }
 
-bool InErrorTable(uint16_t code) {
-  if (code < kErrorTableSize) return true;
+bool InErrorTable(ErrorCode code) {
+  if (Number(code) < kErrorTableSize) return true;
   for (const AddedError& e : kAddedErrors) {
     if (e.code == code) return true;
   }
   return false;
 }
 
-uint16_t ErrorCode() { return g_code; }
+std::string ErrorTextAndNumber(ErrorCode code) {
+  return std::string(ErrorTextFor(code)) + " (" + std::to_string(Number(code)) + ")";
+}
+
+std::ostream& operator<<(std::ostream& out, ErrorCode code) {
+  return out << Number(code) << ' ' << ErrorTextFor(code);
+}
+
+ErrorCode LastError() { return g_code; }
 std::string_view ErrorText() { return ErrorTextFor(g_code); }
 uint16_t DosError() { return g_dos; }
 int OsErrno() { return g_errno; }
 
-void ClearError() { g_code = 0; }
-void SetError(uint16_t code) { g_code = code; }
+void ClearError() { g_code = ErrorCode::kNone; }
+void SetError(ErrorCode code) { g_code = code; }
 void SetError(const Status& status) {
   g_code = status.code();
-  if (status.code() != 0 && (status.code() < 19 || status.code() == kDiskFull)) SetDosError(status.code(), status.os_errno());
+  if (IsDosError(status.code())) SetDosError(Number(status.code()), status.os_errno());
 }
 void SetDosError(uint16_t dos, int os_errno) {
   g_dos = dos;
