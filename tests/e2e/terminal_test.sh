@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The terminal layer in a real terminal (tmux): the keys of every kind come
 # out as their codes, colours and frames are drawn, a small window shows the
-# size notice, and the terminal is put back on every way out.
+# size notice, the terminal is put back on every way out, Ctrl-Z and fg in
+# a job-control shell leave and take up the terminal's modes, NO_COLOR= keeps
+# the colours and TERM=dumb is refused before anything is sent.
 #   terminal_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -209,11 +211,14 @@ S capture-pane -p -e | sed -n 1p | grep -qF $'\e[97m\e[44m' || fail "NO_COLOR=: 
 S send-keys C-x
 expect_restored "NO_COLOR=" 0
 
-# TERM=dumb: told so on standard error, exit 1, nothing sent to the terminal.
+# TERM=dumb: the program says so, ends with exit status 1, and sends nothing
+# to the terminal nor makes a file.
+mkdir "$work/dumb"
 status=0
-TERM=dumb script -qec "$demo" "$work/dumb.typescript" >"$work/dumb.out" 2>&1 || status=$?
+(cd "$work/dumb" && TERM=dumb script -qec "$build/app/lenslog" /dev/null) >"$work/dumb.out" 2>&1 || status=$?
 [ "$status" = 1 ] || fail "TERM=dumb: exit status $status, wanted 1"
 grep -qF "Lenslog needs a terminal that can move the cursor (TERM=dumb)" "$work/dumb.out" ||
   fail "TERM=dumb: no message"
 grep -q $'\e' "$work/dumb.out" && fail "TERM=dumb: escape sequences written"
+[ -z "$(ls -A "$work/dumb")" ] || fail "TERM=dumb: files made: $(ls -A "$work/dumb")"
 echo "terminal_test: passed"
