@@ -85,6 +85,11 @@ TEST(TerminalSettings, EnterBytesEndWithTheKeyboardProtocol) {
   EXPECT_EQ(TerminalEnterBytes(KeyboardProtocol::kModifyOtherKeys),
             "\x1b[?1049h\x1b[?7l\x1b=\x1b[?2004h\x1b[>4;2m");
   EXPECT_EQ(TooSmallNotice(60, 20), "Lenslog needs 80 x 25, this terminal is 60 x 20");
+  // modifyOtherKeys goes back to what the user had, not off.
+  const std::string reset(TerminalResetBytes(false));
+  EXPECT_NE(reset.find("\x1b[>4m"), std::string::npos);
+  EXPECT_EQ(reset.find("\x1b[>4;"), std::string::npos);
+  EXPECT_EQ(TerminalResetBytes(true), "\x1b>\x1b[?7h\x1b[?25h\x1b[?1049l\x1b[0m");
 }
 
 TEST(KeyNames, NameEveryKindOfCode) {
