@@ -5,6 +5,7 @@
 #   and a start of Lenslog: no record is lost or changed, the link's target
 #   keeps every byte, and a stray keeps its bytes unless the command needs
 #   its name (pack and its .T00 / .M00);
+# - data, key and notes files that are links stay links to the new files;
 # - pack keeps the files' mode 600 and their group;
 # - a key entry naming no record stops list --by dept with the key file's
 #   name; a key file cut short is rebuilt at the next start;
@@ -86,6 +87,24 @@ for name in LENSLG.T00 LENSLG.M00 LENSLG.KTP LENSLG.BLD VESTRAL.DMP; do
       fi
     done
   done
+done
+
+# --- data, key and notes files that are links: used as set up, and a pack or
+# a rebuild writes the new files beside what the links name
+d="$work/linked"
+cp -a "$base" "$d"
+mkdir "$work/elsewhere"
+for f in LENSLG.DAT LENSLG.K01 LENSLG.MEM; do
+  mv "$d/$f" "$work/elsewhere/$f"
+  ln -s "$work/elsewhere/$f" "$d/$f"
+done
+for command in pack build; do
+  "$db" -C "$d" $command >/dev/null 2>"$work/err" || note "$command over links failed: $(cat "$work/err")"
+  for f in LENSLG.DAT LENSLG.K01 LENSLG.MEM; do
+    [ -L "$d/$f" ] && [ -f "$work/elsewhere/$f" ] || note "after $command $f is no longer a link to its file"
+  done
+  [ "$(records "$d")" = "$sound" ] || note "$command over links changed the records"
+  "$db" -C "$d" check >/dev/null 2>&1 || note "check after $command over links found problems"
 done
 
 # --- pack keeps the mode and the group
