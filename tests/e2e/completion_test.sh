@@ -41,7 +41,11 @@ lenslog-db |info list get add put delete build pack check export import sample h
 lenslog-db -|-C --csv --json --help --version
 lenslog-db -C /tmp li|list
 lenslog-db list --by |dept make vendor
-lenslog-db list -|--by --csv --json
+lenslog-db list -|--by --where --sort --desc --csv --json
+lenslog-db list --sort |DEPT COST PURCHASED VENDER
+lenslog-db list --sort c|cost city contact
+lenslog-db list --where c|cost= city= contact=
+lenslog-db list --where COST=|
 lenslog-db add D|DEPT= DISC=
 lenslog-db add dept=Studio ve|vender=
 lenslog-db -C /tmp put 3 MO|MODEL=
@@ -53,9 +57,14 @@ lenslog-db sample 40 --seed |
 lenslog-db import -|--csv --delimiter
 lenslog-db import --csv |- completion_test.sh
 lenslog-db report |dept make vendor
+lenslog-db report dept |
 lenslog-db report dept -|-o --printer --utf8
 lenslog-db report make --printer |1 2
 lenslog-db report vendor -o |completion_test.sh
+lenslog-db find |
+lenslog-db find Canon -|--field --by --where --sort --desc --csv --json
+lenslog-db find Canon --field |DEPT MAKE NOTES
+lenslog-db find Canon --by |dept make vendor
 CASES
 
 # The completion against the program's own help: the same commands, every
