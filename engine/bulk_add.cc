@@ -51,7 +51,9 @@ class BulkJob {
   BulkAddOutcome Run(const NextRecord& next) {
     BulkAddOutcome outcome;
     outcome.failure = Append(next, outcome.added, outcome.failed_path, outcome.stopped);
-    if (!outcome.ok()) {
+    // Nothing to add is undone as a failure is: the files stay as they were,
+    // to the byte.
+    if (!outcome.ok() || outcome.added == 0) {
       DataHeader& h = f_.header();
       MarkBulkAdd(h, memo_blocks_);
       // A failed rollback leaves the marker: the next open rolls back.

@@ -90,6 +90,9 @@ grep -q 'cannot write .*/LENSLG\.\(DAT\|MEM\): File too large; nothing was impor
   fail "failed import: $(cat "$work/err")"
 [ "$(digest "$f")" = "$before" ] || fail "a failed import left something behind"
 expect 0 -C "$f" check
+# A header without rows adds nothing and changes no byte.
+out=$(printf 'dept;make\r\n' | "$db" -C "$f" import --csv - 2>"$work/err") || fail "empty import: $(cat "$work/err")"
+[ "$out" = "imported 0 records" ] && [ "$(digest "$f")" = "$before" ] || fail "an empty import: $out"
 
 # --- streaming output: a full disk fails loudly, a closed pipe quietly
 "$db" -C "$s" export >/dev/full 2>"$work/err"; got=$?
