@@ -138,9 +138,42 @@ while [ "$round" -lt "$rounds" ] && [ "$SECONDS" -lt "$deadline" ]; do
   [ "$failures" -eq 0 ] || break
 done
 
+# Then large imports alone, each killed at a random moment of its run: all
+# its rows or none, the check changing no byte, the rest as the log says.
+big_rows=20000
+"$db" -C "$work/big" sample "$big_rows" --seed 13 >/dev/null || fail "sample for the large import"
+"$db" -C "$work/big" export --csv | awk -F, -v OFS=, 'NR > 1 { $3 = "@TAG@" } { print }' >"$work/big.csv"
+big_kills=0 big_whole=0
+for k in $(seq 1 10); do
+  [ "$failures" -eq 0 ] || break
+  tag="Ibig$k"
+  sed "s/@TAG@/$tag/" "$work/big.csv" >"$work/big.$k.csv"
+  setsid "$db" -C "$d" import --csv "$work/big.$k.csv" >/dev/null 2>&1 &
+  pid=$!
+  sleep "0.$((RANDOM % 2))$((RANDOM % 10))"
+  kill -KILL -- "-$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  for _ in $(seq 200); do ps -o stat= -p "$pid" | grep -qv '^Z' || break; sleep 0.01; done
+  before=$(digest)
+  "$db" -C "$d" check >/dev/null 2>&1
+  [ "$(digest)" = "$before" ] || fail "large import $k: check changed the files"
+  read_files
+  "$db" -C "$d" check >"$work/check" 2>&1 || fail "large import $k: check after the repair: $(cat "$work/check")"
+  n=$(echo "$imports" | awk -v t="$tag" '$1 == t { print $2 }')
+  big_kills=$((big_kills + 1))
+  if [ -n "$n" ]; then
+    [ "$n" -eq "$big_rows" ] || fail "large import $k: $n of its $big_rows rows"
+    big_whole=$((big_whole + 1))
+    echo "import $n $tag" >>"$log"
+  fi
+  [ "$now" = "$(expected "$log")" ] && [ "$imports" = "$(expected_imports "$log")" ] ||
+    fail "large import $k: the other records changed"
+done
+
 statements=$(grep -c '^begin' "$log")
 echo "kill_soak_test: $round kills, $killed_inside inside a statement, $repaired inside the engine's writes, $statements statements"
 echo "kill_soak_test: $killed_imports kills inside an import ($whole_imports after its rows were in), $(grep -c '^import' "$log") imports whole"
+echo "kill_soak_test: $big_kills kills of an import of $big_rows rows ($big_whole after its rows were in)"
 if [ "$failures" -ne 0 ]; then
   echo "kill_soak_test: $failures failures"
   exit 1
