@@ -31,8 +31,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/datafile.h"
-#include "engine/declaration.h"
+#include "engine/format/datafile.h"
+#include "engine/format/declaration.h"
 
 namespace lenslog {
 
@@ -99,7 +99,7 @@ extern const FileDecl kEquipmentDecl;
 extern const FileDecl kControlDecl;
 
 // The file control blocks of the two files: what every record statement
-// (engine/records.h, engine/sequence.h) takes as its file. Closed at start;
+// (engine/ops/records.h, engine/ops/sequence.h) takes as its file. Closed at start;
 // they close their files when the program ends.
 extern DataFile ITM_FILE;
 extern DataFile CON_FILE;

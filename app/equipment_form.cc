@@ -12,7 +12,7 @@
 #include "app/screen_builder.h"
 #include "base/decimal.h"
 #include "base/errors.h"
-#include "engine/records.h"
+#include "engine/ops/records.h"
 #include "picture/picture.h"
 #include "platform/bell.h"
 #include "screen/entry.h"

@@ -11,15 +11,15 @@
 
 #include "base/collate.h"
 #include "base/decimal.h"
-#include "engine/file_scan.h"
-#include "engine/key_value.h"
-#include "engine/memofile.h"
-#include "engine/memory_aids.h"
-#include "engine/sequence.h"
-#include "platform/ctrl_break.h"
-#include "platform/keyboard.h"
-#include "runtime/halt.h"
+#include "engine/format/key_value.h"
+#include "engine/format/memofile.h"
+#include "engine/ops/file_scan.h"
+#include "engine/ops/memory_aids.h"
+#include "engine/ops/sequence.h"
 #include "picture/picture.h"
+#include "platform/ctrl_break.h"
+#include "platform/halt.h"
+#include "platform/keyboard.h"
 
 namespace lenslog {
 namespace {

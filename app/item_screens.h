@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "app/declarations.h"
-#include "engine/scanned_record.h"
+#include "engine/format/scanned_record.h"
 #include "screen/operand.h"
 
 namespace lenslog {

@@ -7,7 +7,7 @@
 #include "app/palette.h"
 #include "app/procedures.h"
 #include "base/errors.h"
-#include "engine/records.h"
+#include "engine/ops/records.h"
 #include "picture/calendar.h"
 #include "picture/picture.h"
 #include "platform/keys.h"

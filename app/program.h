@@ -2,14 +2,14 @@
 // the run time's preparation (app/startup.h) and the end of the
 // program.
 //
-// Every data file is opened in the data directory (engine/file_names.h).
+// Every data file is opened in the data directory (engine/format/file_names.h).
 // A missing data file is created without asking; key files that are
 // missing or must be rebuilt are built again with a notice on row 25. A
 // file that cannot be made usable never reaches the main menu: the stop
 // prompt is shown again and again until the operator quits with Esc.
 #pragma once
 
-#include "engine/datafile.h"
+#include "engine/format/datafile.h"
 
 namespace lenslog {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "app/report_fields.h"
-#include "engine/memory_aids.h"
-#include "engine/records.h"
-#include "engine/sequence.h"
+#include "engine/ops/memory_aids.h"
+#include "engine/ops/records.h"
+#include "engine/ops/sequence.h"
 #include "picture/calendar.h"
 #include "platform/keyboard.h"
 #include "screen/centre.h"

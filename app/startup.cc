@@ -7,7 +7,7 @@
 
 #include "app/options_file.h"
 #include "base/errors.h"
-#include "runtime/halt.h"
+#include "platform/halt.h"
 
 namespace lenslog {
 namespace {

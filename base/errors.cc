@@ -139,6 +139,16 @@ void SetError(const Status& status) {
   g_code = status.code();
   if (IsDosError(status.code())) SetDosError(Number(status.code()), status.os_errno());
 }
+ErrorCode FailWith(ErrorCode code) {
+  SetError(code);
+  return code;
+}
+
+ErrorCode FailWith(const Status& status) {
+  SetError(status);
+  return status.code();
+}
+
 void SetDosError(uint16_t dos, int os_errno) {
   g_dos = dos;
   g_errno = os_errno;

@@ -34,4 +34,8 @@ void SetError(ErrorCode code);
 void SetError(const Status& status);
 void SetDosError(uint16_t dos, int os_errno = 0);
 
+// Sets the last error and returns it, for statements that return their code.
+ErrorCode FailWith(ErrorCode code);
+ErrorCode FailWith(const Status& status);
+
 }  // namespace lenslog

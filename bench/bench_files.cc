@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "app/declarations.h"
-#include "engine/datafile.h"
-#include "engine/file_names.h"
-#include "engine/records.h"
+#include "engine/format/datafile.h"
+#include "engine/format/file_names.h"
+#include "engine/ops/records.h"
 #include "tools/sample/sample_equipment.h"
 
 namespace lenslog {

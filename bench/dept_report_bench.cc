@@ -14,9 +14,9 @@
 
 #include "app/declarations.h"
 #include "app/reports.h"
-#include "engine/datafile.h"
-#include "engine/file_names.h"
-#include "engine/records.h"
+#include "engine/format/datafile.h"
+#include "engine/format/file_names.h"
+#include "engine/ops/records.h"
 #include "platform/files.h"
 #include "report/report.h"
 #include "tools/sample/sample_equipment.h"

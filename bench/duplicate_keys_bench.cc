@@ -10,10 +10,10 @@
 #include <memory>
 
 #include "app/declarations.h"
-#include "engine/datafile.h"
-#include "engine/file_names.h"
-#include "engine/records.h"
-#include "engine/sequence.h"
+#include "engine/format/datafile.h"
+#include "engine/format/file_names.h"
+#include "engine/ops/records.h"
+#include "engine/ops/sequence.h"
 #include "platform/files.h"
 #include "tools/sample/sample_equipment.h"
 

@@ -21,9 +21,9 @@
 #include "app/declarations.h"
 #include "app/find.h"
 #include "bench/bench_files.h"
-#include "engine/datafile.h"
-#include "engine/memofile.h"
-#include "engine/records.h"
+#include "engine/format/datafile.h"
+#include "engine/format/memofile.h"
+#include "engine/ops/records.h"
 
 namespace {
 

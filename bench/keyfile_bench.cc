@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <random>
 
-#include "engine/build.h"
-#include "engine/keyfile.h"
+#include "engine/format/keyfile.h"
+#include "engine/ops/build.h"
 #include "platform/files.h"
 
 namespace lenslog {

@@ -10,10 +10,10 @@
 #include <map>
 
 #include "app/declarations.h"
-#include "engine/datafile.h"
-#include "engine/file_names.h"
-#include "engine/pack.h"
-#include "engine/records.h"
+#include "engine/format/datafile.h"
+#include "engine/format/file_names.h"
+#include "engine/ops/pack.h"
+#include "engine/ops/records.h"
 #include "platform/files.h"
 #include "tools/sample/sample_equipment.h"
 

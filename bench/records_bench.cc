@@ -13,10 +13,10 @@
 
 #include "app/declarations.h"
 #include "base/decimal.h"
-#include "engine/file_names.h"
-#include "engine/memory_aids.h"
-#include "engine/records.h"
-#include "engine/sequence.h"
+#include "engine/format/file_names.h"
+#include "engine/ops/memory_aids.h"
+#include "engine/ops/records.h"
+#include "engine/ops/sequence.h"
 #include "platform/fault_files.h"
 #include "platform/files.h"
 

@@ -29,15 +29,15 @@
 #include <vector>
 
 #include "app/declarations.h"
-#include "engine/datafile.h"
-#include "engine/key_value.h"
-#include "engine/records.h"
-#include "engine/sequence.h"
 #include "base/endian.h"
-#include "platform/files.h"
-#include "platform/stream_writer.h"
 #include "base/errors.h"
-#include "runtime/halt.h"
+#include "engine/format/datafile.h"
+#include "engine/format/key_value.h"
+#include "engine/ops/records.h"
+#include "engine/ops/sequence.h"
+#include "platform/files.h"
+#include "platform/halt.h"
+#include "platform/stream_writer.h"
 #include "tools/lenslog_db/command_line.h"
 #include "tools/lenslog_db/commands.h"
 

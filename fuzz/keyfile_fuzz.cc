@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/engine_halt.h"
-#include "engine/keycheck.h"
-#include "engine/keyfile.h"
+#include "engine/format/engine_halt.h"
+#include "engine/format/keyfile.h"
+#include "engine/ops/keycheck.h"
 #include "platform/files.h"
 
 namespace lenslog {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/memo_check.h"
-#include "engine/memofile.h"
+#include "engine/format/memofile.h"
+#include "engine/ops/memo_check.h"
 
 namespace lenslog {
 namespace {

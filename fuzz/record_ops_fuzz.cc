@@ -17,13 +17,13 @@
 #include "app/declarations.h"
 #include "base/decimal.h"
 #include "base/errors.h"
-#include "engine/file_names.h"
-#include "engine/file_scan.h"
-#include "engine/memory_aids.h"
-#include "engine/records.h"
-#include "engine/sequence.h"
+#include "engine/format/file_names.h"
+#include "engine/ops/file_scan.h"
+#include "engine/ops/memory_aids.h"
+#include "engine/ops/records.h"
+#include "engine/ops/sequence.h"
 #include "platform/files.h"
-#include "runtime/halt.h"
+#include "platform/halt.h"
 
 namespace lenslog {
 namespace {

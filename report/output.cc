@@ -6,8 +6,8 @@
 
 #include "base/cp437.h"
 #include "platform/files.h"
+#include "platform/open_files.h"
 #include "platform/printer.h"
-#include "runtime/open_files.h"
 
 namespace lenslog {
 namespace {

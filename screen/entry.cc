@@ -6,7 +6,7 @@
 
 #include "picture/picture.h"
 #include "platform/bell.h"
-#include "runtime/halt.h"
+#include "platform/halt.h"
 #include "screen/field_run.h"
 #include "screen/screen.h"
 #include "screen/screen_state.h"

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "runtime/halt.h"
+#include "platform/halt.h"
 #include "screen/windows.h"
 
 namespace lenslog {

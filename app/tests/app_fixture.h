@@ -14,8 +14,8 @@
 
 #include "app/declarations.h"
 #include "base/errors.h"
-#include "engine/datafile.h"
-#include "engine/file_names.h"
+#include "engine/format/datafile.h"
+#include "engine/format/file_names.h"
 #include "platform/bell.h"
 #include "platform/clock.h"
 #include "platform/display.h"

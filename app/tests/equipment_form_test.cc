@@ -3,8 +3,8 @@
 #include "app/form_message.h"
 #include "app/procedures.h"
 #include "app/tests/item_fixture.h"
-#include "engine/datafile.h"
-#include "engine/sequence.h"
+#include "engine/format/datafile.h"
+#include "engine/ops/sequence.h"
 
 namespace lenslog {
 namespace {

@@ -13,9 +13,9 @@
 
 #include "app/declarations.h"
 #include "base/decimal.h"
-#include "engine/datafile.h"
-#include "engine/file_names.h"
-#include "engine/records.h"
+#include "engine/format/datafile.h"
+#include "engine/format/file_names.h"
+#include "engine/ops/records.h"
 #include "platform/files.h"
 #include "screen/tests/screen_fixture.h"
 

@@ -4,8 +4,8 @@
 
 #include "app/program.h"
 #include "app/tests/app_fixture.h"
-#include "engine/records.h"
-#include "engine/recovery.h"
+#include "engine/ops/records.h"
+#include "engine/ops/recovery.h"
 #include "screen/centre.h"
 
 namespace lenslog {

@@ -5,7 +5,7 @@
 #include "app/procedures.h"
 #include "app/program.h"
 #include "app/tests/app_fixture.h"
-#include "engine/records.h"
+#include "engine/ops/records.h"
 
 namespace lenslog {
 namespace {

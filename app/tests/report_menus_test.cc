@@ -10,8 +10,8 @@
 
 #include "app/declarations.h"
 #include "app/procedures.h"
-#include "engine/datafile.h"
-#include "engine/file_names.h"
+#include "engine/format/datafile.h"
+#include "engine/format/file_names.h"
 #include "platform/files.h"
 #include "screen/tests/screen_fixture.h"
 

@@ -15,13 +15,13 @@
 #include "app/declarations.h"
 #include "base/cp437.h"
 #include "base/decimal.h"
-#include "engine/datafile.h"
-#include "engine/file_names.h"
-#include "engine/records.h"
+#include "engine/format/datafile.h"
+#include "engine/format/file_names.h"
+#include "engine/ops/records.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/halt.h"
 #include "platform/keyboard.h"
-#include "runtime/halt.h"
 
 namespace lenslog {
 namespace {

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "app/declarations.h"
-#include "engine/build.h"
-#include "engine/datafile.h"
-#include "engine/keycheck.h"
-#include "engine/records.h"
+#include "engine/format/datafile.h"
+#include "engine/ops/build.h"
+#include "engine/ops/keycheck.h"
+#include "engine/ops/records.h"
 #include "engine/tests/engine_fixture.h"
 
 namespace lenslog {

@@ -1,12 +1,12 @@
-#include "engine/build.h"
+#include "engine/ops/build.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <random>
 
-#include "engine/keycheck.h"
-#include "engine/keyfile.h"
+#include "engine/format/keyfile.h"
+#include "engine/ops/keycheck.h"
 #include "engine/tests/key_test_support.h"
 
 namespace lenslog {

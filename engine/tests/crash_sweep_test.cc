@@ -12,10 +12,10 @@
 #include <iostream>
 #include <map>
 
-#include "engine/build.h"
-#include "engine/bulk_add.h"
-#include "engine/integrity.h"
-#include "engine/pack.h"
+#include "engine/ops/build.h"
+#include "engine/ops/bulk_add.h"
+#include "engine/ops/integrity.h"
+#include "engine/ops/pack.h"
 #include "engine/tests/equipment_fixture.h"
 #include "platform/fault_files.h"
 

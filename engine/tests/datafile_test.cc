@@ -1,4 +1,4 @@
-#include "engine/datafile.h"
+#include "engine/format/datafile.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,9 @@
 
 #include "app/declarations.h"
 #include "base/endian.h"
-#include "engine/file_names.h"
-#include "engine/owner_key.h"
+#include "engine/format/file_names.h"
+#include "engine/format/owner_key.h"
+#include "engine/ops/open.h"
 #include "engine/tests/engine_fixture.h"
 
 namespace lenslog {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "engine/file_names.h"
+#include "engine/format/file_names.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "runtime/halt.h"
+#include "platform/halt.h"
 
 namespace lenslog {
 

@@ -1,4 +1,4 @@
-#include "engine/entry_sort.h"
+#include "engine/ops/entry_sort.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 
 #include "app/declarations.h"
 #include "base/decimal.h"
-#include "engine/datafile.h"
-#include "engine/records.h"
+#include "engine/format/datafile.h"
+#include "engine/ops/records.h"
 #include "engine/tests/engine_fixture.h"
 
 namespace lenslog {

@@ -1,4 +1,4 @@
-#include "engine/file_scan.h"
+#include "engine/ops/file_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/endian.h"
-#include "engine/memory_aids.h"
-#include "engine/sequence.h"
+#include "engine/ops/memory_aids.h"
+#include "engine/ops/sequence.h"
 #include "engine/tests/equipment_fixture.h"
 
 namespace lenslog {

@@ -1,4 +1,4 @@
-#include "engine/integrity.h"
+#include "engine/ops/integrity.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/key_listing.h"
+#include "engine/ops/key_listing.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/sequence.h"
+#include "engine/ops/sequence.h"
 #include "engine/tests/equipment_fixture.h"
 
 namespace lenslog {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/declaration.h"
-#include "engine/engine_halt.h"
-#include "engine/keyfile.h"
+#include "engine/format/declaration.h"
+#include "engine/format/engine_halt.h"
+#include "engine/format/keyfile.h"
 #include "platform/files.h"
 
 namespace lenslog::testing {

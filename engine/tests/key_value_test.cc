@@ -1,4 +1,4 @@
-#include "engine/key_value.h"
+#include "engine/format/key_value.h"
 
 #include <gtest/gtest.h>
 

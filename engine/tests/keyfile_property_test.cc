@@ -5,8 +5,8 @@
 #include <random>
 #include <set>
 
-#include "engine/keycheck.h"
-#include "engine/keyfile.h"
+#include "engine/format/keyfile.h"
+#include "engine/ops/keycheck.h"
 #include "engine/tests/key_test_support.h"
 
 namespace lenslog {

@@ -1,11 +1,11 @@
-#include "engine/keyfile.h"
+#include "engine/format/keyfile.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "base/endian.h"
-#include "engine/keycheck.h"
+#include "engine/ops/keycheck.h"
 #include "engine/tests/key_test_support.h"
 
 namespace lenslog {

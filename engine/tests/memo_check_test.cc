@@ -1,4 +1,4 @@
-#include "engine/memo_check.h"
+#include "engine/ops/memo_check.h"
 
 #include <gtest/gtest.h>
 

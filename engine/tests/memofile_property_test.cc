@@ -6,8 +6,8 @@
 #include <map>
 #include <random>
 
-#include "engine/memo_check.h"
-#include "engine/memofile.h"
+#include "engine/format/memofile.h"
+#include "engine/ops/memo_check.h"
 
 namespace lenslog {
 namespace {

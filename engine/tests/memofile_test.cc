@@ -1,4 +1,4 @@
-#include "engine/memofile.h"
+#include "engine/format/memofile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "engine/memory_aids.h"
+#include "engine/ops/memory_aids.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/sequence.h"
+#include "engine/ops/sequence.h"
 #include "engine/tests/equipment_fixture.h"
 
 namespace lenslog {

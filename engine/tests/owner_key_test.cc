@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/owner_key.h"
+#include "engine/format/owner_key.h"
 
 namespace lenslog {
 namespace {

@@ -1,13 +1,13 @@
-#include "engine/pack.h"
+#include "engine/ops/pack.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/build.h"
-#include "engine/integrity.h"
-#include "engine/memofile.h"
-#include "engine/recovery.h"
-#include "engine/tests/equipment_fixture.h"
 #include "base/endian.h"
+#include "engine/format/memofile.h"
+#include "engine/ops/build.h"
+#include "engine/ops/integrity.h"
+#include "engine/ops/recovery.h"
+#include "engine/tests/equipment_fixture.h"
 
 namespace lenslog {
 namespace {

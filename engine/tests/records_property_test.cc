@@ -12,7 +12,7 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/sequence.h"
+#include "engine/ops/sequence.h"
 #include "engine/tests/equipment_fixture.h"
 
 namespace lenslog {

@@ -1,4 +1,4 @@
-#include "engine/records.h"
+#include "engine/ops/records.h"
 
 #include <gtest/gtest.h>
 

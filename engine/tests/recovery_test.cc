@@ -1,10 +1,10 @@
-#include "engine/recovery.h"
+#include "engine/ops/recovery.h"
 
 #include <gtest/gtest.h>
 
 #include "base/endian.h"
-#include "engine/build.h"
-#include "engine/integrity.h"
+#include "engine/ops/build.h"
+#include "engine/ops/integrity.h"
 #include "engine/tests/equipment_fixture.h"
 
 namespace lenslog {

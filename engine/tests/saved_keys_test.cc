@@ -1,4 +1,4 @@
-#include "engine/saved_keys.h"
+#include "engine/format/saved_keys.h"
 
 #include <gtest/gtest.h>
 

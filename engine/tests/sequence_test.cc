@@ -1,11 +1,11 @@
-#include "engine/sequence.h"
+#include "engine/ops/sequence.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/build.h"
+#include "engine/ops/build.h"
 #include "engine/tests/equipment_fixture.h"
 
 namespace lenslog {

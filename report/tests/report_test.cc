@@ -12,7 +12,7 @@
 
 #include "base/errors.h"
 #include "platform/files.h"
-#include "runtime/open_files.h"
+#include "platform/open_files.h"
 
 namespace lenslog {
 namespace {

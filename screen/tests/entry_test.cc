@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "picture/picture.h"
-#include "runtime/halt.h"
+#include "platform/halt.h"
 #include "screen/screen_state.h"
 #include "screen/tests/screen_fixture.h"
 

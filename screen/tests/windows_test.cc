@@ -8,10 +8,10 @@
 #include "platform/ctrl_break.h"
 #include "platform/display.h"
 #include "platform/files.h"
+#include "platform/halt.h"
 #include "platform/scripted_keyboard.h"
 #include "platform/video.h"
 #include "platform/video_text.h"
-#include "runtime/halt.h"
 #include "screen/centre.h"
 #include "screen/window_frame.h"
 

@@ -3,7 +3,7 @@
 
 #include <iostream>
 
-#include "engine/build.h"
+#include "engine/ops/build.h"
 #include <string_view>
 #include <vector>
 

@@ -10,7 +10,7 @@
 #include "app/declarations.h"
 #include "app/report_listing.h"
 #include "app/reports.h"
-#include "engine/records.h"
+#include "engine/ops/records.h"
 #include "platform/printer.h"
 #include "report/output.h"
 #include "tools/lenslog_db/commands.h"

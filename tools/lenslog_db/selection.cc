@@ -7,10 +7,10 @@
 #include "app/declarations.h"
 #include "base/collate.h"
 #include "base/decimal.h"
-#include "engine/key_listing.h"
-#include "engine/key_value.h"
-#include "engine/records.h"
-#include "engine/sequence.h"
+#include "engine/format/key_value.h"
+#include "engine/ops/key_listing.h"
+#include "engine/ops/records.h"
+#include "engine/ops/sequence.h"
 #include "tools/lenslog_db/field_values.h"
 
 namespace lenslog {
@@ -164,7 +164,7 @@ uint64_t Selection::WalkKey(DataFile& file, size_t key, bool backward,
     return true;
   };
   // A key that has lost an entry halts the walk rather than leave out the
-  // record (engine/key_listing.h).
+  // record (engine/ops/key_listing.h).
   KeyListing listing(file, key);
   if (!backward && !left_out()) return count;
   SetKey(file, key);

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "app/find.h"
-#include "engine/datafile.h"
+#include "engine/format/datafile.h"
 #include "tools/lenslog_db/command_line.h"
 #include "tools/lenslog_db/equipment_fields.h"
 

@@ -1,0 +1,224 @@
+#include "engine/format/datafile.h"
+
+#include <cstring>
+
+#include "base/endian.h"
+#include "base/errors.h"
+#include "engine/format/descriptors.h"
+#include "engine/format/file_names.h"
+#include "engine/format/owner_key.h"
+#include "platform/clock.h"
+#include "platform/halt.h"
+
+namespace lenslog {
+bool HasMemo(const FileDecl& decl) { return (decl.attributes & kAttrMemo) != 0; }
+
+MemoOptions MemoOptionsOf(const FileDecl& decl, uint16_t owner_key) {
+  return {decl.memo_length, (decl.attributes & kAttrEncrypt) != 0, owner_key};
+}
+
+void StampAndWrite(File& file, DataHeader& header, uint16_t owner_key) {
+  StampHeader(header, CurrentClock().Now());
+  auto bytes = header.Encode(owner_key);
+  if (Status s = file.Write(0, bytes.data(), bytes.size()); !s.ok()) {
+    HaltOnIoError(file.path(), s);
+  }
+}
+
+Result<ListedFile> ListDataFilePart(const std::string& path, FileKind kind, bool read_only) {
+  OpenFileEntry entry{path, 0, kind};
+  if (kind == FileKind::kFile) {
+    entry.sharing = 'O';
+    entry.read_only = read_only ? 'R' : ' ';
+  }
+  auto handle = AddOpenFile(std::move(entry));
+  if (!handle.ok()) return handle.status();
+  return ListedFile(*handle);
+}
+
+DataFile::DataFile(const FileDecl& decl) : saved_values(decl.keys), decl_(decl) {
+  // The open-files list must outlive every file control block, also the
+  // global ones that close their files when the program ends.
+  (void)OpenFilesList();
+}
+DataFile::~DataFile() = default;
+
+bool DataFile::read_only() const { return open_ != nullptr && open_->read_only; }
+File& DataFile::file() { return *open_->file; }
+void DataFile::WrapFiles(FileWrap wrap) {
+  open_->file = wrap(std::move(open_->file));
+  if (open_->memo != nullptr) open_->memo->WrapFile(wrap);
+  for (auto& key : open_->keys) {
+    if (key != nullptr) key->WrapFile(wrap);
+  }
+}
+MemoFile* DataFile::memo() { return open_->memo.get(); }
+size_t DataFile::key_count() const { return open_ != nullptr ? open_->keys.size() : 0; }
+KeyFile& DataFile::key(size_t index) { return *open_->keys[index]; }
+
+KeyFile& DataFile::StatementKey(size_t index, std::string_view operation, bool open_if_closed) {
+  if (index >= decl_.keys.size()) Halt(operation, ErrorCode::kInvalidRecordDeclaration);
+  if (index >= key_count() && open_if_closed && is_open()) {
+    if (ErrorCode code = OpenKeys(); code != ErrorCode::kNone) Halt(operation, code);
+  }
+  if (index >= key_count()) Halt(operation, ErrorCode::kFileNotOpen);
+  return key(index);
+}
+
+uint64_t DataFile::RecordPosition(uint32_t n) const {
+  return uint64_t(header_.record1_offset) + uint64_t(n - 1) * header_.record_length;
+}
+
+void DataFile::WriteHeader() { StampAndWrite(*open_->file, header_, owner_key_); }
+
+size_t DataFile::ReadRecordBytes(uint32_t n, size_t offset, uint8_t* out, size_t size) {
+  if (const uint8_t* held = Held(n).bytes) {
+    std::memcpy(out, held + offset, size);
+    return size;
+  }
+  auto got = open_->file->Read(RecordPosition(n) + offset, out, size);
+  if (!got.ok()) HaltOnIo(got.status());
+  return *got;
+}
+
+void DataFile::WriteRecordBytes(uint32_t n, const uint8_t* bytes, size_t size) {
+  if (Status s = open_->file->Write(RecordPosition(n), bytes, size); !s.ok()) HaltOnIo(s);
+  for (RecordBlock* block : {read_ahead.get(), record_cache.get()}) {
+    if (block != nullptr) block->Update(n, 0, bytes, size);
+  }
+}
+
+std::array<uint8_t, kRecordPrefixSize> DataFile::ReadPrefix(uint32_t n) {
+  std::array<uint8_t, kRecordPrefixSize> bytes{};
+  if (ReadRecordBytes(n, 0, bytes.data(), bytes.size()) < bytes.size()) {
+    HaltWith("ERROR IN READ I/O", ErrorCode::kInvalidDataFile);
+  }
+  return bytes;
+}
+
+DataFile::HeldRecords DataFile::Held(uint32_t n) const {
+  for (const RecordBlock* block : {read_ahead.get(), record_cache.get()}) {
+    if (block != nullptr && block->Holds(n)) return {block->Bytes(n), block->last() - n + 1};
+  }
+  return {nullptr, 0};
+}
+
+DataFile::StoredRecord DataFile::ReadStored(uint32_t n) {
+  // One read for the prefix and the data; a deleted record's data is unused.
+  // A record a memory aid holds is taken from it without a copy between.
+  const size_t length = kRecordPrefixSize + decl_.record_length;
+  const uint8_t* bytes = Held(n).bytes;
+  size_t got = length;
+  if (bytes == nullptr) {
+    record_bytes_.resize(length);
+    got = ReadRecordBytes(n, 0, record_bytes_.data(), length);
+    bytes = record_bytes_.data();
+  }
+  if (got < kRecordPrefixSize) HaltWith("ERROR IN READ I/O", ErrorCode::kInvalidDataFile);
+  if ((bytes[0] & kStatusDeleted) != 0) return {bytes, false};
+  if (got < length) HaltWith("ERROR IN READ I/O", ErrorCode::kInvalidDataFile);
+  return {bytes, true};
+}
+
+bool DataFile::ReadRecord(uint32_t n) {
+  const StoredRecord stored = ReadStored(n);
+  std::memcpy(prefix.data(), stored.bytes, kRecordPrefixSize);
+  if (!stored.live) return false;
+  std::memcpy(record(), stored.bytes + kRecordPrefixSize, decl_.record_length);
+  if (scrambles_records()) Scramble(record(), decl_.record_length, owner_key_);
+  saved_values.Remember({record(), decl_.record_length}, key_count());
+  return true;
+}
+
+void DataFile::WriteRecordAt(uint32_t n) {
+  std::vector<uint8_t> bytes(kRecordPrefixSize + decl_.record_length);
+  std::memcpy(bytes.data(), prefix.data(), kRecordPrefixSize);
+  std::memcpy(bytes.data() + kRecordPrefixSize, record(), decl_.record_length);
+  if (scrambles_records()) {
+    Scramble(bytes.data() + kRecordPrefixSize, decl_.record_length, owner_key_);
+  }
+  WriteRecordBytes(n, bytes.data(), bytes.size());
+}
+
+void DataFile::WritePrefixAt(uint32_t n) { WriteRecordBytes(n, prefix.data(), prefix.size()); }
+
+void DataFile::ReadAhead(uint32_t n, bool forward) {
+  if (read_ahead == nullptr || read_ahead->Holds(n) || n < 1 || n > header_.slots) return;
+  const uint32_t room = read_ahead->room();
+  const uint32_t first = forward || n <= room ? (forward ? n : 1) : n - room + 1;
+  Status s = read_ahead->Fill(*open_->file, header_.record1_offset, first);
+  if (!s.ok()) HaltOnIo(s);
+}
+
+void DataFile::Commit() {
+  if (Status s = open_->file->Sync(); !s.ok()) HaltOnIo(s);
+}
+
+void DataFile::HaltWith(std::string_view operation, ErrorCode code) const {
+  Halt(path_.empty() ? operation : std::string_view(path_), code);
+}
+
+void DataFile::HaltOnIo(const Status& failure) const { HaltOnIoError(path_, failure); }
+
+void DataFile::Close() {
+  open_.reset();
+  read_ahead.reset();
+  record_cache.reset();
+  current = 0;
+  current_valid = false;
+  sequence = SequenceState();
+}
+
+uint16_t OwnerKeyOf(const FileDecl& decl) {
+  if ((decl.attributes & kAttrOwner) == 0) return 0;
+  return OwnerKey(decl.owner_id != nullptr ? decl.owner_id() : std::string_view());
+}
+
+ErrorCode DataFile::OpenKeyFiles(OpenParts& parts, const std::string& path, const FileDecl& decl) {
+  const OpenMode mode = parts.read_only ? OpenMode::kReadOnly : OpenMode::kReadWrite;
+  for (size_t i = parts.keys.size(); i < decl.keys.size(); ++i) {
+    const std::string key_path = KeyFilePath(path, int(i + 1));
+    auto key = KeyFile::Open(Files(), key_path, decl.keys[i], mode);
+    auto key_listed = key.ok() ? ListDataFilePart(key_path, FileKind::kKey, parts.read_only)
+                               : Result<ListedFile>(key.status());
+    if (!key_listed.ok()) {
+      parts.keys.clear();
+      parts.key_entries.clear();
+      return FailWith(key_listed.status());
+    }
+    parts.keys.push_back(std::move(*key));
+    parts.key_entries.push_back(std::move(*key_listed));
+  }
+  return ErrorCode::kNone;
+}
+
+ErrorCode DataFile::OpenMemoFile(OpenParts& parts, const std::string& path, const FileDecl& decl,
+                                const DataHeader& h, uint16_t owner_key) {
+  const std::string memo_path = CompanionPath(path, ".MEM");
+  if (h.memo_length != decl.memo_length) Halt(memo_path, ErrorCode::kInvalidRecordDeclaration);
+  const OpenMode mode = parts.read_only ? OpenMode::kReadOnly : OpenMode::kReadWrite;
+  auto file = Files().Open(memo_path, mode);
+  if (!file.ok()) {
+    if (file.status().code() == ErrorCode::kFileNotFound) return FailWith(ErrorCode::kMemoFileNotFound);
+    return FailWith(file.status());
+  }
+  auto listed = ListDataFilePart(memo_path, FileKind::kMemo, parts.read_only);
+  if (!listed.ok()) return FailWith(listed.status());
+  parts.memo_entry = std::move(*listed);
+  auto memo = MemoFile::Open(std::move(*file), MemoOptionsOf(decl, owner_key));
+  if (!memo.ok()) return FailWith(memo.status());
+  parts.memo = std::move(*memo);
+  return ErrorCode::kNone;
+}
+
+void DataFile::CloseKeys() {
+  // The walk's copy of its leaf is of a file now closed: in the key files
+  // opened next it finds its entry again.
+  if (sequence.order == SequenceState::Order::kKey) sequence.key_changed = true;
+  open_->keys.clear();
+  open_->key_entries.clear();
+}
+
+ErrorCode DataFile::OpenKeys() { return OpenKeyFiles(*open_, path_, decl_); }
+
+}  // namespace lenslog

@@ -1,0 +1,225 @@
+// The data file: one file of fixed-length records per declared file, with a
+// self-describing header (engine/format/data_header.h), the descriptor area
+// (engine/format/descriptors.h) and the records. Each key lives in its own key file
+// (engine/format/keyfile.h) and the memo texts in the memo file (engine/format/memofile.h);
+// they are created, opened and closed with the data file.
+//
+// Records:
+//   record n (n >= 1) starts at record1_offset + (n - 1) * record_length:
+//   OFFSET SIZE              MEANING
+//        0    1              status: 0x10 deleted, 0x40 held, 0x01 written by
+//                            ADD, 0x04 set by every PUT
+//        1    4              live record: first memo block (0 = no memo);
+//                            deleted record: next record on the deleted chain
+//        5    length - 5     record data (scrambled with the owner key when
+//                            the file has the attribute 0x04)
+//
+// The deleted chain: DELETE pushes a record on its front; with the attribute
+// 0x20 ADD pops it before appending. Records = slots - deleted.
+//
+// A DataFile is the file control block: the declaration, the header copy and
+// the run-time state of the record operations (engine/ops/records.h) and of the
+// sequence statements (engine/ops/sequence.h).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/format/data_header.h"
+#include "engine/format/declaration.h"
+#include "engine/format/keyfile.h"
+#include "engine/format/memofile.h"
+#include "engine/format/record_block.h"
+#include "engine/format/saved_keys.h"
+#include "platform/files.h"
+#include "platform/open_files.h"
+
+namespace lenslog {
+
+inline constexpr size_t kRecordPrefixSize = 5;
+inline constexpr size_t kWorkBufferSize = 512;
+
+inline constexpr uint8_t kStatusAdded = 0x01;
+inline constexpr uint8_t kStatusPut = 0x04;
+inline constexpr uint8_t kStatusDeleted = 0x10;
+inline constexpr uint8_t kStatusHeld = 0x40;
+
+// The code of the statement that last touched a file.
+enum class LastOp : uint8_t {
+  kNone = 0, kSet = 1, kGet = 2, kNext = 3, kPrevious = 4, kAdd = 5, kPut = 6, kDelete = 7,
+  kSkip = 18,
+};
+
+// The walk of the sequence statements over a file (engine/ops/sequence.h).
+struct SequenceState {
+  enum class Order { kNone, kFile, kKey };
+  Order order = Order::kNone;
+  int key = 0;            // key order: the key's index in the declaration
+  uint32_t position = 0;  // the record number the walk stands on
+  KeyCursor cursor;       // key order: the entry stood on and a copy of its leaf
+  std::vector<uint8_t> saved_value;  // key order: the entry's value ...
+  uint32_t saved_record = 0;         // ... and record number
+  bool at_start = true;
+  bool at_end = true;
+  bool from_edge = false;
+  bool here_forward = false;   // the next NEXT reads the position itself
+  bool here_backward = false;  // the next PREVIOUS reads the position itself
+  bool key_changed = false;    // a write changed the leaf under the walk, or its key file was closed
+};
+
+class DataFile {
+ public:
+  // REQUIRES: decl (and its buffers) outlive the DataFile.
+  explicit DataFile(const FileDecl& decl);
+  ~DataFile();
+  DataFile(const DataFile&) = delete;
+  DataFile& operator=(const DataFile&) = delete;
+
+  const FileDecl& decl() const { return decl_; }
+  uint8_t* record() const { return decl_.record; }
+  uint8_t* memo_buffer() const { return decl_.memo; }
+  bool is_open() const { return open_ != nullptr; }
+  bool read_only() const;
+  // The full path once the name was derived ("" before).
+  const std::string& path() const { return path_; }
+  uint16_t owner_key() const { return owner_key_; }
+  bool scrambles_records() const { return (header_.attributes & kAttrEncrypt) != 0; }
+
+  // The copy of the header's fields.
+  DataHeader& header() { return header_; }
+  const DataHeader& header() const { return header_; }
+  uint32_t records() const { return header_.slots - header_.deleted; }
+
+  // REQUIRES: is_open().
+  File& file();
+  // Replaces the File of the data file, its memo file and its open key
+  // files by what `wrap` makes of it (a wrapper that changes how reads are served, never what they
+  // return). REQUIRES: is_open().
+  using FileWrap = std::unique_ptr<File> (*)(std::unique_ptr<File>);
+  void WrapFiles(FileWrap wrap);
+  MemoFile* memo();  // nullptr without memo
+  size_t key_count() const;
+  KeyFile& key(size_t index);  // 0-based, in declaration order
+  // The key a statement names: a key outside the declaration halts with 47,
+  // one whose key file is closed (BUILD closes them) with 37; with
+  // open_if_closed (SET) the closed key files are opened first, a failure
+  // halting with its code.
+  KeyFile& StatementKey(size_t index, std::string_view operation, bool open_if_closed = false);
+
+  // Run-time state of the record operations.
+  uint32_t current = 0;        // the current record, 0 = none
+  bool current_valid = false;  // PUT and DELETE act on it
+  std::array<uint8_t, kRecordPrefixSize> prefix{};  // the current record's prefix
+  // Per key: the value of the current record as read or written.
+  SavedKeyValues saved_values;
+  LastOp last_op = LastOp::kNone;
+  SequenceState sequence;
+  // The memory aids (engine/ops/memory_aids.h); null when not made.
+  std::unique_ptr<RecordBlock> read_ahead;
+  std::unique_ptr<RecordBlock> record_cache;
+
+  // Record n's position in the file.
+  uint64_t RecordPosition(uint32_t n) const;
+
+  // Stamps and writes the header. A failed write halts.
+  void WriteHeader();
+  // Reads record n's prefix into `prefix`; unless it is deleted, reads its
+  // data into the record buffer (unscrambled) and refreshes the saved key
+  // values. Returns false for a deleted record. A short read halts with 36.
+  bool ReadRecord(uint32_t n);
+  // Record n as it is stored: its prefix and, when it is live, its data as
+  // on disk (scrambled when the file scrambles records), from a memory aid
+  // that holds it or from a copy valid until the next read of the file.
+  // Touches neither the buffers nor the prefix. A short read halts with 36
+  // as ReadRecord does (a deleted record needs only its prefix).
+  struct StoredRecord {
+    const uint8_t* bytes;  // kRecordPrefixSize + the declared record length when live
+    bool live;
+  };
+  StoredRecord ReadStored(uint32_t n);
+  // The records from n on that a memory aid holds, whole and as stored:
+  // record n's bytes and the number of records that follow on from it
+  // there, n included; {nullptr, 0} when no aid holds n.
+  struct HeldRecords {
+    const uint8_t* bytes;
+    uint32_t count;
+  };
+  HeldRecords Held(uint32_t n) const;
+  // Record n's prefix alone, without touching the buffers. A short read
+  // halts with 36.
+  std::array<uint8_t, kRecordPrefixSize> ReadPrefix(uint32_t n);
+  // Writes the prefix and the record buffer as record n (scrambled on disk;
+  // the buffer keeps its text). A failed write halts.
+  void WriteRecordAt(uint32_t n);
+  // Writes the prefix alone as record n's. A failed write halts.
+  void WritePrefixAt(uint32_t n);
+  // Before a file-order read of record n: when the read-ahead buffer does not
+  // hold it, fills it with the records from n on (forward) or up to n.
+  void ReadAhead(uint32_t n, bool forward);
+  // Commits the data file (the key and memo files commit their own writes).
+  // A failed commit halts.
+  void Commit();
+  // Halts naming this file (its path, or `operation` before it has one).
+  [[noreturn]] void HaltWith(std::string_view operation, ErrorCode code) const;
+  [[noreturn]] void HaltOnIo(const Status& failure) const;
+
+  // Closes the data, memo and key files and leaves the open-files list.
+  void Close();
+
+  // BUILD writes the key files afresh while they are closed. CloseKeys()
+  // closes every key file; OpenKeys() opens those that are closed, in the
+  // data file's mode, and returns the failure of the first that cannot be
+  // opened (46 for a missing one), after closing them all again.
+  // REQUIRES: is_open().
+  void CloseKeys();
+  ErrorCode OpenKeys();
+
+ private:
+  // What an open data file holds open.
+  struct OpenParts {
+    std::unique_ptr<File> file;
+    ListedFile entry;
+    bool read_only = false;
+    std::unique_ptr<MemoFile> memo;
+    ListedFile memo_entry;
+    std::vector<std::unique_ptr<KeyFile>> keys;
+    std::vector<ListedFile> key_entries;
+  };
+  static ErrorCode OpenKeyFiles(OpenParts& parts, const std::string& path, const FileDecl& decl);
+  static ErrorCode OpenMemoFile(OpenParts& parts, const std::string& path, const FileDecl& decl,
+                               const DataHeader& header, uint16_t owner_key);
+  friend ErrorCode OpenFile(DataFile& file, bool with_keys);
+  // Reads size bytes at offset within record n, from a memory aid that holds
+  // it or from the file; returns how many were read.
+  size_t ReadRecordBytes(uint32_t n, size_t offset, uint8_t* out, size_t size);
+  void WriteRecordBytes(uint32_t n, const uint8_t* bytes, size_t size);
+  friend ErrorCode Create(DataFile& file);
+
+  const FileDecl& decl_;
+  std::string path_;
+  uint16_t owner_key_ = 0;
+  DataHeader header_;
+  std::unique_ptr<OpenParts> open_;
+  std::vector<uint8_t> record_bytes_;  // ReadRecord's prefix and data as read
+};
+
+// The owner key the declaration's owner identifier gives (0 without the
+// owner attribute).
+uint16_t OwnerKeyOf(const FileDecl& decl);
+
+// The parts of a data file, for those who make and open one (engine/ops/open.h).
+bool HasMemo(const FileDecl& decl);
+MemoOptions MemoOptionsOf(const FileDecl& decl, uint16_t owner_key);
+// Stamps the header with the time and writes it at the start of the file.
+// A failed write halts.
+void StampAndWrite(File& file, DataHeader& header, uint16_t owner_key);
+// Enters a file of the data file in the open-files list.
+Result<ListedFile> ListDataFilePart(const std::string& path, FileKind kind, bool read_only);
+
+
+}  // namespace lenslog

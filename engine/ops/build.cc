@@ -1,0 +1,449 @@
+// BUILD's sort areas, run file and merge; the tree writer is in build_tree.cc.
+//
+// The entries reach the tree writer as one sorted stream: the sorted sort
+// area when everything fitted, else the merge of the runs in the run file,
+// taking at every step the smallest head entry of all runs. Entries compare
+// by value and then by record number, so no two are equal and every sort
+// gives the same stream, whatever the size of the sort area.
+#include "engine/ops/build.h"
+
+#include <algorithm>
+#include <deque>
+#include <vector>
+
+#include "base/endian.h"
+#include "base/errors.h"
+#include "engine/format/build_tree.h"
+#include "engine/format/engine_halt.h"
+#include "engine/format/file_names.h"
+#include "engine/format/key_value.h"
+#include "engine/format/keyfile.h"
+#include "engine/ops/entry_sort.h"
+
+namespace lenslog {
+namespace {
+
+constexpr size_t kDefaultSortAreaEntries = size_t(1) << 20;
+constexpr std::string_view kBuildText = "ERROR IN BUILD";
+size_t g_sort_area_entries = kDefaultSortAreaEntries;
+
+// The sort area: up to capacity entries in one block.
+class SortArea {
+ public:
+  SortArea(size_t capacity, unsigned entry_size) : capacity_(capacity), es_(entry_size) {}
+  bool full() const { return count() >= capacity_; }
+  size_t capacity() const { return capacity_; }
+  size_t count() const { return bytes_.size() / es_; }
+  void Add(const uint8_t* entry) { bytes_.insert(bytes_.end(), entry, entry + es_); }
+  void Clear() { bytes_.clear(); }
+  // Room for the entries of up to `slots` records, within the capacity.
+  void Reserve(size_t slots) { bytes_.reserve(std::min(capacity_, slots) * es_); }
+  void Release() { std::vector<uint8_t>().swap(bytes_); }
+  void Sort() { SortEntries(bytes_, es_); }
+  const uint8_t* entry(size_t i) const { return bytes_.data() + i * es_; }
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+
+ private:
+  size_t capacity_;
+  unsigned es_;
+  std::vector<uint8_t> bytes_;
+};
+
+// The run file: sorted runs one after another, created at the first run.
+// The merge reads each run ahead into a buffer of its own and keeps the runs
+// in a heap ordered by their head entries.
+class RunFile {
+ public:
+  RunFile(FileSystem& fs, std::string path, unsigned entry_size)
+      : fs_(fs), path_(std::move(path)), es_(entry_size) {}
+  ~RunFile() { Discard(); }
+
+  bool exists() const { return file_ != nullptr; }
+
+  Status AddRun(const SortArea& area) {
+    if (!file_) {
+      auto created = fs_.CreateNew(path_, "");
+      if (!created.ok()) return created.status();
+      file_ = std::move(*created);
+    }
+    Status s = file_->Write(end_, area.bytes().data(), area.bytes().size());
+    if (!s.ok()) return s;
+    runs_.push_back(Run{end_, area.count(), {}, 0});
+    end_ += area.bytes().size();
+    return Status::Ok();
+  }
+
+  // Starts the merge with read-ahead buffers of, together, about
+  // total_entries entries (at least one per run, at most 64 KB each).
+  Status StartMerge(size_t total_entries) {
+    ahead_ = std::clamp<size_t>(total_entries / runs_.size(), 1, std::max<size_t>(1, kMaxReadAhead / es_));
+    for (uint32_t i = 0; i < runs_.size(); ++i) {
+      if (runs_[i].left == 0) continue;
+      Status s = ReadAhead(runs_[i]);
+      if (!s.ok()) return s;
+      heap_.push_back(i);
+    }
+    std::make_heap(heap_.begin(), heap_.end(), After{this});
+    return Status::Ok();
+  }
+
+  // The smallest head entry of all runs, taken from its run.
+  Result<const uint8_t*> Take() {
+    if (heap_.empty()) return Status::Error(ErrorCode::kInvalidData);
+    std::pop_heap(heap_.begin(), heap_.end(), After{this});
+    Run& run = runs_[heap_.back()];
+    std::copy_n(Head(run), es_, taken_.begin());
+    run.at += es_;
+    if (--run.left == 0) {
+      heap_.pop_back();
+      return taken_.data();
+    }
+    if (run.at == run.ahead.size()) {
+      Status s = ReadAhead(run);
+      if (!s.ok()) return s;
+    }
+    std::push_heap(heap_.begin(), heap_.end(), After{this});
+    return taken_.data();
+  }
+
+  // Closes and deletes the run file.
+  void Discard() {
+    if (!file_) return;
+    file_.reset();
+    (void)fs_.Delete(path_);
+  }
+
+ private:
+  static constexpr size_t kMaxReadAhead = 64 * 1024;
+
+  struct Run {
+    uint64_t offset;            // of the first entry not yet read ahead
+    size_t left;                // entries not yet taken
+    std::vector<uint8_t> ahead;  // entries read ahead, the head at `at`
+    size_t at;
+  };
+  // Heap order: the run whose head comes later is below.
+  struct After {
+    const RunFile* runs;
+    bool operator()(uint32_t a, uint32_t b) const {
+      return EntryBefore(runs->Head(runs->runs_[b]), runs->Head(runs->runs_[a]), runs->es_);
+    }
+  };
+
+  const uint8_t* Head(const Run& run) const { return run.ahead.data() + run.at; }
+
+  // A run read short is a damaged run file (13).
+  Status ReadAhead(Run& run) {
+    run.ahead.resize(std::min(run.left, ahead_) * es_);
+    run.at = 0;
+    auto got = file_->Read(run.offset, run.ahead.data(), run.ahead.size());
+    if (!got.ok()) return got.status();
+    run.offset += run.ahead.size();
+    return *got < run.ahead.size() ? Status::Error(ErrorCode::kInvalidData) : Status::Ok();
+  }
+
+  FileSystem& fs_;
+  std::string path_;
+  unsigned es_;
+  std::unique_ptr<File> file_;
+  uint64_t end_ = 0;
+  std::vector<Run> runs_;
+  std::vector<uint32_t> heap_;  // the runs with entries left
+  size_t ahead_ = 1;
+  std::vector<uint8_t> taken_ = std::vector<uint8_t>(es_);
+};
+
+// Watches the stream for equal values of a key without duplicates.
+class DuplicateCheck {
+ public:
+  DuplicateCheck(const KeyDecl& key, const std::string& key_path, DuplicateReport& report)
+      : on_(!(key.flags & kKeyDuplicates)), kl_(key.length()), key_path_(key_path), report_(report) {}
+
+  Status See(const uint8_t* entry) {
+    if (!on_) return Status::Ok();
+    const bool equal = !previous_.empty() && CompareKeyValues(previous_.data() + 4, entry + 4, kl_) == 0;
+    Status s;
+    if (equal) {
+      s = report_.Add(key_path_, GetU32(previous_.data()), GetU32(entry), !in_run_);
+      found_ = true;
+    }
+    in_run_ = equal;
+    previous_.assign(entry, entry + kl_ + 4);
+    return s;
+  }
+  bool found() const { return found_; }
+
+ private:
+  bool on_;
+  unsigned kl_;
+  const std::string& key_path_;
+  DuplicateReport& report_;
+  std::vector<uint8_t> previous_;
+  bool in_run_ = false;
+  bool found_ = false;
+};
+
+// One key being built: its sort area, run file and key file. Records come
+// in slot order; at the end the sorted stream becomes the tree.
+class KeyBuilder {
+ public:
+  KeyBuilder(FileSystem& fs, const KeyToBuild& k, uint32_t slots)
+      : fs_(fs),
+        key_(k.key),
+        path_(k.path),
+        like_(k.like),
+        area_(SortAreaEntries(), key_.length() + 4u),
+        runs_(fs, CompanionPath(path_, ".KTP"), key_.length() + 4u),
+        entry_(key_.length() + 4u) {
+    area_.Reserve(slots);
+  }
+
+  const std::string& path() const { return path_; }
+  const KeyDecl& key() const { return key_; }
+
+  // Takes live record r's entry, unless its value is empty and the key
+  // leaves empty values out; a full sort area is spilled as a run first.
+  Status Add(uint32_t r, const uint8_t* record) {
+    if (!MakeEntry(r, record)) return Status::Ok();
+    if (area_.full()) {
+      Status s = Spill();
+      if (!s.ok()) return s;
+    }
+    Keep();
+    return Status::Ok();
+  }
+
+  // The same without a run file: false, taking nothing, when the sort area
+  // is full.
+  bool Gather(uint32_t r, const uint8_t* record) {
+    if (!MakeEntry(r, record)) return true;
+    if (area_.full()) return false;
+    Keep();
+    return true;
+  }
+
+  // Writes the tree from the sorted stream into a new key file, commits it
+  // and puts it in the old one's place (engine/ops/build.h), and deletes the run
+  // file. Returns whether a key without duplicates received equal values.
+  Result<bool> Finish(DuplicateReport& report) {
+    auto created = Replacement::Start(fs_, path_, like_);
+    if (!created.ok()) return created.status();
+    file_ = std::move(*created);
+    Status s;
+    if (runs_.exists()) {
+      s = Spill();
+    } else {
+      area_.Sort();
+    }
+    DuplicateCheck duplicates(key_, path_, report);
+    if (s.ok()) s = WriteTree(duplicates);
+    if (s.ok()) s = file_->Install();
+    Discard();
+    if (!s.ok()) return s;
+    return duplicates.found();
+  }
+
+  // Drops the new key file unless installed and deletes the run file; the
+  // sort area is freed.
+  void Discard() {
+    file_.reset();
+    runs_.Discard();
+    area_.Release();
+  }
+
+ private:
+  // The entry of record r in entry_; false when it has none.
+  bool MakeEntry(uint32_t r, const uint8_t* record) {
+    BuildKeyValue(key_, record, entry_.data() + 4);
+    if (!(key_.flags & kKeyKeepEmpty) && KeyValueEmpty(key_, entry_.data() + 4)) return false;
+    PutU32(entry_.data(), r);
+    return true;
+  }
+
+  void Keep() {
+    area_.Add(entry_.data());
+    ++entries_;
+  }
+
+  Status Spill() {
+    area_.Sort();
+    Status s = runs_.AddRun(area_);
+    area_.Clear();
+    return s;
+  }
+
+  // Feeds the sorted stream to the tree writer and the duplicate check.
+  Status WriteTree(DuplicateCheck& duplicates) {
+    TreeWriter tree(file_->file(), key_, entries_);
+    if (runs_.exists()) {
+      Status s = runs_.StartMerge(area_.capacity());
+      if (!s.ok()) return s;
+    }
+    for (uint32_t i = 0; i < entries_; ++i) {
+      const uint8_t* entry;
+      if (runs_.exists()) {
+        auto taken = runs_.Take();
+        if (!taken.ok()) return taken.status();
+        entry = *taken;
+      } else {
+        entry = area_.entry(i);
+      }
+      Status s = duplicates.See(entry);
+      if (s.ok()) s = tree.AddLeafEntry(entry);
+      if (!s.ok()) return s;
+    }
+    return tree.Finish();
+  }
+
+  FileSystem& fs_;
+  const KeyDecl& key_;
+  const std::string path_, like_;
+  SortArea area_;
+  RunFile runs_;
+  std::vector<uint8_t> entry_;
+  std::unique_ptr<Replacement> file_;
+  uint32_t entries_ = 0;
+};
+
+// Reads every live record once, handing it to each key.
+Status ReadRecords(BuildSource& source, size_t record_length, std::deque<KeyBuilder>& keys) {
+  std::vector<uint8_t> record(record_length);
+  const uint32_t slots = source.slots();
+  for (uint64_t slot = 1; slot <= slots; ++slot) {
+    const uint32_t r = uint32_t(slot);
+    auto live = source.Read(r, record.data());
+    if (!live.ok()) return live.status();
+    if (!*live) continue;
+    for (KeyBuilder& key : keys) {
+      Status s = key.Add(r, record.data());
+      if (!s.ok()) return s;
+    }
+  }
+  return Status::Ok();
+}
+
+// Writes every key's file in order after a pass that ended with s. A failure
+// halts with "ERROR IN BUILD".
+Result<bool> FinishKeys(std::deque<KeyBuilder>& keys, Status s, DuplicateReport& report) {
+  bool duplicates = false;
+  for (KeyBuilder& key : keys) {
+    if (!s.ok()) break;
+    auto found = key.Finish(report);
+    if (found.ok()) {
+      duplicates = duplicates || *found;
+    } else {
+      s = found.status();
+    }
+  }
+  if (!s.ok()) {
+    for (KeyBuilder& key : keys) key.Discard();
+    SetError(s);
+    return EngineHalt(kBuildText, s.code());
+  }
+  return duplicates;
+}
+
+// The keys built from one pass over the source.
+Result<bool> BuildInOnePass(FileSystem& fs, std::span<const KeyToBuild> keys, size_t record_length,
+                            BuildSource& source, DuplicateReport& report) {
+  std::deque<KeyBuilder> builders;
+  for (const KeyToBuild& k : keys) builders.emplace_back(fs, k, source.slots());
+  Status s = ReadRecords(source, record_length, builders);
+  return FinishKeys(builders, s, report);
+}
+
+}  // namespace
+
+size_t SortAreaEntries() { return g_sort_area_entries; }
+void SetSortAreaEntries(size_t entries) { g_sort_area_entries = entries ? entries : kDefaultSortAreaEntries; }
+
+DuplicateReport::DuplicateReport(FileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+DuplicateReport::~DuplicateReport() = default;
+
+void DuplicateReport::Close() {
+  file_.reset();
+  size_ = 0;
+  heading_for_.clear();
+}
+
+Status DuplicateReport::Line(const std::string& text) {
+  const std::string line = text + "\r\n";
+  Status s = file_->Write(size_, line.data(), line.size());
+  size_ += line.size();
+  return s;
+}
+
+Status DuplicateReport::Add(const std::string& key_path, uint32_t previous, uint32_t record, bool first_of_run) {
+  const bool first_heading = file_ == nullptr;
+  if (first_heading) {
+    auto created = fs_.CreateNew(path_, "");
+    if (!created.ok()) return created.status();
+    file_ = std::move(*created);
+  }
+  Status s;
+  if (heading_for_ != key_path) {
+    if (!first_heading) s = Line("");
+    if (s.ok()) s = Line("The Following record numbers are duplicates for:");
+    if (s.ok()) s = Line(key_path);
+    heading_for_ = key_path;
+  }
+  if (s.ok() && first_of_run) {
+    s = Line("");
+    if (s.ok()) s = Line("RECORD NUMBER: " + std::to_string(previous));
+  }
+  return s.ok() ? Line("RECORD NUMBER: " + std::to_string(record)) : s;
+}
+
+Result<bool> BuildKeyFiles(FileSystem& fs, std::span<const KeyToBuild> keys, size_t record_length,
+                           BuildSource& source, DuplicateReport& report) {
+  if (keys.empty()) return false;
+  if (keys.size() == 1 || source.slots() <= SortAreaEntries()) {
+    return BuildInOnePass(fs, keys, record_length, source, report);
+  }
+  // A sort area that may fill: key by key, so that one sort area is in use.
+  bool duplicates = false;
+  for (const KeyToBuild& k : keys) {
+    auto found = BuildInOnePass(fs, {&k, 1}, record_length, source, report);
+    if (!found.ok()) return found;
+    duplicates = duplicates || *found;
+  }
+  return duplicates;
+}
+
+struct GatheredKeys::Keys {
+  std::deque<KeyBuilder> builders;
+};
+
+GatheredKeys::GatheredKeys(FileSystem& fs, std::span<const KeyToBuild> keys, uint32_t slots)
+    : keys_(std::make_unique<Keys>()), complete_(slots <= SortAreaEntries()) {
+  if (!complete_) return;
+  for (const KeyToBuild& k : keys) keys_->builders.emplace_back(fs, k, slots);
+}
+
+GatheredKeys::~GatheredKeys() = default;
+
+void GatheredKeys::Add(uint32_t r, const uint8_t* record) {
+  if (!complete_) return;
+  for (KeyBuilder& key : keys_->builders) complete_ = complete_ && key.Gather(r, record);
+  last_record_ = r;
+  if (!complete_) keys_->builders.clear();  // BUILD reads the records itself
+}
+
+bool GatheredKeys::Covers(std::span<const KeyToBuild> keys, uint32_t slots) const {
+  if (!complete_ || last_record_ != slots || keys.size() != keys_->builders.size()) return false;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const KeyBuilder& key = keys_->builders[i];
+    if (key.path() != keys[i].path || &key.key() != &keys[i].key) return false;
+  }
+  return true;
+}
+
+Result<bool> GatheredKeys::Write(DuplicateReport& report) { return FinishKeys(keys_->builders, Status::Ok(), report); }
+
+Result<bool> BuildKeyFile(FileSystem& fs, const std::string& key_path, const KeyDecl& key, size_t record_length,
+                          BuildSource& source, DuplicateReport& report) {
+  const KeyToBuild k{key_path, key, key_path};
+  return BuildKeyFiles(fs, {&k, 1}, record_length, source, report);
+}
+
+}  // namespace lenslog

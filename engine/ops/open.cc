@@ -1,0 +1,223 @@
+#include "engine/ops/open.h"
+
+#include <memory>
+
+#include "base/endian.h"
+#include "base/errors.h"
+#include "engine/format/descriptors.h"
+#include "engine/format/file_names.h"
+#include "engine/format/owner_key.h"
+#include "engine/ops/pack.h"
+#include "engine/ops/recovery.h"
+#include "platform/files.h"
+#include "platform/halt.h"
+#include "platform/open_files.h"
+
+namespace lenslog {
+namespace {
+
+// Bits of the attribute word that header and declaration must share.
+constexpr uint16_t kComparedAttributes = kAttrMemo | kAttrOwner | kAttrEncrypt | kAttrReclaim;
+constexpr uint16_t kScrambleAttributes = kAttrOwner | kAttrEncrypt;
+constexpr uint8_t kComparedKeyFlags = kKeyDuplicates | kKeyUpperCase | kKeyKeepEmpty;
+
+// The header of a new, empty file of the declaration.
+DataHeader NewHeader(const FileDecl& decl) {
+  DataHeader h;
+  h.attributes = decl.attributes;
+  h.keys = uint8_t(decl.keys.size());
+  h.fields = uint16_t(decl.fields.size());
+  h.pictures = uint16_t(decl.pictures.size());
+  h.record_length = uint16_t(decl.record_length + kRecordPrefixSize);
+  h.record1_offset = uint32_t(kHeaderSize + DescriptorAreaSize(decl));
+  h.record_label = std::string(decl.record_label);
+  h.memo_label = std::string(decl.memo_label);
+  h.prefix = std::string(decl.prefix);
+  h.extra = std::string(decl.extra);
+  h.memo_length = HasMemo(decl) ? decl.memo_length : 0;
+  return h;
+}
+
+// Reads and checks the header (the file is listed, so halts name it).
+// Returns true when it carries the marker of an operation in progress, which
+// it leaves in `header` for the repair.
+bool ReadHeader(File& file, const FileDecl& decl, uint16_t owner_key, DataHeader& header) {
+  std::array<uint8_t, kHeaderSize> raw{};
+  auto got = file.Read(0, raw.data(), raw.size());
+  if (!got.ok()) HaltOnIoError(file.path(), got.status());
+  if (*got < kHeaderSize || raw[0] != 'V' || raw[1] != '3') Halt(file.path(), ErrorCode::kInvalidDataFile);
+  if (((GetU16(raw.data() + 2) ^ decl.attributes) & kScrambleAttributes) != 0) {
+    Halt(file.path(), ErrorCode::kInvalidRecordDeclaration);
+  }
+  if (!DataHeader::Decode(raw, owner_key, header)) Halt(file.path(), ErrorCode::kInvalidDataFile);
+  return ChangePending(header);
+}
+
+void CheckAgainstDeclaration(const std::string& path, const DataHeader& h, const FileDecl& decl) {
+  if (h.record_length != decl.record_length + kRecordPrefixSize || h.keys != decl.keys.size() ||
+      ((h.attributes ^ decl.attributes) & kComparedAttributes) != 0) {
+    Halt(path, ErrorCode::kInvalidRecordDeclaration);
+  }
+}
+
+void ReadExactly(File& file, uint64_t at, uint8_t* buf, size_t n, const std::string& name,
+                 ErrorCode code) {
+  auto got = file.Read(at, buf, n);
+  if (!got.ok()) HaltOnIoError(file.path(), got.status());
+  if (*got < n) Halt(name, code);
+}
+
+// Checks each key descriptor against the declaration; returns the offset
+// after the last.
+uint64_t CheckKeyDescriptors(File& file, const std::string& path, const DataHeader& h,
+                         const FileDecl& decl, uint16_t owner_key) {
+  uint64_t at = kHeaderSize + uint64_t(kFieldDescriptorSize) * h.fields;
+  for (size_t i = 0; i < decl.keys.size(); ++i) {
+    const KeyDecl& k = decl.keys[i];
+    const std::string key_path = KeyFilePath(path, int(i + 1));
+    uint8_t head[kKeyHeadSize];
+    ReadExactly(file, at, head, sizeof head, key_path, ErrorCode::kInvalidKeyFile);
+    if ((h.attributes & kAttrOwner) != 0) Scramble(head, sizeof head, owner_key);
+    KeyHead stored = DecodeKeyHead(head);
+    at += kKeyHeadSize;
+    for (unsigned c = 0; c < stored.components; ++c) {
+      uint8_t component[kKeyComponentSize];
+      ReadExactly(file, at, component, sizeof component, key_path, ErrorCode::kInvalidKeyFile);
+      at += kKeyComponentSize;
+    }
+    if (stored.length != k.length() || ((stored.flags ^ k.flags) & kComparedKeyFlags) != 0) {
+      Halt(key_path, ErrorCode::kInvalidKeyDeclaration);
+    }
+  }
+  return at;
+}
+
+}  // namespace
+
+ErrorCode Create(DataFile& df) {
+  const FileDecl& decl = df.decl();
+  ClearError();
+  auto path = DataFilePath(decl.dos_name);
+  if (!path.ok()) return FailWith(path.status().code());
+  if ((decl.attributes & kAttrCreate) == 0) return FailWith(ErrorCode::kNoCreateAttribute);
+  if (Files().Exists(CompanionPath(*path, ".LOG"))) Halt("ERROR IN CREATE", ErrorCode::kLogoutAlreadyActive);
+  if (df.is_open()) df.Close();
+  df.path_ = *path;
+  df.owner_key_ = OwnerKeyOf(decl);
+  {
+    auto file = Files().Create(*path);
+    if (!file.ok()) return FailWith(file.status());
+    df.header_ = NewHeader(decl);
+    StampAndWrite(**file, df.header_, df.owner_key_);
+    std::vector<uint8_t> descriptors = EncodeDescriptors(decl, df.owner_key_);
+    Status s = (*file)->Write(kHeaderSize, descriptors.data(), descriptors.size());
+    if (s.ok()) s = (*file)->Sync();
+    if (!s.ok()) HaltOnIoError(*path, s);
+    for (size_t i = 0; i < decl.keys.size(); ++i) {
+      if (!KeyFile::Create(Files(), KeyFilePath(*path, int(i + 1)), decl.keys[i]).ok()) {
+        Halt("ERROR IN CREATE", ErrorCode::kInvalidFilename);
+      }
+    }
+  }  // the data file closes here
+  if (HasMemo(decl)) {
+    const std::string memo_path = CompanionPath(*path, ".MEM");
+    auto file = Files().Create(memo_path);
+    if (!file.ok()) Halt(memo_path, ErrorCode::kInvalidFilename);
+    if (!MemoFile::Create(std::move(*file), MemoOptionsOf(decl, df.owner_key_)).ok()) {
+      Halt(memo_path, ErrorCode::kInvalidFilename);
+    }
+  }
+  return Open(df);
+}
+
+ErrorCode OpenFile(DataFile& df, bool with_keys) {
+  const FileDecl& decl = df.decl();
+  ClearError();
+  if (df.is_open()) return FailWith(ErrorCode::kFileAlreadyOpen);
+  auto path = DataFilePath(decl.dos_name);
+  if (!path.ok()) {
+    if (path.status().code() == ErrorCode::kInvalidFileExtension) Halt("ERROR IN OPEN", ErrorCode::kInvalidFileExtension);
+    return FailWith(path.status());
+  }
+  df.path_ = *path;
+  df.owner_key_ = OwnerKeyOf(decl);
+
+  // A path this program lists already is refused before the lock would
+  // refuse it as another program's.
+  if (IsFileListed(*path)) return FailWith(ErrorCode::kFileAlreadyOpen);
+  // A pack that finished its work files but not its swap is completed first.
+  if (Status s = CompleteInterruptedPack(*path, decl.keys.size(), df.owner_key_); !s.ok()) return FailWith(s);
+  auto parts = std::make_unique<DataFile::OpenParts>();
+  auto file = Files().Open(*path, OpenMode::kReadWrite);
+  if (!file.ok()) {
+    file = Files().Open(*path, OpenMode::kReadOnly);
+    if (!file.ok()) return FailWith(file.status());
+    parts->read_only = true;
+  }
+  parts->file = std::move(*file);
+  auto listed = ListDataFilePart(*path, FileKind::kFile, parts->read_only);
+  if (!listed.ok()) return FailWith(listed.status());
+  parts->entry = std::move(*listed);
+
+  DataHeader h;
+  const bool interrupted = ReadHeader(*parts->file, decl, df.owner_key_, h);
+  bool rewrite = false;
+  if ((h.attributes & kAttrRefused) != 0) return FailWith(ErrorCode::kDataFileMismatch);
+  CheckAgainstDeclaration(*path, h, decl);
+  const DataHeader as_stored = h;
+  ClearPending(h);  // the marker belongs to the file, never to the copy in memory
+  df.header_ = h;
+  df.Close();  // resets the run-time state; nothing is open yet
+
+  auto size = parts->file->Size();
+  if (!size.ok()) HaltOnIoError(*path, size.status());
+  if (*size < kHeaderSize + uint64_t(kFieldDescriptorSize) * h.fields) {
+    Halt(*path, ErrorCode::kInvalidRecordDeclaration);
+  }
+
+  if (HasMemo(decl)) {
+    if (ErrorCode code = DataFile::OpenMemoFile(*parts, *path, decl, h, df.owner_key_); code != ErrorCode::kNone) {
+      return code;
+    }
+  }
+
+  // Records never start inside the descriptors: a damaged record 1 offset
+  // would have ADD write records over the header.
+  if (CheckKeyDescriptors(*parts->file, *path, h, decl, df.owner_key_) > h.record1_offset) {
+    Halt(*path, ErrorCode::kInvalidDataFile);
+  }
+  // An operation was interrupted: the records and the memo chains are
+  // repaired and the key files deleted, so that they are built again.
+  if (interrupted && !parts->read_only) {
+    h = as_stored;
+    Status s = RepairInterrupted(*parts->file, h, parts->memo.get(), *path, decl.keys.size(), df.owner_key_);
+    if (!s.ok()) HaltOnIoError(*path, s);
+    df.header_ = h;
+  }
+  if (with_keys) {
+    if (ErrorCode code = DataFile::OpenKeyFiles(*parts, *path, decl); code != ErrorCode::kNone) return code;
+  }
+
+  const bool read_only = parts->read_only;
+  df.open_ = std::move(parts);
+  df.saved_values.Reset();
+  if (read_only) return FailWith(ErrorCode::kFileOpenedReadOnly);
+  if (((h.attributes ^ decl.attributes) & kAttrCreate) != 0) {
+    df.header_.attributes =
+        uint16_t((h.attributes & ~kAttrCreate) | (decl.attributes & kAttrCreate));
+    rewrite = true;
+  }
+  if (rewrite) df.WriteHeader();
+  return LastError();
+}
+
+ErrorCode Open(DataFile& df) { return OpenFile(df, true); }
+ErrorCode OpenWithoutKeys(DataFile& df) { return OpenFile(df, false); }
+
+void OpenOrHalt(DataFile& file, std::string_view operation) {
+  if (file.is_open()) return;
+  ErrorCode code = Open(file);
+  if (code != ErrorCode::kNone && code != ErrorCode::kFileOpenedReadOnly) Halt(operation, code);
+}
+
+}  // namespace lenslog
