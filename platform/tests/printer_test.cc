@@ -238,8 +238,12 @@ TEST_F(PrinterTest, UnreachablePrinterIsKnownAtStartAndAsksOnce) {
 TEST_F(PrinterTest, FifoWithAReaderAndDeviceFileAreWrittenRaw) {
   fs::path fifo = dir_ / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A reader, and a writer of the test's own so that the reader sees the end
+  // only when the test lets go of it, after the job.
   int reader_fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader_fd, 0);
+  int held_fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(held_fd, 0);
   ::fcntl(reader_fd, F_SETFL, 0);
   std::string read_back;
   std::thread reader([&] {
@@ -256,6 +260,7 @@ TEST_F(PrinterTest, FifoWithAReaderAndDeviceFileAreWrittenRaw) {
     PrinterStream stream(PrinterPort::kLpt2);
     EXPECT_TRUE(stream.Write(kPage).ok());
   }
+  ::close(held_fd);
   reader.join();
   EXPECT_EQ(read_back, kPage);
 

@@ -82,6 +82,11 @@ back_to_menu
 
 cat "$work/fifo" >"$work/fifo.out" &
 reader=$!
+# The printer is opened without waiting: the reader must have the FIFO open.
+for _ in $(seq 1 100); do
+  [ "$(readlink "/proc/$reader/fd/3" 2>/dev/null)" = "$work/fifo" ] && break
+  sleep 0.02
+done
 report 5 2
 back_to_menu
 wait "$reader"
