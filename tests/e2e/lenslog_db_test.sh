@@ -5,19 +5,7 @@
 # and every kind of bad input (exit status 2, nothing written).
 set -uo pipefail
 db="$1/tools/lenslog_db/lenslog-db"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-# expect STATUS COMMAND...: runs lenslog-db, keeps its output in $out.
-expect() {
-  local want=$1; shift
-  out=$("$db" "$@" 2>"$work/err"); local got=$?
-  [ "$got" -eq "$want" ] || fail "lenslog-db $* exited $got, not $want: $(cat "$work/err")"
-}
-# The first column of a list (the record numbers), one line.
-numbers() { echo "$out" | awk 'NR > 1 { printf "%s ", $1 }'; }
+source "$(dirname "$0")/db_lib.sh"
 digest() { (cd "$1" && cat LENSLG.* | md5sum); }
 
 # --- add, list in each order, get, put, delete
