@@ -162,8 +162,11 @@ size_t ItemMatcher::FoundInBlocks(const uint8_t* bytes, size_t size) const {
   const BlockTest<N> first(first_.bytes, first_count, first_.bit);
   const BlockTest<N> last(last_.bytes, last_count, last_.bit);
   const size_t to_last = folded_.size() - 1;
+  // A text longer than the padding after the places has its last places
+  // looked at one by one.
+  const size_t readable = ItemText::kSize + ItemText::kPadding;
   size_t at = 0;
-  for (; at + 16 <= size; at += 16) {
+  for (; at + 16 <= size && at + 16 + to_last <= readable; at += 16) {
     const __m128i starts = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes + at));
     const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + to_last));
     const __m128i hits = _mm_and_si128(first.Hits(starts), last.Hits(ends));

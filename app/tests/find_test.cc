@@ -34,8 +34,10 @@ TEST_F(FindTest, TheTextIsFoundInAnyPlaceLetterCaseAsideButNeverAcrossTwoFields)
   ASSERT_TRUE(PackDecimal(Decimal::FromCents(120050), r.COST).ok());
   std::array<char, kItmNotesLength> notes;
   notes.fill(' ');
-  const std::string_view note = "sticky shutter at 1/500";
+  const std::string note = "sticky shutter at 1/500; " + std::string(200, 'z') + " end";
   std::copy(note.begin(), note.end(), notes.begin());
+  const std::string long_text = std::string(100, 'Z') + " END";  // past the matcher's padding
+  const std::string too_long(300, 'z');                          // longer than any place
 
   struct Case {
     std::string_view text;
@@ -57,6 +59,8 @@ TEST_F(FindTest, TheTextIsFoundInAnyPlaceLetterCaseAsideButNeverAcrossTwoFields)
       {"1201", true, false},
       {"$1,200.5O", true, false},   // a letter O: not a cost
       {"nowhere", true, false},
+      {long_text, true, true},
+      {too_long, true, false},
   };
   for (const Case& c : cases) {
     const ItemMatcher matcher(c.text);
