@@ -239,20 +239,28 @@ Result<size_t> MemoFile::ReadText(uint32_t first_block, std::span<uint8_t> memo)
   Status s = WalkMemo(first_block, memo.size(), [&](const uint8_t* block, size_t at) {
     const size_t room = std::min(memo.size() - at, kMemoTextPerBlock);
     uint8_t* to = memo.data() + at;
-    std::memcpy(to, block + kMemoLinkSize, room);
+    const uint8_t* from = block + kMemoLinkSize;
     if (options_.scrambled) {
-      // The block's text is scrambled whole: an odd byte at the end of the
-      // room is the low byte's.
-      Scramble(to, room, options_.owner_key);
-      if (room % 2 != 0) to[room - 1] ^= uint8_t(options_.owner_key);
+      // Copied and unscrambled in one pass, a pair at a time (the block's
+      // text is scrambled whole: an odd byte at the end of the room is the
+      // low byte's).
+      const uint8_t low = uint8_t(options_.owner_key), high = uint8_t(options_.owner_key >> 8);
+      size_t i = 0;
+      for (; i + 2 <= room; i += 2) {
+        to[i] = from[i] ^ low;
+        to[i + 1] = from[i + 1] ^ high;
+      }
+      if (i < room) to[i] = from[i] ^ low;
+    } else {
+      std::memcpy(to, from, room);
     }
     // The zeros that end the block read as blanks.
     const size_t text = LengthBeforeZeros(to, room);
-    std::memset(to + text, ' ', room - text);
+    std::fill(to + text, to + room, uint8_t(' '));
     if (text != 0) end = at + text;
   });
   if (!s.ok()) return s;
-  std::memset(memo.data() + std::min(end, memo.size()), ' ', memo.size() - std::min(end, memo.size()));
+  std::fill(memo.begin() + ptrdiff_t(std::min(end, memo.size())), memo.end(), uint8_t(' '));
   return end;
 }
 
