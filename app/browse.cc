@@ -109,12 +109,16 @@ void Browse::CountPresentValue() {
   SetColourOverride(background, background);
   Buffer(ITM_FILE, kAidShare);
   Set(ITM_FILE);
-  // Summed apart: the walk keeps the sum where no visit need store it.
+  // Summed apart: the walk keeps the sum where no visit need store it. The
+  // notes are not read: their chains are checked where they are shown.
   int64_t cents = 0;
-  NextToEnd(ITM_FILE, [&cents](const ScannedRecord& r) {
-    cents += CostCents(r);
-    BreakCheck();
-  });
+  NextToEnd(
+      ITM_FILE,
+      [&cents](const ScannedRecord& r) {
+        cents += CostCents(r);
+        BreakCheck();
+      },
+      Notes::kUnread);
   present_cents_ += cents;
   DropColourOverride();
   Release(ITM_FILE);

@@ -146,7 +146,9 @@ std::optional<BrowseRun> BrowseOnce(const std::string& dir, const std::string& p
   return run;
 }
 
-const char* Verdict(double ratio) { return ratio <= 1.5 ? "met" : "NOT met"; }
+constexpr double kGoal = 1.2;
+
+const char* Verdict(double ratio) { return ratio <= kGoal ? "met" : "NOT met"; }
 
 int Run(uint32_t records, const std::string& dir, int runs) {
   const std::string path = SampleFile(dir, records);
@@ -173,13 +175,13 @@ int Run(uint32_t records, const std::string& dir, int runs) {
   const KeyHeader& by_dept = run->by_dept;
   std::printf("  the department key: depth %u (one key walk reads %u nodes), %u nodes of %u entries at most\n",
               unsigned(by_dept.depth), unsigned(by_dept.depth), unsigned(by_dept.nodes), unsigned(by_dept.max_entries));
-  std::printf("  plain sequential read of the data file: %.3f ms; open / plain read: %.2f (goal <= 1.50: %s)\n",
-              plain * 1e3, ratios.back(), Verdict(ratios.back()));
+  std::printf("  plain sequential read of the data file: %.3f ms; open / plain read: %.2f (goal <= %.2f: %s)\n",
+              plain * 1e3, ratios.back(), kGoal, Verdict(ratios.back()));
   if (runs > 1) {
     std::sort(ratios.begin(), ratios.end());
     const double median = ratios[ratios.size() / 2];
-    std::printf("  open / plain read over %d runs: median %.2f, from %.2f to %.2f (goal <= 1.50: %s)\n", runs,
-                median, ratios.front(), ratios.back(), Verdict(median));
+    std::printf("  open / plain read over %d runs: median %.2f, from %.2f to %.2f (goal <= %.2f: %s)\n", runs,
+                median, ratios.front(), ratios.back(), kGoal, Verdict(median));
   }
   return 0;
 }

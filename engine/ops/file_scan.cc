@@ -15,9 +15,9 @@ bool FileScan::UsesFileScan(const DataFile& file) {
          file.sequence.order == SequenceState::Order::kFile;
 }
 
-FileScan::FileScan(DataFile& file, bool memos_read)
+FileScan::FileScan(DataFile& file, bool memos_unchecked)
     : file_(file),
-      memo_(memos_read ? nullptr : file.memo()),
+      memo_(memos_unchecked ? nullptr : file.memo()),
       length_(file.decl().record_length),
       scrambled_(file.scrambles_records()),
       key_(file.owner_key()),

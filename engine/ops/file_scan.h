@@ -15,6 +15,11 @@
 // after the records before it were visited. In key order, or with no order
 // set, NextToEnd is that loop. A visit must neither read nor write the file,
 // and a record it is handed is valid only while it lasts.
+//
+// A walk that never looks at the notes (a sum of costs) passes
+// Notes::kUnread: in file order the memo file is then not read at all, and
+// a damaged chain halts only where a record's notes are read (the form, a
+// report, an export), as it does there anyway.
 #pragma once
 
 #include <cstdint>
@@ -31,9 +36,10 @@ namespace lenslog {
 // REQUIRES: the file open, with slots, in file order (UsesFileScan).
 class FileScan {
  public:
-  // Unless memos_read, each run's memo chains are checked as NEXT reads
-  // them; a walk that reads every memo itself checks them so.
-  explicit FileScan(DataFile& file, bool memos_read = false);
+  // Unless memos_unchecked, each run's memo chains are checked as NEXT
+  // reads them; a walk that reads every memo itself checks them so, and one
+  // that reads none leaves them to where the notes are read.
+  explicit FileScan(DataFile& file, bool memos_unchecked = false);
 
   // Whether NextToEnd walks the file this way rather than by NEXT.
   static bool UsesFileScan(const DataFile& file);
@@ -87,8 +93,11 @@ class FileScan {
   size_t memo_count_ = 0;
 };
 
+// Whether the walk's visits stand for reading the notes too.
+enum class Notes : bool { kChecked, kUnread };
+
 template <typename Visit>
-ErrorCode NextToEnd(DataFile& file, Visit visit) {
+ErrorCode NextToEnd(DataFile& file, Visit visit, Notes notes = Notes::kChecked) {
   if (!FileScan::UsesFileScan(file)) {
     ErrorCode code;
     while ((code = Next(file)) == ErrorCode::kNone) {
@@ -96,7 +105,7 @@ ErrorCode NextToEnd(DataFile& file, Visit visit) {
     }
     return code;
   }
-  FileScan scan(file);
+  FileScan scan(file, notes == Notes::kUnread);
   // A copy the visits cannot reach, so that what a record view works out
   // from the format is worked out once.
   const FileScan::Format format = scan.format();

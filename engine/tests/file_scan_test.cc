@@ -236,5 +236,25 @@ TEST_F(FileScanTest, HaltsWhereNextHalts) {
   }
 }
 
+// A walk that leaves the notes unread meets no damaged chain but the last
+// record's, which NEXT reads: it visits every live record a walk of the
+// sound file visits.
+TEST_F(FileScanTest, LeavesDamagedChainsToWhereTheNotesAreRead) {
+  AddFixture();
+  Set(itm_);
+  std::vector<uint32_t> sound;
+  EXPECT_EQ(NextToEnd(itm_, [&](const ScannedRecord& r) { sound.push_back(r.number()); }, Notes::kUnread),
+            ErrorCode::kRecordNotAvailable);
+  std::vector<uint8_t> far(4);
+  PutU32(far.data(), 99999);
+  Patch("/data/LENSLG.DAT", RecordAt(4) + 1, far);
+  Set(itm_);
+  std::vector<uint32_t> visited;
+  EXPECT_EQ(NextToEnd(itm_, [&](const ScannedRecord& r) { visited.push_back(r.number()); }, Notes::kUnread),
+            ErrorCode::kRecordNotAvailable);
+  EXPECT_EQ(visited, sound);
+  EXPECT_THROW((void)Get(itm_, 4), HaltedForTest);
+}
+
 }  // namespace
 }  // namespace lenslog
