@@ -3,8 +3,6 @@
 #include <iterator>
 #include <ostream>
 
-#include "platform/files.h"
-
 namespace lenslog {
 namespace {
 
