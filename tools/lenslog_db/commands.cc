@@ -90,7 +90,7 @@ std::string Holder(const std::string& path) {
 class Session {
  public:
   Session(const CommandLine& line, StreamWriter& out, std::ostream& err) : line_(line), out_(out), err_(err) {}
-  ~Session() { file_.Close(); }
+  ~Session() { file_.Close(); }  // ITM_FILE would stay open to the end of the program
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
@@ -510,8 +510,9 @@ class Session {
   const CommandLine& line_;
   StreamWriter& out_;
   std::ostream& err_;
-  // The program's equipment file, which the report procedures walk too.
-  DataFile& file_ = ITM_FILE;
+  DataFile own_file_{kEquipmentDecl};
+  // report walks the program's equipment file, as the report procedures do.
+  DataFile& file_ = line_.command == Command::kReport ? ITM_FILE : own_file_;
   Selection selection_;  // list and find; every record in file order for export
 };
 
