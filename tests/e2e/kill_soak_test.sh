@@ -89,6 +89,14 @@ read_files() {
   imports=$(awk -F, 'NR > 1 && $3 ~ /^I/ { n[$3]++ } END { for (t in n) print t, n[t] }' "$work/export" | sort)
 }
 digest() { (cd "$d" && cat LENSLG.* | md5sum); }
+# The child has its own process group once setsid has run in it; a kill sent
+# to the group before then would miss and leave the child running.
+await_group() {
+  for _ in $(seq 500); do
+    [ "$(ps -o pgid= -p "$1" | tr -d ' ')" = "$1" ] && return 0
+    sleep 0.01
+  done
+}
 
 killed_inside=0
 repaired=0
@@ -99,6 +107,7 @@ while [ "$round" -lt "$rounds" ] && [ "$SECONDS" -lt "$deadline" ]; do
   round=$((round + 1))
   setsid bash -c "$(declare -f child); db='$db' d='$d' log='$log' rows_csv='$rows_csv'; child $RANDOM $round" &
   pid=$!
+  await_group "$pid"
   sleep "0.$((RANDOM % 4))$((RANDOM % 10))"
   kill -KILL -- "-$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
@@ -150,6 +159,7 @@ for k in $(seq 1 10); do
   sed "s/@TAG@/$tag/" "$work/big.csv" >"$work/big.$k.csv"
   setsid "$db" -C "$d" import --csv "$work/big.$k.csv" >/dev/null 2>&1 &
   pid=$!
+  await_group "$pid"
   sleep "0.$((RANDOM % 2))$((RANDOM % 10))"
   kill -KILL -- "-$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
