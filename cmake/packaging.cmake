@@ -61,7 +61,8 @@ utilities screen that rebuilds and compacts the files, and help on F1. It
 runs in any terminal of 80 x 25 or more.
 .
 The package also holds lenslog-db, the command-line companion that lists,
-changes, checks, exports and imports (CSV) the same files.")
+finds, changes, checks, exports and imports (CSV, JSON Lines) the same files
+and prints the reports.")
 set(CPACK_DEBIAN_PACKAGE_SECTION "misc")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -19,7 +19,7 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 build="${LENSLOG_BUILD:-$root/build/release}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build"
+cmake --build "$build" --target lenslog lenslog-db lenslog_help_file
 
 # The tmux helpers of the end-to-end tests: $work, a private server, wait_for.
 E2E_NAME=screenshots
