@@ -8,6 +8,7 @@ build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 completion="$here/../../packaging/lenslog-db.bash-completion"
 db="$build/tools/lenslog_db/lenslog-db"
+source "$here/help_words.sh"
 failures=0
 fail() { echo "completion_test: $*" >&2; failures=$((failures + 1)); }
 
@@ -70,13 +71,13 @@ CASES
 # The completion against the program's own help: the same commands, every
 # field and every option.
 help=$("$db" --help)
-commands=$(sed -n '/^Commands:/,/^$/p' <<<"$help" | sed -n 's/^  \([a-z][a-z-]*\).*/\1/p' | sort)
+commands=$(help_commands "$help")
 [ "$(offers "lenslog-db " | grep -vx -- '')" = "$commands" ] \
   || fail "the completion's commands $(offers 'lenslog-db ' | tr '\n' ' ')differ from --help's $(echo $commands)"
-fields=$(sed -n '/^Fields:/,/^$/p' <<<"$help" | grep -o '\b[A-Z][A-Z0-9]* (' | tr -d ' (' | sort)
+fields=$(help_fields "$help")
 [ -n "$fields" ] && [ "$(offers "lenslog-db add " | tr -d = )" = "$fields" ] \
   || fail "the completion's fields differ from --help's $(echo $fields)"
-for option in $(grep -o -- '\(^\|[ [|]\)--\?[a-zA-Z][a-z0-9-]*' <<<"$help" | grep -o -- '-.*' | sort -u); do
+for option in $(help_options "$help"); do
   grep -qw -- "$option" "$completion" || fail "the completion does not know $option"
 done
 
