@@ -97,6 +97,27 @@ await_group() {
     sleep 0.01
   done
 }
+# kill_after PID SECONDS: kills the process group of PID after SECONDS and
+# waits until it is gone (a killed lenslog-db holds its lock until then; a
+# zombie is gone).
+kill_after() {
+  await_group "$1"
+  sleep "$2"
+  kill -KILL -- "-$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+  for _ in $(seq 200); do ps -o stat= -g "$1" | grep -qv '^Z' || break; sleep 0.01; done
+}
+# settle WHERE: check (its report kept in $work/first_check) must change no
+# byte; the export then repairs and reads the files (read_files), and check
+# finds nothing left.
+settle() {
+  local before
+  before=$(digest)
+  "$db" -C "$d" check >"$work/first_check" 2>&1
+  [ "$(digest)" = "$before" ] || fail "$1: check changed the files"
+  read_files
+  "$db" -C "$d" check >"$work/check" 2>&1 || fail "$1: check after the export's repair: $(cat "$work/check")"
+}
 
 killed_inside=0
 repaired=0
@@ -106,19 +127,9 @@ round=0
 while [ "$round" -lt "$rounds" ] && [ "$SECONDS" -lt "$deadline" ]; do
   round=$((round + 1))
   setsid bash -c "$(declare -f child); db='$db' d='$d' log='$log' rows_csv='$rows_csv'; child $RANDOM $round" &
-  pid=$!
-  await_group "$pid"
-  sleep "0.$((RANDOM % 4))$((RANDOM % 10))"
-  kill -KILL -- "-$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-  # The killed lenslog-db holds its lock until it is gone (a zombie is gone).
-  for _ in $(seq 200); do ps -o stat= -g "$pid" | grep -qv '^Z' || break; sleep 0.01; done
-
-  before=$(digest)
-  case $("$db" -C "$d" check 2>&1) in *"operation was interrupted"*) repaired=$((repaired + 1)) ;; esac
-  [ "$(digest)" = "$before" ] || fail "round $round: check changed the files"
-  read_files
-  "$db" -C "$d" check >"$work/check" 2>&1 || fail "round $round: check after the export's repair: $(cat "$work/check")"
+  kill_after $! "0.$((RANDOM % 4))$((RANDOM % 10))"
+  settle "round $round"
+  grep -q "operation was interrupted" "$work/first_check" && repaired=$((repaired + 1))
   last=$(tail -n 1 "$log")
   set -- $last
   if [ "${1:-}" = "begin" ]; then
@@ -158,17 +169,8 @@ for k in $(seq 1 10); do
   tag="Ibig$k"
   sed "s/@TAG@/$tag/" "$work/big.csv" >"$work/big.$k.csv"
   setsid "$db" -C "$d" import --csv "$work/big.$k.csv" >/dev/null 2>&1 &
-  pid=$!
-  await_group "$pid"
-  sleep "0.$((RANDOM % 2))$((RANDOM % 10))"
-  kill -KILL -- "-$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-  for _ in $(seq 200); do ps -o stat= -p "$pid" | grep -qv '^Z' || break; sleep 0.01; done
-  before=$(digest)
-  "$db" -C "$d" check >/dev/null 2>&1
-  [ "$(digest)" = "$before" ] || fail "large import $k: check changed the files"
-  read_files
-  "$db" -C "$d" check >"$work/check" 2>&1 || fail "large import $k: check after the repair: $(cat "$work/check")"
+  kill_after $! "0.$((RANDOM % 2))$((RANDOM % 10))"
+  settle "large import $k"
   n=$(echo "$imports" | awk -v t="$tag" '$1 == t { print $2 }')
   big_kills=$((big_kills + 1))
   if [ -n "$n" ]; then
