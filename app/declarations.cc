@@ -156,7 +156,9 @@ const FileDecl kControlDecl = {
     .memo = nullptr,
 };
 
-DataFile ITM_FILE(kEquipmentDecl);
-DataFile CON_FILE(kControlDecl);
+// The files are reached through Files() and stamped by CurrentClock(): both
+// follow what start-up and the tests set.
+DataFile ITM_FILE(kEquipmentDecl, Files(), CurrentClock());
+DataFile CON_FILE(kControlDecl, Files(), CurrentClock());
 
 }  // namespace lenslog

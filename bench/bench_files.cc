@@ -74,7 +74,7 @@ std::string MakeSampleEquipment(const std::string& dir, uint32_t records) {
   const std::unique_ptr<FileSystem> memory = NewMemFileSystem();
   SetFiles(memory.get());
   SetDataDirectory(dir);
-  DataFile file(kEquipmentDecl);
+  DataFile file(kEquipmentDecl, Files(), CurrentClock());
   (void)Create(file);
   SampleEquipment sample;
   for (uint32_t r = 1; r <= records; ++r) {
@@ -100,7 +100,7 @@ std::string SampleFile(const std::string& dir, uint32_t records) {
   std::filesystem::create_directories(dir);
   SetDataDirectory(dir);
   {
-    DataFile file(kEquipmentDecl);
+    DataFile file(kEquipmentDecl, Files(), CurrentClock());
     if (std::filesystem::exists(dir + "/LENSLG.DAT") && Open(file) == ErrorCode::kNone && Records(file) == records) {
       return file.path();
     }

@@ -35,7 +35,7 @@ FileBytes MakeFiles(uint32_t n) {
   SetDataDirectory("/bench");
   FileBytes files;
   {
-    DataFile df(kEquipmentDecl);
+    DataFile df(kEquipmentDecl, Files(), CurrentClock());
     (void)Create(df);
     SampleEquipment sample;
     for (uint32_t r = 1; r <= n; ++r) {
@@ -69,7 +69,7 @@ void BM_Pack(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     WriteAll(dir, files);
-    DataFile df(kEquipmentDecl);
+    DataFile df(kEquipmentDecl, Files(), CurrentClock());
     state.ResumeTiming();
     benchmark::DoNotOptimize(Pack(df));
     state.PauseTiming();

@@ -72,7 +72,7 @@ double CreateIndexes(Sqlite& db) {
 }
 
 double BuildAll() {
-  DataFile file(kEquipmentDecl);
+  DataFile file(kEquipmentDecl, Files(), CurrentClock());
   const Stopwatch watch;
   const ErrorCode code = Build(file);
   const double seconds = watch.Seconds();
@@ -91,7 +91,7 @@ void DeleteTenth(const std::string& dir, uint32_t records) {
   CountingFiles quick(/*commits=*/false);
   SetFiles(&quick);
   SetDataDirectory(dir);
-  DataFile file(kEquipmentDecl);
+  DataFile file(kEquipmentDecl, Files(), CurrentClock());
   for (uint32_t r = 10; r <= records; r += 10) {
     if (Get(file, r) == ErrorCode::kNone) (void)Delete(file);
   }
@@ -100,7 +100,7 @@ void DeleteTenth(const std::string& dir, uint32_t records) {
 }
 
 double PackFile() {
-  DataFile file(kEquipmentDecl);
+  DataFile file(kEquipmentDecl, Files(), CurrentClock());
   const Stopwatch watch;
   const ErrorCode code = Pack(file);
   const double seconds = watch.Seconds();

@@ -118,7 +118,7 @@ struct Truth {
 };
 bool ReadTruth(Truth& truth) {
   try {
-    DataFile itm(kEquipmentDecl);
+    DataFile itm(kEquipmentDecl, Files(), CurrentClock());
     const ErrorCode code = OpenWithoutKeys(itm);
     if (code != ErrorCode::kNone && code != ErrorCode::kFileOpenedReadOnly) return false;
     truth.kept.assign(itm.decl().keys.size(), {});

@@ -63,7 +63,7 @@ FileSet MadeFiles(int records) {
   auto fs = NewMemFileSystem();
   SetFiles(fs.get());
   {
-    DataFile itm(kEquipmentDecl);
+    DataFile itm(kEquipmentDecl, Files(), CurrentClock());
     (void)Create(itm);
     for (int i = 0; i < records; ++i) {
       Clear(itm);
@@ -152,7 +152,7 @@ std::vector<uint32_t> WalkToEnd(DataFile& itm, bool scan) {
 
 void CompareWalksToEnd() {
   try {
-    DataFile itm(kEquipmentDecl);
+    DataFile itm(kEquipmentDecl, Files(), CurrentClock());
     if (Open(itm) != ErrorCode::kNone) return;
     const std::vector<uint32_t> by_next = WalkToEnd(itm, false);
     if (WalkToEnd(itm, true) != by_next) std::abort();
@@ -169,14 +169,14 @@ void Exercise(const uint8_t* data, size_t size) {
   SetFiles(fs.get());
   CompareWalksToEnd();
   try {
-    DataFile itm(kEquipmentDecl);
+    DataFile itm(kEquipmentDecl, Files(), CurrentClock());
     if (Open(itm) == ErrorCode::kNone) ReadAndWrite(itm);
   } catch (const Halted&) {
   }
   // The integrity check reports what it finds; PACK halts or packs.
   for (bool pack : {false, true}) {
     try {
-      DataFile itm(kEquipmentDecl);
+      DataFile itm(kEquipmentDecl, Files(), CurrentClock());
       if (pack) {
         (void)Pack(itm);
       } else {

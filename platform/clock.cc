@@ -40,7 +40,24 @@ Clock& SystemClock() {
   static LocalClock clock;
   return clock;
 }
-Clock& CurrentClock() { return g_clock != nullptr ? *g_clock : SystemClock(); }
+namespace {
+
+// What CurrentClock() hands out: passes every call to the clock set now.
+class SwitchedClock final : public Clock {
+ public:
+  DateTime Now() override { return Target().Now(); }
+  uint64_t MonotonicMs() override { return Target().MonotonicMs(); }
+
+ private:
+  static Clock& Target() { return g_clock != nullptr ? *g_clock : SystemClock(); }
+};
+
+}  // namespace
+
+Clock& CurrentClock() {
+  static SwitchedClock clock;
+  return clock;
+}
 void SetClock(Clock* clock) { g_clock = clock; }
 
 }  // namespace lenslog

@@ -90,9 +90,13 @@ FileSystem& PosixFileSystem();
 // An in-memory twin with the same sharing rules, for tests.
 std::unique_ptr<FileSystem> NewMemFileSystem();
 
-// The file system the program uses; tests may swap it. Never null.
+// The file system the program uses: one object that passes every call to the
+// one set by SetFiles() (tests swap it), so that it may be handed to the
+// record engine once.
 FileSystem& Files();
-void SetFiles(FileSystem* fs);  // nullptr restores PosixFileSystem()
+// Sets the file system Files() passes to and returns the one set before
+// (nullptr: PosixFileSystem()); nullptr restores PosixFileSystem().
+FileSystem* SetFiles(FileSystem* fs);
 
 // A write the disk refuses because it is write-protected (EROFS) or failing
 // (EIO) is a critical error: the prompt answers true to try the write again

@@ -13,8 +13,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/files.h"
+#include "platform/forwarding_files.h"
 
 namespace lenslog {
 namespace {
@@ -185,6 +187,14 @@ class PosixFs final : public FileSystem {
 
 FileSystem* g_files = nullptr;
 
+// What Files() hands out: one object for the whole run that passes every
+// call to the file system set now, so that those given it at start-up
+// follow SetFiles().
+class SwitchedFileSystem final : public ForwardingFileSystem {
+ protected:
+  FileSystem& target() override { return g_files != nullptr ? *g_files : PosixFileSystem(); }
+};
+
 }  // namespace
 
 FileSystem& PosixFileSystem() {
@@ -192,7 +202,10 @@ FileSystem& PosixFileSystem() {
   return fs;
 }
 
-FileSystem& Files() { return g_files != nullptr ? *g_files : PosixFileSystem(); }
-void SetFiles(FileSystem* fs) { g_files = fs; }
+FileSystem& Files() {
+  static SwitchedFileSystem fs;
+  return fs;
+}
+FileSystem* SetFiles(FileSystem* fs) { return std::exchange(g_files, fs); }
 
 }  // namespace lenslog

@@ -7,7 +7,6 @@
 #include "engine/format/descriptors.h"
 #include "engine/format/file_names.h"
 #include "engine/format/owner_key.h"
-#include "platform/clock.h"
 #include "platform/halt.h"
 
 namespace lenslog {
@@ -17,8 +16,8 @@ MemoOptions MemoOptionsOf(const FileDecl& decl, uint16_t owner_key) {
   return {decl.memo_length, (decl.attributes & kAttrEncrypt) != 0, owner_key};
 }
 
-void StampAndWrite(File& file, DataHeader& header, uint16_t owner_key) {
-  StampHeader(header, CurrentClock().Now());
+void StampAndWrite(File& file, DataHeader& header, uint16_t owner_key, Clock& clock) {
+  StampHeader(header, clock.Now());
   auto bytes = header.Encode(owner_key);
   if (Status s = file.Write(0, bytes.data(), bytes.size()); !s.ok()) {
     HaltOnIoError(file.path(), s);
@@ -36,7 +35,8 @@ Result<ListedFile> ListDataFilePart(const std::string& path, FileKind kind, bool
   return ListedFile(*handle);
 }
 
-DataFile::DataFile(const FileDecl& decl) : saved_values(decl.keys), decl_(decl) {
+DataFile::DataFile(const FileDecl& decl, FileSystem& files, Clock& clock)
+    : saved_values(decl.keys), decl_(decl), files_(files), clock_(clock) {
   // The open-files list must outlive every file control block, also the
   // global ones that close their files when the program ends.
   (void)OpenFilesList();
@@ -69,7 +69,7 @@ uint64_t DataFile::RecordPosition(uint32_t n) const {
   return uint64_t(header_.record1_offset) + uint64_t(n - 1) * header_.record_length;
 }
 
-void DataFile::WriteHeader() { StampAndWrite(*open_->file, header_, owner_key_); }
+void DataFile::WriteHeader() { StampAndWrite(*open_->file, header_, owner_key_, clock_); }
 
 size_t DataFile::ReadRecordBytes(uint32_t n, size_t offset, uint8_t* out, size_t size) {
   if (const uint8_t* held = Held(n).bytes) {
@@ -174,11 +174,12 @@ uint16_t OwnerKeyOf(const FileDecl& decl) {
   return OwnerKey(decl.owner_id != nullptr ? decl.owner_id() : std::string_view());
 }
 
-ErrorCode DataFile::OpenKeyFiles(OpenParts& parts, const std::string& path, const FileDecl& decl) {
+ErrorCode DataFile::OpenKeyFiles(OpenParts& parts, const std::string& path) const {
+  const FileDecl& decl = decl_;
   const OpenMode mode = parts.read_only ? OpenMode::kReadOnly : OpenMode::kReadWrite;
   for (size_t i = parts.keys.size(); i < decl.keys.size(); ++i) {
     const std::string key_path = KeyFilePath(path, int(i + 1));
-    auto key = KeyFile::Open(Files(), key_path, decl.keys[i], mode);
+    auto key = KeyFile::Open(files_, key_path, decl.keys[i], mode);
     auto key_listed = key.ok() ? ListDataFilePart(key_path, FileKind::kKey, parts.read_only)
                                : Result<ListedFile>(key.status());
     if (!key_listed.ok()) {
@@ -192,12 +193,13 @@ ErrorCode DataFile::OpenKeyFiles(OpenParts& parts, const std::string& path, cons
   return ErrorCode::kNone;
 }
 
-ErrorCode DataFile::OpenMemoFile(OpenParts& parts, const std::string& path, const FileDecl& decl,
-                                const DataHeader& h, uint16_t owner_key) {
+ErrorCode DataFile::OpenMemoFile(OpenParts& parts, const std::string& path, const DataHeader& h,
+                                 uint16_t owner_key) const {
+  const FileDecl& decl = decl_;
   const std::string memo_path = CompanionPath(path, ".MEM");
   if (h.memo_length != decl.memo_length) Halt(memo_path, ErrorCode::kInvalidRecordDeclaration);
   const OpenMode mode = parts.read_only ? OpenMode::kReadOnly : OpenMode::kReadWrite;
-  auto file = Files().Open(memo_path, mode);
+  auto file = files_.Open(memo_path, mode);
   if (!file.ok()) {
     if (file.status().code() == ErrorCode::kFileNotFound) return FailWith(ErrorCode::kMemoFileNotFound);
     return FailWith(file.status());
@@ -219,6 +221,6 @@ void DataFile::CloseKeys() {
   open_->key_entries.clear();
 }
 
-ErrorCode DataFile::OpenKeys() { return OpenKeyFiles(*open_, path_, decl_); }
+ErrorCode DataFile::OpenKeys() { return OpenKeyFiles(*open_, path_); }
 
 }  // namespace lenslog

@@ -36,6 +36,7 @@
 #include "engine/format/memofile.h"
 #include "engine/format/record_block.h"
 #include "engine/format/saved_keys.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/open_files.h"
 
@@ -74,13 +75,17 @@ struct SequenceState {
 
 class DataFile {
  public:
-  // REQUIRES: decl (and its buffers) outlive the DataFile.
-  explicit DataFile(const FileDecl& decl);
+  // REQUIRES: decl (and its buffers), files and clock outlive the DataFile.
+  // The file, its key and memo files and its work files are reached through
+  // files; the header's time stamps come from clock.
+  DataFile(const FileDecl& decl, FileSystem& files, Clock& clock);
   ~DataFile();
   DataFile(const DataFile&) = delete;
   DataFile& operator=(const DataFile&) = delete;
 
   const FileDecl& decl() const { return decl_; }
+  FileSystem& files() const { return files_; }
+  Clock& clock() const { return clock_; }
   uint8_t* record() const { return decl_.record; }
   uint8_t* memo_buffer() const { return decl_.memo; }
   bool is_open() const { return open_ != nullptr; }
@@ -190,9 +195,9 @@ class DataFile {
     std::vector<std::unique_ptr<KeyFile>> keys;
     std::vector<ListedFile> key_entries;
   };
-  static ErrorCode OpenKeyFiles(OpenParts& parts, const std::string& path, const FileDecl& decl);
-  static ErrorCode OpenMemoFile(OpenParts& parts, const std::string& path, const FileDecl& decl,
-                               const DataHeader& header, uint16_t owner_key);
+  ErrorCode OpenKeyFiles(OpenParts& parts, const std::string& path) const;
+  ErrorCode OpenMemoFile(OpenParts& parts, const std::string& path, const DataHeader& header,
+                         uint16_t owner_key) const;
   friend ErrorCode OpenFile(DataFile& file, bool with_keys);
   // Reads size bytes at offset within record n, from a memory aid that holds
   // it or from the file; returns how many were read.
@@ -201,6 +206,8 @@ class DataFile {
   friend ErrorCode Create(DataFile& file);
 
   const FileDecl& decl_;
+  FileSystem& files_;
+  Clock& clock_;
   std::string path_;
   uint16_t owner_key_ = 0;
   DataHeader header_;
@@ -217,7 +224,7 @@ bool HasMemo(const FileDecl& decl);
 MemoOptions MemoOptionsOf(const FileDecl& decl, uint16_t owner_key);
 // Stamps the header with the time and writes it at the start of the file.
 // A failed write halts.
-void StampAndWrite(File& file, DataHeader& header, uint16_t owner_key);
+void StampAndWrite(File& file, DataHeader& header, uint16_t owner_key, Clock& clock);
 // Enters a file of the data file in the open-files list.
 Result<ListedFile> ListDataFilePart(const std::string& path, FileKind kind, bool read_only);
 

@@ -69,17 +69,17 @@ ErrorCode BuildKeys(DataFile& df, size_t first, size_t end, GatheredKeys* gather
     if (code != ErrorCode::kNone && code != ErrorCode::kFileOpenedReadOnly) Halt(kBuildText, code);
   }
   const std::string& path = df.path();
-  if (Files().Exists(CompanionPath(path, ".LOG"))) Halt(kBuildText, ErrorCode::kLogoutAlreadyActive);
+  if (df.files().Exists(CompanionPath(path, ".LOG"))) Halt(kBuildText, ErrorCode::kLogoutAlreadyActive);
   df.CloseKeys();
   const bool marked = !df.read_only();
   if (marked) BeginChange(df, Change::kBuild);
 
   DataFileSource source(df);
-  DuplicateReport report(Files(), CompanionPath(path, ".BLD"));
+  DuplicateReport report(df.files(), CompanionPath(path, ".BLD"));
   const std::vector<KeyToBuild> keys = KeyFilesOf(df.decl(), path, first, end);
   auto duplicates = gathered != nullptr && gathered->Covers(keys, df.header().slots)
                         ? gathered->Write(report)
-                        : BuildKeyFiles(Files(), keys, df.decl().record_length, source, report);
+                        : BuildKeyFiles(df.files(), keys, df.decl().record_length, source, report);
   if (!duplicates.ok()) return duplicates.status().code();  // only after a halt hook returned
   report.Close();
   df.current = 0;

@@ -57,7 +57,7 @@ class BulkJob {
       DataHeader& h = f_.header();
       MarkBulkAdd(h, memo_blocks_);
       // A failed rollback leaves the marker: the next open rolls back.
-      (void)RollBackBulkAdd(f_.file(), h, f_.memo(), f_.owner_key(), &before_);
+      (void)RollBackBulkAdd(f_.file(), h, f_.memo(), f_.owner_key(), f_.clock(), &before_);
       outcome.added = 0;
       return outcome;
     }
@@ -88,7 +88,7 @@ class BulkJob {
       if (!padded.ok()) return padded.status();
     }
     if (empty_before && expected_ > 0) {
-      gathered_ = std::make_unique<GatheredKeys>(Files(), KeyFilesOf(f_.decl(), f_.path(), 0, f_.decl().keys.size()),
+      gathered_ = std::make_unique<GatheredKeys>(f_.files(), KeyFilesOf(f_.decl(), f_.path(), 0, f_.decl().keys.size()),
                                                  expected_);
     }
     Tail records(f_.file(), f_.RecordPosition(h.slots + 1));

@@ -47,7 +47,7 @@ class Checker {
   // Checks what can be checked before OPEN, which would halt on it.
   bool CheckBeforeOpen(const std::string& path) {
     path_ = path;
-    auto file = Files().Open(path, OpenMode::kReadOnly);
+    auto file = df_.files().Open(path, OpenMode::kReadOnly);
     if (!file.ok()) return Problem(path, "cannot be opened: " + ErrorTextAndNumber(file.status().code()));
     std::array<uint8_t, kHeaderSize> raw{};
     auto got = (*file)->Read(0, raw.data(), raw.size());
@@ -106,7 +106,7 @@ class Checker {
   }
 
   bool Exists(const std::string& path) {
-    return Files().Exists(path) || Problem(path, "is missing");
+    return df_.files().Exists(path) || Problem(path, "is missing");
   }
 
   void ScanRecords() {
@@ -243,11 +243,11 @@ std::vector<IntegrityProblem> CheckIntegrity(DataFile& file) {
   return problems;
 }
 
-std::vector<IntegrityProblem> FindWorkFiles(const FileDecl& decl) {
+std::vector<IntegrityProblem> FindWorkFiles(FileSystem& fs, const FileDecl& decl) {
   auto path = DataFilePath(decl.dos_name);
   if (!path.ok()) return {};
-  const PackWorkFiles pack = PackWorkFilesOf(*path);
-  const bool swap = PackSwapPending(*path, OwnerKeyOf(decl));
+  const PackWorkFiles pack = PackWorkFilesOf(fs, *path);
+  const bool swap = PackSwapPending(fs, *path, OwnerKeyOf(decl));
   const std::string stray_of_pack = "not in use, left alone; the next pack replaces it";
   const std::string stray_of_build = "not in use, left alone; the next build that needs the name replaces it";
   std::vector<std::pair<std::string, std::string>> names = {
@@ -258,15 +258,15 @@ std::vector<IntegrityProblem> FindWorkFiles(const FileDecl& decl) {
       {CompanionPath(*path, ".BLD"), "a duplicate report of a build, left alone; the next build with duplicates replaces it"},
   };
   for (size_t k = 1; k <= decl.keys.size(); ++k) {
-    names.emplace_back(ReplacementPath(Files().Resolve(KeyFilePath(*path, int(k)))), stray_of_build);
+    names.emplace_back(ReplacementPath(fs.Resolve(KeyFilePath(*path, int(k)))), stray_of_build);
   }
   std::vector<IntegrityProblem> found;
   for (const auto& [name, fate] : names) {
-    if (!Files().Exists(name)) continue;
-    auto file = Files().Open(name, OpenMode::kReadOnly);
+    if (!fs.Exists(name)) continue;
+    auto file = fs.Open(name, OpenMode::kReadOnly);
     auto size = file.ok() ? (*file)->Size() : Result<uint64_t>(file.status());
     const std::string bytes = size.ok() ? std::to_string(*size) + " bytes" : "size unknown";
-    const std::string link = Files().Resolve(name) != name ? ", a link" : "";
+    const std::string link = fs.Resolve(name) != name ? ", a link" : "";
     found.push_back({name, "work file (" + bytes + link + "): " + fate});
   }
   return found;

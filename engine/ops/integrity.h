@@ -36,6 +36,6 @@ std::vector<IntegrityProblem> CheckIntegrity(DataFile& file);
 // its swap, or a stray (left by an operation that did not finish, or put
 // there by hand) that nothing uses and that only the operation needing its
 // name replaces. Opens the data file read-only, if at all; writes nothing.
-std::vector<IntegrityProblem> FindWorkFiles(const FileDecl& decl);
+std::vector<IntegrityProblem> FindWorkFiles(FileSystem& fs, const FileDecl& decl);
 
 }  // namespace lenslog

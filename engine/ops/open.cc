@@ -100,28 +100,28 @@ ErrorCode Create(DataFile& df) {
   auto path = DataFilePath(decl.dos_name);
   if (!path.ok()) return FailWith(path.status().code());
   if ((decl.attributes & kAttrCreate) == 0) return FailWith(ErrorCode::kNoCreateAttribute);
-  if (Files().Exists(CompanionPath(*path, ".LOG"))) Halt("ERROR IN CREATE", ErrorCode::kLogoutAlreadyActive);
+  if (df.files().Exists(CompanionPath(*path, ".LOG"))) Halt("ERROR IN CREATE", ErrorCode::kLogoutAlreadyActive);
   if (df.is_open()) df.Close();
   df.path_ = *path;
   df.owner_key_ = OwnerKeyOf(decl);
   {
-    auto file = Files().Create(*path);
+    auto file = df.files().Create(*path);
     if (!file.ok()) return FailWith(file.status());
     df.header_ = NewHeader(decl);
-    StampAndWrite(**file, df.header_, df.owner_key_);
+    StampAndWrite(**file, df.header_, df.owner_key_, df.clock());
     std::vector<uint8_t> descriptors = EncodeDescriptors(decl, df.owner_key_);
     Status s = (*file)->Write(kHeaderSize, descriptors.data(), descriptors.size());
     if (s.ok()) s = (*file)->Sync();
     if (!s.ok()) HaltOnIoError(*path, s);
     for (size_t i = 0; i < decl.keys.size(); ++i) {
-      if (!KeyFile::Create(Files(), KeyFilePath(*path, int(i + 1)), decl.keys[i]).ok()) {
+      if (!KeyFile::Create(df.files(), KeyFilePath(*path, int(i + 1)), decl.keys[i]).ok()) {
         Halt("ERROR IN CREATE", ErrorCode::kInvalidFilename);
       }
     }
   }  // the data file closes here
   if (HasMemo(decl)) {
     const std::string memo_path = CompanionPath(*path, ".MEM");
-    auto file = Files().Create(memo_path);
+    auto file = df.files().Create(memo_path);
     if (!file.ok()) Halt(memo_path, ErrorCode::kInvalidFilename);
     if (!MemoFile::Create(std::move(*file), MemoOptionsOf(decl, df.owner_key_)).ok()) {
       Halt(memo_path, ErrorCode::kInvalidFilename);
@@ -146,11 +146,11 @@ ErrorCode OpenFile(DataFile& df, bool with_keys) {
   // refuse it as another program's.
   if (IsFileListed(*path)) return FailWith(ErrorCode::kFileAlreadyOpen);
   // A pack that finished its work files but not its swap is completed first.
-  if (Status s = CompleteInterruptedPack(*path, decl.keys.size(), df.owner_key_); !s.ok()) return FailWith(s);
+  if (Status s = CompleteInterruptedPack(df.files(), *path, decl.keys.size(), df.owner_key_); !s.ok()) return FailWith(s);
   auto parts = std::make_unique<DataFile::OpenParts>();
-  auto file = Files().Open(*path, OpenMode::kReadWrite);
+  auto file = df.files().Open(*path, OpenMode::kReadWrite);
   if (!file.ok()) {
-    file = Files().Open(*path, OpenMode::kReadOnly);
+    file = df.files().Open(*path, OpenMode::kReadOnly);
     if (!file.ok()) return FailWith(file.status());
     parts->read_only = true;
   }
@@ -176,7 +176,7 @@ ErrorCode OpenFile(DataFile& df, bool with_keys) {
   }
 
   if (HasMemo(decl)) {
-    if (ErrorCode code = DataFile::OpenMemoFile(*parts, *path, decl, h, df.owner_key_); code != ErrorCode::kNone) {
+    if (ErrorCode code = df.OpenMemoFile(*parts, *path, h, df.owner_key_); code != ErrorCode::kNone) {
       return code;
     }
   }
@@ -190,12 +190,13 @@ ErrorCode OpenFile(DataFile& df, bool with_keys) {
   // repaired and the key files deleted, so that they are built again.
   if (interrupted && !parts->read_only) {
     h = as_stored;
-    Status s = RepairInterrupted(*parts->file, h, parts->memo.get(), *path, decl.keys.size(), df.owner_key_);
+    Status s = RepairInterrupted(df.files(), df.clock(), *parts->file, h, parts->memo.get(), *path, decl.keys.size(),
+                                 df.owner_key_);
     if (!s.ok()) HaltOnIoError(*path, s);
     df.header_ = h;
   }
   if (with_keys) {
-    if (ErrorCode code = DataFile::OpenKeyFiles(*parts, *path, decl); code != ErrorCode::kNone) return code;
+    if (ErrorCode code = df.OpenKeyFiles(*parts, *path); code != ErrorCode::kNone) return code;
   }
 
   const bool read_only = parts->read_only;

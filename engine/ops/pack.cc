@@ -49,7 +49,7 @@ ListedFile Listed(const std::string& path, FileKind kind) {
 }
 
 // A regular file of its own at path, not a link and not missing.
-bool PlainFile(const std::string& path) { return Files().Resolve(path) == path && Files().Exists(path); }
+bool PlainFile(FileSystem& fs, const std::string& path) { return fs.Resolve(path) == path && fs.Exists(path); }
 
 // The header at offset 0 of file, when it has the signature and decodes
 // with the owner key (its checksum holds); the bytes before record 1 in area.
@@ -72,15 +72,15 @@ bool ReadDataHeader(File& file, uint16_t owner_key, DataHeader& header, std::vec
 // records; a packed memo, when there is one, is a plain file of whole blocks
 // with the memo signature. Anything less leaves the files in use as they
 // are and the work files as strays.
-bool SwapPending(File& in_use, const PackWorkFiles& work, uint16_t owner_key) {
+bool SwapPending(FileSystem& fs, File& in_use, const PackWorkFiles& work, uint16_t owner_key) {
   DataHeader old_header, packed_header;
   std::vector<uint8_t> old_area, packed_area;
   if (!ReadDataHeader(in_use, owner_key, old_header, old_area)) return false;
   if ((old_header.attributes & kAttrTransaction) == 0 || old_header.transaction != uint32_t(Change::kPack)) {
     return false;
   }
-  if (!PlainFile(work.packed)) return false;
-  auto packed = Files().Open(work.packed, OpenMode::kReadOnly);
+  if (!PlainFile(fs, work.packed)) return false;
+  auto packed = fs.Open(work.packed, OpenMode::kReadOnly);
   if (!packed.ok() || !ReadDataHeader(**packed, owner_key, packed_header, packed_area)) return false;
   auto size = (*packed)->Size();
   const DataHeader& p = packed_header;
@@ -91,9 +91,9 @@ bool SwapPending(File& in_use, const PackWorkFiles& work, uint16_t owner_key) {
                     packed_area == old_area && size.ok() &&
                     *size == uint64_t(p.record1_offset) + uint64_t(p.slots) * p.record_length;
   if (!fits) return false;
-  if (!Files().Exists(work.packed_memo)) return true;
-  if (!PlainFile(work.packed_memo)) return false;
-  auto memo = Files().Open(work.packed_memo, OpenMode::kReadOnly);
+  if (!fs.Exists(work.packed_memo)) return true;
+  if (!PlainFile(fs, work.packed_memo)) return false;
+  auto memo = fs.Open(work.packed_memo, OpenMode::kReadOnly);
   if (!memo.ok()) return false;
   uint8_t signature[2] = {};
   auto got = (*memo)->Read(0, signature, sizeof signature);
@@ -105,14 +105,16 @@ bool SwapPending(File& in_use, const PackWorkFiles& work, uint16_t owner_key) {
 // The work of one PACK on the closed data file at path.
 class PackJob {
  public:
-  PackJob(const FileDecl& decl, std::string path)
-      : decl_(decl),
+  PackJob(DataFile& file, std::string path)
+      : decl_(file.decl()),
+        fs_(file.files()),
+        clock_(file.clock()),
         path_(std::move(path)),
-        work_(PackWorkFilesOf(path_)),
+        work_(PackWorkFilesOf(fs_, path_)),
         memo_path_(CompanionPath(path_, ".MEM")),
         packed_path_(work_.packed),
         packed_memo_path_(work_.packed_memo),
-        owner_key_(OwnerKeyOf(decl)) {}
+        owner_key_(OwnerKeyOf(decl_)) {}
 
   // Returns the key entries of the records copied; nullptr when nothing
   // was to be dropped.
@@ -120,10 +122,10 @@ class PackJob {
     OpenInUse();
     const bool compact_memo = memo_ != nullptr && memo_->free_head() != 0;
     if (header_.deleted == 0 && !compact_memo) return nullptr;
-    gathered_ = std::make_unique<GatheredKeys>(Files(), KeyFilesOf(decl_, path_, 0, decl_.keys.size()),
+    gathered_ = std::make_unique<GatheredKeys>(fs_, KeyFilesOf(decl_, path_, 0, decl_.keys.size()),
                                                header_.slots);
     MarkInProgress();
-    RemoveStaleWorkFiles();
+    RemoveStaleWorkCopies();
     if (compact_memo) CreatePackedMemo();
     WritePackedFile();
     // The files in use are closed before they are replaced.
@@ -131,13 +133,13 @@ class PackJob {
     memo_.reset();
     packed_memo_.reset();
     listed_.clear();
-    OrHaltOnIo(CompleteInterruptedPack(path_, decl_.keys.size(), owner_key_), path_);
+    OrHaltOnIo(CompleteInterruptedPack(fs_, path_, decl_.keys.size(), owner_key_), path_);
     return std::move(gathered_);
   }
 
  private:
   void OpenInUse() {
-    auto data = Files().Open(path_, OpenMode::kReadWrite);
+    auto data = fs_.Open(path_, OpenMode::kReadWrite);
     if (!data.ok()) Halt(kPackOperation, data.status().code());
     data_ = std::move(*data);
     listed_.push_back(Listed(path_, FileKind::kFile));
@@ -154,7 +156,7 @@ class PackJob {
     uint64_t size = OrHaltOnIo(data_->Size(), path_);
     if (header_.record1_offset < kHeaderSize || header_.record1_offset > size) Halt(path_, ErrorCode::kInvalidDataFile);
     if ((decl_.attributes & kAttrMemo) == 0) return;
-    auto memo_file = Files().Open(memo_path_, OpenMode::kReadWrite);
+    auto memo_file = fs_.Open(memo_path_, OpenMode::kReadWrite);
     if (!memo_file.ok()) Halt(kPackOperation, memo_file.status().code());
     listed_.push_back(Listed(memo_path_, FileKind::kMemo));
     auto memo = MemoFile::Open(std::move(*memo_file), Options());
@@ -167,7 +169,7 @@ class PackJob {
   // packed copy does not.
   void MarkInProgress() {
     MarkPending(header_, Change::kPack);
-    StampHeader(header_, CurrentClock().Now());
+    StampHeader(header_, clock_.Now());
     auto bytes = header_.Encode(owner_key_);
     OrHaltOnIo(data_->Write(0, bytes.data(), bytes.size()), path_);
     OrHaltOnIo(data_->Sync(), path_);
@@ -182,14 +184,14 @@ class PackJob {
   // in use are intact and whole (a finished pack was swapped in before this
   // job started), so these are copies of nothing. A stale ".M00" must go
   // even when this pack makes none, or the swap would take it for the memo.
-  void RemoveStaleWorkFiles() {
+  void RemoveStaleWorkCopies() {
     for (const std::string& path : {packed_path_, packed_memo_path_}) {
-      if (Files().Exists(path)) OrHaltOnIo(Files().Delete(path), path);
+      if (fs_.Exists(path)) OrHaltOnIo(fs_.Delete(path), path);
     }
   }
 
   void CreatePackedMemo() {
-    auto file = OrHaltOnIo(Files().CreateNew(packed_memo_path_, work_.memo), packed_memo_path_);
+    auto file = OrHaltOnIo(fs_.CreateNew(packed_memo_path_, work_.memo), packed_memo_path_);
     listed_.push_back(Listed(packed_memo_path_, FileKind::kMemo));
     // The copy is written front to back and synced before it is used.
     auto memo = MemoFile::Create(NewAppendBufferedFile(std::move(file)), Options());
@@ -200,7 +202,7 @@ class PackJob {
   }
 
   void WritePackedFile() {
-    packed_ = OrHaltOnIo(Files().CreateNew(packed_path_, work_.data), packed_path_);
+    packed_ = OrHaltOnIo(fs_.CreateNew(packed_path_, work_.data), packed_path_);
     listed_.push_back(Listed(packed_path_, FileKind::kFile));
     CopyDescriptorArea();
     uint32_t live = CopyLiveRecords();
@@ -212,11 +214,11 @@ class PackJob {
     header_.first_live = live > 0 ? 1 : 0;
     header_.deleted = 0;
     header_.chain_head = 0;
-    StampHeader(header_, CurrentClock().Now());
+    StampHeader(header_, clock_.Now());
     auto bytes = header_.Encode(owner_key_);
     OrHaltOnIo(packed_->Write(0, bytes.data(), bytes.size()), packed_path_);
     OrHaltOnIo(packed_->Sync(), packed_path_);
-    OrHaltOnIo(Files().SyncDir(DirName(path_)), path_);
+    OrHaltOnIo(fs_.SyncDir(DirName(path_)), path_);
     packed_.reset();
   }
 
@@ -277,6 +279,8 @@ class PackJob {
   }
 
   const FileDecl& decl_;
+  FileSystem& fs_;
+  Clock& clock_;
   const std::string path_;
   const PackWorkFiles work_;
   const std::string memo_path_, packed_path_, packed_memo_path_;
@@ -291,37 +295,37 @@ class PackJob {
 
 }  // namespace
 
-PackWorkFiles PackWorkFilesOf(const std::string& data_path) {
+PackWorkFiles PackWorkFilesOf(FileSystem& fs, const std::string& data_path) {
   PackWorkFiles w;
-  w.data = Files().Resolve(data_path);
-  w.memo = Files().Resolve(CompanionPath(data_path, ".MEM"));
+  w.data = fs.Resolve(data_path);
+  w.memo = fs.Resolve(CompanionPath(data_path, ".MEM"));
   w.packed = CompanionPath(w.data, ".T00");
   w.packed_memo = CompanionPath(w.memo, ".M00");
   return w;
 }
 
-bool PackSwapPending(const std::string& data_path, uint16_t owner_key) {
-  const PackWorkFiles work = PackWorkFilesOf(data_path);
-  if (!Files().Exists(work.packed)) return false;
+bool PackSwapPending(FileSystem& fs, const std::string& data_path, uint16_t owner_key) {
+  const PackWorkFiles work = PackWorkFilesOf(fs, data_path);
+  if (!fs.Exists(work.packed)) return false;
   // A data file that cannot be read is left to the open that follows.
-  auto in_use = Files().Open(work.data, OpenMode::kReadOnly);
-  return in_use.ok() && SwapPending(**in_use, work, owner_key);
+  auto in_use = fs.Open(work.data, OpenMode::kReadOnly);
+  return in_use.ok() && SwapPending(fs, **in_use, work, owner_key);
 }
 
-Status CompleteInterruptedPack(const std::string& data_path, size_t key_count, uint16_t owner_key) {
-  const PackWorkFiles work = PackWorkFilesOf(data_path);
-  if (!PackSwapPending(data_path, owner_key)) return Status::Ok();
+Status CompleteInterruptedPack(FileSystem& fs, const std::string& data_path, size_t key_count, uint16_t owner_key) {
+  const PackWorkFiles work = PackWorkFilesOf(fs, data_path);
+  if (!PackSwapPending(fs, data_path, owner_key)) return Status::Ok();
   // Another program that has the files open keeps them as they are; files
   // that cannot be written (a check reads through a view that cannot) are
   // opened as they stand, the swap still to be made.
-  auto in_use = Files().Open(work.data, OpenMode::kReadWrite);
+  auto in_use = fs.Open(work.data, OpenMode::kReadWrite);
   if (!in_use.ok()) return in_use.status().os_errno() == EWOULDBLOCK ? in_use.status() : Status::Ok();
-  if (Status s = DeleteKeyFiles(data_path, key_count); !s.ok()) return s;
-  if (Files().Exists(work.packed_memo)) {
-    if (Status s = Files().Rename(work.packed_memo, work.memo); !s.ok()) return s;
+  if (Status s = DeleteKeyFiles(fs, data_path, key_count); !s.ok()) return s;
+  if (fs.Exists(work.packed_memo)) {
+    if (Status s = fs.Rename(work.packed_memo, work.memo); !s.ok()) return s;
   }
-  if (Status s = Files().Rename(work.packed, work.data); !s.ok()) return s;
-  return Files().SyncDir(DirName(work.data));
+  if (Status s = fs.Rename(work.packed, work.data); !s.ok()) return s;
+  return fs.SyncDir(DirName(work.data));
 }
 
 ErrorCode Pack(DataFile& file) {
@@ -330,11 +334,11 @@ ErrorCode Pack(DataFile& file) {
   if (file.is_open() && file.read_only()) Halt(file.path(), ErrorCode::kExclusiveAccessRequired);
   auto path = DataFilePath(decl.dos_name);
   if (!path.ok()) Halt(kPackOperation, path.status().code());
-  if (Files().Exists(CompanionPath(*path, ".LOG"))) Halt(kPackOperation, ErrorCode::kLogoutAlreadyActive);
+  if (file.files().Exists(CompanionPath(*path, ".LOG"))) Halt(kPackOperation, ErrorCode::kLogoutAlreadyActive);
   file.Close();
-  OrHaltOnIo(CompleteInterruptedPack(*path, decl.keys.size(), OwnerKeyOf(decl)), *path);
+  OrHaltOnIo(CompleteInterruptedPack(file.files(), *path, decl.keys.size(), OwnerKeyOf(decl)), *path);
   // The job, and with it every file it opened, ends before BUILD.
-  std::unique_ptr<GatheredKeys> gathered = PackJob(decl, *path).Run();
+  std::unique_ptr<GatheredKeys> gathered = PackJob(file, *path).Run();
   return gathered != nullptr ? Build(file, *gathered) : Build(file);
 }
 

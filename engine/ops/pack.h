@@ -33,6 +33,7 @@
 #include <string>
 
 #include "base/status.h"
+#include "platform/files.h"
 
 namespace lenslog {
 
@@ -54,10 +55,10 @@ struct PackWorkFiles {
   std::string data, memo;             // the files in use, through any links
   std::string packed, packed_memo;    // ".T00" beside data, ".M00" beside memo
 };
-PackWorkFiles PackWorkFilesOf(const std::string& data_path);
+PackWorkFiles PackWorkFilesOf(FileSystem& fs, const std::string& data_path);
 
 // True when the files prove a finished pack waiting for its swap (below).
-bool PackSwapPending(const std::string& data_path, uint16_t owner_key);
+bool PackSwapPending(FileSystem& fs, const std::string& data_path, uint16_t owner_key);
 
 // Completes the swap of a pack that finished its work files but not its
 // renames (see above), deleting the file's key_count key files first, when
@@ -67,6 +68,6 @@ bool PackSwapPending(const std::string& data_path, uint16_t owner_key);
 // the data file. Returns the files layer's failure (5 while another program
 // holds the data file); files it may not write are left for a read-only
 // open, the swap still to be made.
-Status CompleteInterruptedPack(const std::string& data_path, size_t key_count, uint16_t owner_key);
+Status CompleteInterruptedPack(FileSystem& fs, const std::string& data_path, size_t key_count, uint16_t owner_key);
 
 }  // namespace lenslog

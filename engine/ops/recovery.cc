@@ -121,13 +121,13 @@ Status RepairMemo(MemoFile& memo, const std::vector<Slot>& slots) {
 
 }  // namespace
 
-Status DeleteKeyFiles(const std::string& data_path, size_t key_count) {
+Status DeleteKeyFiles(FileSystem& fs, const std::string& data_path, size_t key_count) {
   for (size_t k = 1; k <= key_count; ++k) {
-    const std::string key_path = Files().Resolve(KeyFilePath(data_path, int(k)));
-    if (!Files().Exists(key_path)) continue;
-    if (Status s = Files().Delete(key_path); !s.ok()) return s;
+    const std::string key_path = fs.Resolve(KeyFilePath(data_path, int(k)));
+    if (!fs.Exists(key_path)) continue;
+    if (Status s = fs.Delete(key_path); !s.ok()) return s;
   }
-  return Files().SyncDir(DirName(data_path));
+  return fs.SyncDir(DirName(data_path));
 }
 
 namespace {
@@ -138,9 +138,9 @@ Status WriteHeaderAsIs(File& data, const DataHeader& h, uint16_t owner_key) {
   return data.Sync();
 }
 
-Status WriteClearedHeader(File& data, DataHeader& h, uint16_t owner_key) {
+Status WriteClearedHeader(File& data, DataHeader& h, uint16_t owner_key, Clock& clock) {
   ClearPending(h);
-  StampHeader(h, CurrentClock().Now());
+  StampHeader(h, clock.Now());
   return WriteHeaderAsIs(data, h, owner_key);
 }
 
@@ -178,7 +178,8 @@ void EndChange(DataFile& f) {
   f.WriteHeader();
 }
 
-Status RollBackBulkAdd(File& data, DataHeader& h, MemoFile* memo, uint16_t owner_key, const DataHeader* before) {
+Status RollBackBulkAdd(File& data, DataHeader& h, MemoFile* memo, uint16_t owner_key, Clock& clock,
+                       const DataHeader* before) {
   if (Status s = data.Truncate(h.record1_offset + uint64_t(h.slots) * h.record_length); !s.ok()) return s;
   if (Status s = data.Sync(); !s.ok()) return s;
   if (memo != nullptr) {
@@ -186,14 +187,14 @@ Status RollBackBulkAdd(File& data, DataHeader& h, MemoFile* memo, uint16_t owner
     if (Status s = memo->file().Truncate(kMemoHeaderSize + blocks * kMemoBlockSize); !s.ok()) return s;
     if (Status s = memo->file().Sync(); !s.ok()) return s;
   }
-  if (before == nullptr) return WriteClearedHeader(data, h, owner_key);
+  if (before == nullptr) return WriteClearedHeader(data, h, owner_key, clock);
   h = *before;
   return WriteHeaderAsIs(data, h, owner_key);
 }
 
-Status RepairInterrupted(File& data, DataHeader& h, MemoFile* memo, const std::string& data_path, size_t key_count,
-                         uint16_t owner_key) {
-  if (BulkAddPending(h)) return RollBackBulkAdd(data, h, memo, owner_key);
+Status RepairInterrupted(FileSystem& fs, Clock& clock, File& data, DataHeader& h, MemoFile* memo,
+                         const std::string& data_path, size_t key_count, uint16_t owner_key) {
+  if (BulkAddPending(h)) return RollBackBulkAdd(data, h, memo, owner_key, clock);
   auto slots = ReadSlots(data, h);
   if (!slots.ok()) return slots.status();
   if (Status s = RepairRecords(data, h, *slots); !s.ok()) return s;
@@ -201,8 +202,8 @@ Status RepairInterrupted(File& data, DataHeader& h, MemoFile* memo, const std::s
     if (Status s = RepairMemo(*memo, *slots); !s.ok()) return s;
   }
   // Missing key files are rebuilt; the marker goes only once they are gone.
-  if (Status s = DeleteKeyFiles(data_path, key_count); !s.ok()) return s;
-  return WriteClearedHeader(data, h, owner_key);
+  if (Status s = DeleteKeyFiles(fs, data_path, key_count); !s.ok()) return s;
+  return WriteClearedHeader(data, h, owner_key, clock);
 }
 
 }  // namespace lenslog

@@ -79,20 +79,20 @@ void EndChange(DataFile& file);
 // Deletes the data file's key_count key files that exist, so that they are
 // built again; a key file that is a link loses the file it names, not the
 // link, and BUILD writes the new one there.
-Status DeleteKeyFiles(const std::string& data_path, size_t key_count);
+Status DeleteKeyFiles(FileSystem& fs, const std::string& data_path, size_t key_count);
 
 // The repair described above, on the opened data file (header as read, the
 // marker still in it; cleared when the repair is done) and its memo file
 // (nullptr without memo). Returns the files layer's failure.
-Status RepairInterrupted(File& data, DataHeader& header, MemoFile* memo, const std::string& data_path,
-                         size_t key_count, uint16_t owner_key);
+Status RepairInterrupted(FileSystem& fs, Clock& clock, File& data, DataHeader& header, MemoFile* memo,
+                         const std::string& data_path, size_t key_count, uint16_t owner_key);
 
 // The rollback of an interrupted bulk add, also for the bulk add itself when
 // a write fails: cuts the files back, clears the marker in the header and
 // writes it (stamped; or, given the header from before the bulk add, that
 // one as it was), commits. Returns the files layer's failure.
 // REQUIRES: BulkAddPending(header).
-Status RollBackBulkAdd(File& data, DataHeader& header, MemoFile* memo, uint16_t owner_key,
+Status RollBackBulkAdd(File& data, DataHeader& header, MemoFile* memo, uint16_t owner_key, Clock& clock,
                        const DataHeader* before = nullptr);
 
 }  // namespace lenslog

@@ -48,7 +48,7 @@ class BuildFileTest : public EngineTest {
     return keys;
   }
 
-  DataFile itm_{kEquipmentDecl};
+  DataFile itm_{kEquipmentDecl, files_, clock_};
 };
 
 TEST_F(BuildFileTest, EmptyFileGetsEmptyKeyFiles) {

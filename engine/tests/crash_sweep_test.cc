@@ -89,7 +89,7 @@ class CrashSweepTest : public EquipmentTest {
   // Runs op on the files of image; true when it returned, false when it
   // halted. The file is closed afterwards.
   bool Run(FaultFileSystem& fs, const std::function<void()>& op) {
-    SetFiles(&fs);
+    UseFiles(fs);
     nothing_done_ = false;
     bool returned = true;
     try {
@@ -105,7 +105,7 @@ class CrashSweepTest : public EquipmentTest {
   // and reads the inventory.
   Inventory Reopen(const DiskImage& image, const std::string& where) {
     FaultFileSystem fs(image);
-    SetFiles(&fs);
+    UseFiles(fs);
     Inventory live;
     try {
       ErrorCode code = Open(itm_);

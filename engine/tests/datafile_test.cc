@@ -81,7 +81,7 @@ class DataFileTest : public EngineTest {
 };
 
 TEST_F(DataFileTest, CreateMakesTheFilesAtTheirSizesAndOpensThem) {
-  DataFile itm(kEquipmentDecl);
+  DataFile itm(kEquipmentDecl, files_, clock_);
   EXPECT_EQ(Create(itm), ErrorCode::kNone);
   EXPECT_TRUE(itm.is_open());
   itm.Close();
@@ -91,7 +91,7 @@ TEST_F(DataFileTest, CreateMakesTheFilesAtTheirSizesAndOpensThem) {
   }
   EXPECT_EQ(ReadAll("/data/LENSLG.MEM"), (std::vector<uint8_t>{'M', '3', 0, 0, 0, 0}));
 
-  DataFile con(kControlDecl);
+  DataFile con(kControlDecl, files_, clock_);
   EXPECT_EQ(Create(con), ErrorCode::kNone);
   con.Close();
   EXPECT_EQ(SizeOf("/data/CONTROL.DAT"), 139u);
@@ -121,7 +121,7 @@ TEST_F(DataFileTest, CreateMakesTheFilesAtTheirSizesAndOpensThem) {
 }
 
 TEST_F(DataFileTest, OwnerScramblingCoversHeaderAndDescriptors) {
-  DataFile itm(kEquipmentDecl);
+  DataFile itm(kEquipmentDecl, files_, clock_);
   ASSERT_EQ(Create(itm), ErrorCode::kNone);
   itm.Close();
   auto bytes = ReadAll(kDat);
@@ -144,7 +144,7 @@ TEST_F(DataFileTest, OwnerScramblingCoversHeaderAndDescriptors) {
   Scramble(text.data(), text.size(), key);
   EXPECT_EQ(text, (std::vector<uint8_t>{'D', '1', 0}));
 
-  DataFile con(kControlDecl);
+  DataFile con(kControlDecl, files_, clock_);
   ASSERT_EQ(Create(con), ErrorCode::kNone);
   con.Close();
   auto plain = ReadAll("/data/CONTROL.DAT");
@@ -154,22 +154,22 @@ TEST_F(DataFileTest, OwnerScramblingCoversHeaderAndDescriptors) {
 
 TEST_F(DataFileTest, ReopensAndRefusesASecondOpen) {
   {
-    DataFile itm(kEquipmentDecl);
+    DataFile itm(kEquipmentDecl, files_, clock_);
     ASSERT_EQ(Create(itm), ErrorCode::kNone);
     EXPECT_EQ(Open(itm), ErrorCode::kFileAlreadyOpen);
-    DataFile again(kEquipmentDecl);
+    DataFile again(kEquipmentDecl, files_, clock_);
     EXPECT_EQ(Open(again), ErrorCode::kFileAlreadyOpen);  // the path is listed
     EXPECT_FALSE(again.is_open());
   }
   EXPECT_TRUE(OpenFilesList().empty());
-  DataFile itm(kEquipmentDecl);
+  DataFile itm(kEquipmentDecl, files_, clock_);
   EXPECT_EQ(Open(itm), ErrorCode::kNone);
   EXPECT_EQ(OpenFilesList().size(), 5u);  // data, memo and three key files
 }
 
 TEST_F(DataFileTest, MissingFilesAreReturned) {
   {
-    DataFile itm(kEquipmentDecl);
+    DataFile itm(kEquipmentDecl, files_, clock_);
     ASSERT_EQ(Create(itm), ErrorCode::kNone);
   }
   struct Case {
@@ -179,7 +179,7 @@ TEST_F(DataFileTest, MissingFilesAreReturned) {
   for (const auto& c : cases) {
     auto saved = ReadAll(c.missing);
     ASSERT_TRUE(fs_->Delete(c.missing).ok());
-    DataFile itm(kEquipmentDecl);
+    DataFile itm(kEquipmentDecl, files_, clock_);
     EXPECT_EQ(Open(itm), c.code) << c.missing;
     EXPECT_EQ(LastError(), c.code);
     EXPECT_FALSE(itm.is_open());
@@ -190,7 +190,7 @@ TEST_F(DataFileTest, MissingFilesAreReturned) {
 
 TEST_F(DataFileTest, DamagedOrMismatchedHeadersHalt) {
   {
-    DataFile itm(kEquipmentDecl);
+    DataFile itm(kEquipmentDecl, files_, clock_);
     ASSERT_EQ(Create(itm), ErrorCode::kNone);
   }
   const auto good = ReadAll(kDat);
@@ -236,7 +236,7 @@ TEST_F(DataFileTest, DamagedOrMismatchedHeadersHalt) {
   };
   for (const auto& c : cases) {
     WriteAll(kDat, c.bytes);
-    DataFile f(*c.decl);
+    DataFile f(*c.decl, files_, clock_);
     EXPECT_HALT(Open(f), c.code);
     EXPECT_FALSE(f.is_open()) << c.what;
     EXPECT_TRUE(OpenFilesList().empty()) << c.what;
@@ -245,18 +245,18 @@ TEST_F(DataFileTest, DamagedOrMismatchedHeadersHalt) {
 
 TEST_F(DataFileTest, AWrongOwnerIdentifierHaltsWith36) {
   {
-    DataFile itm(kEquipmentDecl);
+    DataFile itm(kEquipmentDecl, files_, clock_);
     ASSERT_EQ(Create(itm), ErrorCode::kNone);
   }
   ::setenv("LENSLOG_OWNER_ID", "OTHR", 1);
-  DataFile itm(kEquipmentDecl);
+  DataFile itm(kEquipmentDecl, files_, clock_);
   EXPECT_HALT(Open(itm), ErrorCode::kInvalidDataFile);
   ::unsetenv("LENSLOG_OWNER_ID");
   EXPECT_EQ(Open(itm), ErrorCode::kNone);
 }
 
 TEST_F(DataFileTest, RefusedAttributeAndCreateRules) {
-  DataFile con(kControlDecl);
+  DataFile con(kControlDecl, files_, clock_);
   ASSERT_EQ(Create(con), ErrorCode::kNone);
   con.Close();
   auto bytes = ReadAll("/data/CONTROL.DAT");
@@ -266,15 +266,15 @@ TEST_F(DataFileTest, RefusedAttributeAndCreateRules) {
 
   FileDecl no_create = kControlDecl;
   no_create.attributes &= ~kAttrCreate;
-  DataFile nc(no_create);
+  DataFile nc(no_create, files_, clock_);
   EXPECT_EQ(Create(nc), ErrorCode::kNoCreateAttribute);
   FileDecl reserved = kControlDecl;
   reserved.dos_name = "CONTROL.K05";
-  DataFile r(reserved);
+  DataFile r(reserved, files_, clock_);
   EXPECT_EQ(Create(r), ErrorCode::kInvalidFileExtension);
   EXPECT_HALT(Open(r), ErrorCode::kInvalidFileExtension);
   reserved.dos_name = "BAD NAME";
-  DataFile b(reserved);
+  DataFile b(reserved, files_, clock_);
   EXPECT_EQ(Create(b), ErrorCode::kInvalidFilename);
   EXPECT_EQ(Open(b), ErrorCode::kInvalidFilename);
 
@@ -283,7 +283,7 @@ TEST_F(DataFileTest, RefusedAttributeAndCreateRules) {
 }
 
 TEST_F(DataFileTest, ACreateBitThatDiffersIsRewrittenFromTheDeclaration) {
-  DataFile con(kControlDecl);
+  DataFile con(kControlDecl, files_, clock_);
   ASSERT_EQ(Create(con), ErrorCode::kNone);
   con.Close();
   auto bytes = ReadAll("/data/CONTROL.DAT");
@@ -298,7 +298,7 @@ TEST_F(DataFileTest, ACreateBitThatDiffersIsRewrittenFromTheDeclaration) {
 }
 
 TEST_F(DataFileTest, TwoWritesInTheSameHundredthLeaveDifferentStamps) {
-  DataFile con(kControlDecl);
+  DataFile con(kControlDecl, files_, clock_);
   ASSERT_EQ(Create(con), ErrorCode::kNone);
   uint32_t first = con.header().time;
   con.WriteHeader();
@@ -339,28 +339,26 @@ class ReadOnlyFs final : public FileSystem {
 
 TEST_F(DataFileTest, AReadOnlyFileOpensWith67AndIsUsable) {
   {
-    DataFile itm(kEquipmentDecl);
+    DataFile itm(kEquipmentDecl, files_, clock_);
     ASSERT_EQ(Create(itm), ErrorCode::kNone);
   }
   ReadOnlyFs ro(*fs_);
-  SetFiles(&ro);
-  DataFile itm(kEquipmentDecl);
+  DataFile itm(kEquipmentDecl, ro, clock_);
   EXPECT_EQ(Open(itm), ErrorCode::kFileOpenedReadOnly);
   EXPECT_TRUE(itm.is_open());
   EXPECT_TRUE(itm.read_only());
   EXPECT_EQ(OpenFilesList().front().read_only, 'R');
   itm.Close();
-  SetFiles(fs_.get());
 }
 
 TEST_F(DataFileTest, AFileHeldByAnotherProgramIsRefusedWith5) {
   {
-    DataFile itm(kEquipmentDecl);
+    DataFile itm(kEquipmentDecl, files_, clock_);
     ASSERT_EQ(Create(itm), ErrorCode::kNone);
   }
   auto other = fs_->Open(kDat, OpenMode::kReadWrite);
   ASSERT_TRUE(other.ok());
-  DataFile itm(kEquipmentDecl);
+  DataFile itm(kEquipmentDecl, files_, clock_);
   EXPECT_EQ(Open(itm), ErrorCode::kAccessDenied);
   EXPECT_EQ(ErrorText(), "ACCESS DENIED");
 }
@@ -373,7 +371,7 @@ TEST(DataFilePosix, ASecondInstanceIsRefusedWith5) {
   SetDataDirectory(tmpl);
   RememberStartupDirectory(tmpl);
   {
-    DataFile itm(kEquipmentDecl);
+    DataFile itm(kEquipmentDecl, PosixFileSystem(), SystemClock());
     ASSERT_EQ(Create(itm), ErrorCode::kNone);
     auto other = PosixFileSystem().Open(std::string(tmpl) + "/LENSLG.DAT", OpenMode::kReadOnly);
     EXPECT_EQ(other.status().code(), ErrorCode::kAccessDenied);
@@ -383,7 +381,7 @@ TEST(DataFilePosix, ASecondInstanceIsRefusedWith5) {
     ASSERT_GE(child, 0);
     if (child == 0) {  // drops its copy of this program's files; the lock stays the parent's
       itm.Close();
-      DataFile second(kEquipmentDecl);
+      DataFile second(kEquipmentDecl, PosixFileSystem(), SystemClock());
       ::_exit(Number(Open(second)));
     }
     int status = 0;
@@ -391,7 +389,7 @@ TEST(DataFilePosix, ASecondInstanceIsRefusedWith5) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 5);
   }
-  DataFile itm(kEquipmentDecl);
+  DataFile itm(kEquipmentDecl, PosixFileSystem(), SystemClock());
   EXPECT_EQ(Open(itm), ErrorCode::kNone);
   itm.Close();
   SetDataDirectory("");

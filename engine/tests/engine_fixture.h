@@ -13,6 +13,7 @@
 #include "engine/format/file_names.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/forwarding_files.h"
 #include "platform/halt.h"
 
 namespace lenslog {
@@ -23,11 +24,25 @@ struct HaltedForTest {
 
 inline void ThrowHaltForTest(ErrorCode code) { throw HaltedForTest{code}; }
 
+// The files the engine under test is given: fs_, unless a test hands it
+// others (a fault-injecting copy, a read-only view).
+class TestFiles final : public ForwardingFileSystem {
+ public:
+  void Use(FileSystem& fs) { fs_ = &fs; }
+
+ protected:
+  FileSystem& target() override { return *fs_; }
+
+ private:
+  FileSystem* fs_ = nullptr;
+};
+
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fs_ = NewMemFileSystem();
-    SetFiles(fs_.get());
+    files_.Use(*fs_);
+    SetFiles(&files_);  // the halt's dump file and the program's own files go there too
     SetClock(&clock_);
     SetDataDirectory("/data");
     RememberStartupDirectory("/data");
@@ -59,7 +74,12 @@ class EngineTest : public ::testing::Test {
   }
   uint64_t SizeOf(const std::string& path) { return ReadAll(path).size(); }
 
+  // Hands the engine (the files given files_, and the program's own files)
+  // other files from now on.
+  void UseFiles(FileSystem& fs) { files_.Use(fs); }
+
   std::unique_ptr<FileSystem> fs_;
+  TestFiles files_;
   FixedClock clock_{DateTime{2026, 12, 20, 9, 30, 15, 42}};
 };
 

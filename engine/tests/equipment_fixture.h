@@ -81,7 +81,7 @@ class EquipmentTest : public EngineTest {
     return all;
   }
 
-  DataFile itm_{kEquipmentDecl};
+  DataFile itm_{kEquipmentDecl, files_, clock_};
 };
 
 }  // namespace lenslog

@@ -77,7 +77,7 @@ TEST_F(IntegrityTest, FindsEachKindOfDamageInTheFileItIsIn) {
       {"a missing memo file",
        [this] {
          itm_.Close();
-         ASSERT_TRUE(Files().Delete("/data/LENSLG.MEM").ok());
+         ASSERT_TRUE(fs_->Delete("/data/LENSLG.MEM").ok());
        },
        {{"/data/LENSLG.MEM", "is missing"}}},
       {"a damaged memo header",

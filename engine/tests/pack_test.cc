@@ -58,7 +58,7 @@ TEST_F(PackTest, DropsDeletedRecordsRenumbersTheRestAndRebuildsTheKeys) {
   EXPECT_EQ(h.last_live, 4u);
   ASSERT_EQ(GetByPosition(itm_, BY_MAKE, 4), ErrorCode::kNone);  // M6, now record 4
   EXPECT_EQ(Pointer(itm_), 4u);
-  EXPECT_FALSE(Files().Exists(kPacked));
+  EXPECT_FALSE(fs_->Exists(kPacked));
   ExpectSound();
 }
 
@@ -70,7 +70,7 @@ TEST_F(PackTest, WithNothingToDropTheDataFileKeepsEveryByte) {
   itm_.Close();
   EXPECT_EQ(ReadAll(kData), data);
   EXPECT_EQ(ReadAll(kMemo), memo);
-  EXPECT_FALSE(Files().Exists(kPacked));
+  EXPECT_FALSE(fs_->Exists(kPacked));
 }
 
 TEST_F(PackTest, AFileWhoseEveryRecordIsDeletedKeepsOnlyItsHeaderAndDescriptors) {
@@ -159,7 +159,7 @@ TEST_F(PackTest, AHeaderThatPointsPastTheFileHaltsBeforeAnythingIsWritten) {
   } catch (const HaltedForTest& halt) {
     EXPECT_EQ(halt.code, ErrorCode::kInvalidDataFile);
   }
-  EXPECT_FALSE(Files().Exists(kPacked));
+  EXPECT_FALSE(fs_->Exists(kPacked));
 }
 
 // An interrupted swap, by the point it reached: the next OPEN completes a
@@ -208,8 +208,8 @@ TEST_F(PackTest, OpenCompletesAnInterruptedSwapAndIgnoresAnUnfinishedPack) {
       EXPECT_EQ(Open(itm_), ErrorCode::kKeyFileMustBeRebuilt);  // KEY FILE MUST BE REBUILT
       EXPECT_EQ(ReadAll(kData), new_data);
       EXPECT_EQ(ReadAll(kMemo), new_memo);
-      EXPECT_FALSE(Files().Exists(kPacked));
-      EXPECT_FALSE(Files().Exists(kPackedMemo));
+      EXPECT_FALSE(fs_->Exists(kPacked));
+      EXPECT_FALSE(fs_->Exists(kPackedMemo));
       ASSERT_EQ(Build(itm_), ErrorCode::kNone);
       ASSERT_EQ(Get(itm_, 1), ErrorCode::kNone);
       EXPECT_EQ(NotesText(), "kept notes");
@@ -223,7 +223,7 @@ TEST_F(PackTest, OpenCompletesAnInterruptedSwapAndIgnoresAnUnfinishedPack) {
       ASSERT_EQ(Pack(itm_), ErrorCode::kNone);  // writes it afresh
       itm_.Close();
       EXPECT_EQ(ReadAll(kMemo), new_memo);
-      EXPECT_FALSE(Files().Exists(kPacked));
+      EXPECT_FALSE(fs_->Exists(kPacked));
     }
   }
 }

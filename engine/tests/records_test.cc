@@ -190,7 +190,7 @@ TEST_F(EquipmentTest, AShortRecordHalts) {
 
 // The control file: one record, reused after a delete.
 TEST_F(EngineTest, ControlFileKeepsItsOneRecord) {
-  DataFile con(kControlDecl);
+  DataFile con(kControlDecl, files_, clock_);
   ASSERT_EQ(Create(con), ErrorCode::kNone);
   EXPECT_EQ(Get(con, 1), ErrorCode::kRecordNotFound);
   SetText(CON.NAME, "A. Adams");
@@ -211,7 +211,7 @@ TEST_F(EngineTest, AKeyWithoutDuplicatesRefusesASecondValue) {
   FileDecl unique = kControlDecl;
   unique.dos_name = "UNIQUE";
   unique.keys = kKeys;
-  DataFile f(unique);
+  DataFile f(unique, files_, clock_);
   ASSERT_EQ(Create(f), ErrorCode::kNone);
   SetText(CON.NAME, "Ansel");
   ASSERT_EQ(Add(f), ErrorCode::kNone);

@@ -498,7 +498,7 @@ class Session {
     std::vector<IntegrityProblem> problems = CheckIntegrity(file_);
     for (const IntegrityProblem& p : problems) out_ << p.file << ": " << p.text << "\n";
     // Work files are not damage: they are listed, and change no exit code.
-    for (const IntegrityProblem& w : FindWorkFiles(kEquipmentDecl)) out_ << w.file << ": " << w.text << "\n";
+    for (const IntegrityProblem& w : FindWorkFiles(Files(), kEquipmentDecl)) out_ << w.file << ": " << w.text << "\n";
     if (problems.empty()) {
       out_ << "no problems found\n";
       return kExitOk;
@@ -510,7 +510,7 @@ class Session {
   const CommandLine& line_;
   StreamWriter& out_;
   std::ostream& err_;
-  DataFile own_file_{kEquipmentDecl};
+  DataFile own_file_{kEquipmentDecl, Files(), CurrentClock()};
   // report walks the program's equipment file, as the report procedures do.
   DataFile& file_ = line_.command == Command::kReport ? ITM_FILE : own_file_;
   Selection selection_;  // list and find; every record in file order for export

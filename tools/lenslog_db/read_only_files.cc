@@ -22,7 +22,10 @@ Status ReadOnlyFiles::Rename(const std::string&, const std::string&) { return Re
 bool ReadOnlyFiles::Exists(const std::string& path) { return base_.Exists(path); }
 Status ReadOnlyFiles::SyncDir(const std::string&) { return Status::Ok(); }
 
-ReadOnlyScope::ReadOnlyScope() : previous_(Files()), view_(previous_) { SetFiles(&view_); }
-ReadOnlyScope::~ReadOnlyScope() { SetFiles(&previous_ == &PosixFileSystem() ? nullptr : &previous_); }
+ReadOnlyScope::ReadOnlyScope()
+    : previous_(SetFiles(nullptr)), view_(previous_ != nullptr ? *previous_ : PosixFileSystem()) {
+  SetFiles(&view_);
+}
+ReadOnlyScope::~ReadOnlyScope() { SetFiles(previous_); }
 
 }  // namespace lenslog

@@ -37,7 +37,7 @@ class ReadOnlyScope {
   ReadOnlyScope& operator=(const ReadOnlyScope&) = delete;
 
  private:
-  FileSystem& previous_;
+  FileSystem* previous_;  // what was set (nullptr: the real files)
   ReadOnlyFiles view_;
 };
 
