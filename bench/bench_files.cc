@@ -33,6 +33,7 @@ class CountingFile final : public File {
   Result<uint64_t> Size() override { return file_->Size(); }
   Status Truncate(uint64_t size) override { return file_->Truncate(size); }
   Status Sync() override { return commits_ ? file_->Sync() : Status(); }
+  bool SyncsOnAnyThread() const override { return commits_ && file_->SyncsOnAnyThread(); }
   const std::string& path() const override { return file_->path(); }
 
  private:

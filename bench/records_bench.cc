@@ -1,7 +1,7 @@
 // The record statements on the machine's own files: a durable ADD (record,
-// header, three key entries and the notes, each file committed) beside its
-// floor (the same writes and fdatasyncs done directly, in the same run: the
-// ratio is what counts on a shared machine), a browse page (SET on a value
+// header, three key entries and the notes, each file committed; its floor,
+// the replay of its own writes and commits, and SQLite beside it are in
+// bench_durable), a browse page (SET on a value
 // and ten NEXT in key order), and a walk over every record in file order with
 // and without the read-ahead buffer.
 #include <benchmark/benchmark.h>
@@ -74,40 +74,6 @@ void BM_DurableAdd(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DurableAdd)->Unit(benchmark::kMicrosecond)->Iterations(2000);
-
-// The floor of a durable ADD: commit the header that marks the operation in
-// progress, append a record and a memo block, rewrite the header and one node
-// in each of three key files, and commit the five files.
-void BM_DurableAddFloor(benchmark::State& state) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("lenslog_floor_bench_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  auto& fs = PosixFileSystem();
-  std::vector<std::unique_ptr<File>> files;
-  for (const char* name : {"F.DAT", "F.MEM", "F.K01", "F.K02", "F.K03"}) {
-    files.push_back(std::move(*fs.Create((dir / name).string())));
-  }
-  std::vector<uint8_t> bytes(512, 'x');
-  uint64_t appended = 0;
-  for (auto _ : state) {
-    ++appended;
-    (void)files[0]->Write(0, bytes.data(), 85);
-    (void)files[0]->Sync();
-    (void)files[0]->Write(636 + appended * 346, bytes.data(), 346);
-    (void)files[0]->Write(0, bytes.data(), 85);
-    (void)files[0]->Sync();
-    (void)files[1]->Write(6 + appended * 256, bytes.data(), 256);
-    (void)files[1]->Sync();
-    for (size_t k = 2; k < files.size(); ++k) {
-      (void)files[k]->Write(512, bytes.data(), 512);
-      (void)files[k]->Write(0, bytes.data(), 35);
-      (void)files[k]->Sync();
-    }
-  }
-  files.clear();
-  std::filesystem::remove_all(dir);
-}
-BENCHMARK(BM_DurableAddFloor)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 // The commits (syncs) and other file operations of one ADD, PUT and DELETE
 // of a record with notes, counted on the fault-injecting files; the time is

@@ -63,24 +63,35 @@ void Sqlite::Fail(const std::string& what) {
   std::exit(1);
 }
 
+sqlite3_stmt* Sqlite::Prepare(const std::string& sql) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) Fail("prepare " + sql);
+  return statement;
+}
+
+sqlite3_stmt* PrepareInsertItem(Sqlite& db) { return db.Prepare(InsertSql()); }
+
+void BindItem(sqlite3_stmt* insert) {
+  const char* bytes = reinterpret_cast<const char*>(&ITM);
+  int i = 1;
+  for (const Column& c : kColumns) {
+    const std::string value = Text(bytes + c.offset, c.length);
+    sqlite3_bind_text(insert, i++, value.data(), int(value.size()), SQLITE_TRANSIENT);
+  }
+  sqlite3_bind_int64(insert, i++, UnpackDecimal(std::span<const uint8_t>(ITM.COST), 2).ToCents());
+  const std::string notes = Text(ITM_NOTES, sizeof ITM_NOTES);
+  sqlite3_bind_text(insert, i, notes.data(), int(notes.size()), SQLITE_TRANSIENT);
+}
+
 double LoadSampleItems(Sqlite& db, uint32_t records, const std::function<void(uint32_t)>& each_row) {
   const Stopwatch watch;
   db.Exec(CreateTableSql());
   db.Exec("BEGIN");
-  sqlite3_stmt* insert = nullptr;
-  if (sqlite3_prepare_v2(db.db(), InsertSql().c_str(), -1, &insert, nullptr) != SQLITE_OK) db.Fail("prepare");
+  sqlite3_stmt* insert = PrepareInsertItem(db);
   SampleEquipment sample;
   for (uint32_t r = 1; r <= records; ++r) {
     sample.Next(ITM, ITM_NOTES);
-    const char* bytes = reinterpret_cast<const char*>(&ITM);
-    int i = 1;
-    for (const Column& c : kColumns) {
-      const std::string value = Text(bytes + c.offset, c.length);
-      sqlite3_bind_text(insert, i++, value.data(), int(value.size()), SQLITE_TRANSIENT);
-    }
-    sqlite3_bind_int64(insert, i++, UnpackDecimal(std::span<const uint8_t>(ITM.COST), 2).ToCents());
-    const std::string notes = Text(ITM_NOTES, sizeof ITM_NOTES);
-    sqlite3_bind_text(insert, i, notes.data(), int(notes.size()), SQLITE_TRANSIENT);
+    BindItem(insert);
     if (sqlite3_step(insert) != SQLITE_DONE) db.Fail("insert");
     sqlite3_reset(insert);
     if (each_row) each_row(r);

@@ -144,9 +144,14 @@ DiskImage FaultFileSystem::Contents() const {
 }
 
 DiskImage FaultFileSystem::DiskAfterCrash(Unsynced keep) const {
+  return DiskAfterCrash([keep](const std::string&) { return keep; });
+}
+
+DiskImage FaultFileSystem::DiskAfterCrash(const std::function<Unsynced(const std::string& path)>& keep_of) const {
   DiskImage image;
   for (const auto& [path, node] : files_) {
     std::vector<uint8_t> bytes = node->synced;
+    const Unsynced keep = keep_of(path);
     size_t kept = keep == Unsynced::kAll ? node->unsynced.size() : keep == Unsynced::kTorn ? node->unsynced.size() / 2 : 0;
     for (size_t i = 0; i < kept; ++i) Apply(node->unsynced[i], bytes);
     image[path] = std::move(bytes);

@@ -10,7 +10,8 @@
 // What a crash keeps: every file's contents as of its last Sync, and of the
 // writes made since then (per file, in order) none, all, or a torn part: the
 // first half of them, each kept whole (the engine writes a header, a record,
-// a node or a block at a time, none larger than a sector or two). Creates,
+// a node or a block at a time, none larger than a sector or two); the same
+// for every file, or a choice per file. Creates,
 // renames and deletes are durable once they return, as the real layer syncs
 // the directory before it returns; a created file's contents are not.
 //
@@ -19,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -62,6 +64,10 @@ class FaultFileSystem final : public FileSystem {
   DiskImage Contents() const;
   // The files as the disk holds them after a crash at this point.
   DiskImage DiskAfterCrash(Unsynced keep) const;
+  // The same with a choice per file: commits issued together (platform/
+  // sync_together.h) may reach the disk in any order, so that of the files
+  // written since their last commit any may keep all, and any none.
+  DiskImage DiskAfterCrash(const std::function<Unsynced(const std::string& path)>& keep) const;
 
   Result<std::unique_ptr<File>> Open(const std::string& path, OpenMode mode) override;
   Result<std::unique_ptr<File>> Create(const std::string& path) override;

@@ -48,6 +48,9 @@ class File {
   // final: the kernel may have dropped the data, so never retry as if it had
   // worked.
   virtual Status Sync() = 0;
+  // Whether Sync may run on another thread while the caller goes on
+  // (platform/sync_together.h): true of the machine's own files.
+  virtual bool SyncsOnAnyThread() const { return false; }
   virtual const std::string& path() const = 0;
 };
 

@@ -28,6 +28,7 @@ class MappedReadFile final : public File {
     return base_->Truncate(size);
   }
   Status Sync() override { return base_->Sync(); }
+  bool SyncsOnAnyThread() const override { return base_->SyncsOnAnyThread(); }
   const std::string& path() const override { return base_->path(); }
 
   std::unique_ptr<File> Release() {

@@ -72,6 +72,7 @@ class PosixFile final : public File {
     if (::fdatasync(fd_) != 0) return FromErrno(errno);
     return Status::Ok();
   }
+  bool SyncsOnAnyThread() const override { return true; }
 
   const std::string& path() const override { return path_; }
 

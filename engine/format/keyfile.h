@@ -231,8 +231,16 @@ class KeyFile {
 
   // Writes the 35 header bytes.
   Status WriteHeader();
-  // Commits what was written to the disk.
+  // Commits what was written to the disk; while commits are held, only
+  // notes that a commit is due.
   Status Commit();
+  // Held commits let a step of a change commit every file it wrote at once
+  // (engine/ops/recovery.h). TakeDueCommit hands over the file whose commit
+  // is due and clears the note (nullptr when none is); CommitDone halts on
+  // that commit's failure as Commit halts on its own.
+  void HoldCommits(bool on) { hold_commits_ = on; }
+  File* TakeDueCommit();
+  Status CommitDone(const Status& result) const { return result.ok() ? result : FailedIo(result); }
 
  private:
   class Edit;
@@ -279,6 +287,8 @@ class KeyFile {
   std::vector<uint32_t> changed_;
   std::unordered_map<uint32_t, KeyNode> cache_;
   bool shortcuts_ = true;
+  bool hold_commits_ = false;
+  bool commit_due_ = false;
   uint64_t node_reads_ = 0;
 };
 

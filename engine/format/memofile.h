@@ -143,6 +143,14 @@ class MemoFile {
   // turned off for a file that is committed once at the end (PACK's work
   // file).
   void set_commit_after_write(bool on) { commit_after_write_ = on; }
+  // Held commits, as the key files hold them (engine/format/keyfile.h): a
+  // write's commit is only noted, and TakeDueCommit hands the file over.
+  void HoldCommits(bool on) { hold_commits_ = on; }
+  File* TakeDueCommit() {
+    if (!commit_due_) return nullptr;
+    commit_due_ = false;
+    return file_.get();
+  }
 
   // Every write that needs the free chain reads the header from the file
   // first, unless this is turned off for a file that this object alone
@@ -203,12 +211,19 @@ class MemoFile {
   Status AppendChain(std::span<const uint8_t> text);
   Status FreeBlocks(std::span<const uint32_t> blocks);
   void Remember(std::span<const uint8_t> memo);
-  Status Commit() { return commit_after_write_ ? file_->Sync() : Status::Ok(); }
+  Status Commit() {
+    if (!commit_after_write_) return Status::Ok();
+    if (!hold_commits_) return file_->Sync();
+    commit_due_ = true;
+    return Status::Ok();
+  }
 
   std::unique_ptr<File> file_;
   MemoOptions options_;
   uint32_t free_head_ = 0;
   bool commit_after_write_ = true;
+  bool hold_commits_ = false;
+  bool commit_due_ = false;
   bool header_read_before_write_ = true;
   // The buffer as last read or written. A read pays only this copy: the
   // change test compares the bytes when a rewrite asks, and equal bytes

@@ -158,6 +158,7 @@ ErrorCode Add(DataFile& f) {
     }
   }
   BeginChange(f, Change::kAdd);
+  ChangeStep step(f);
   uint32_t memo_link = 0;
   if (MemoFile* memo = f.memo()) memo_link = Must(memo->WriteNew(MemoBuffer(f)), memo->path());
 
@@ -172,6 +173,8 @@ ErrorCode Add(DataFile& f) {
     }
   }
   if (n == 0) n = ++h.slots;
+  // The memo is on the disk before the record that names it is written.
+  step.Commit(ChangeStep::Data::kUntouched, "ERROR IN ADDKEY ");
   f.prefix = {kStatusAdded, 0, 0, 0, 0};
   SetMemoLink(f, memo_link);
   f.WriteRecordAt(n);
@@ -186,7 +189,7 @@ ErrorCode Add(DataFile& f) {
     AfterKeyChange(f, i, false);
   }
   f.current_valid = true;
-  f.Commit();
+  step.Commit(ChangeStep::Data::kWritten, "ERROR IN ADDKEY ");
   EndChange(f);
   return ErrorCode::kNone;
 }
@@ -207,6 +210,7 @@ ErrorCode Put(DataFile& f) {
     changed.push_back(i);
   }
   BeginChange(f, Change::kPut);
+  ChangeStep step(f);
   f.prefix[0] &= uint8_t(~kStatusHeld);
   // A changed memo goes to new blocks; the old ones are freed once the
   // record that names the new ones is on the disk.
@@ -215,6 +219,7 @@ ErrorCode Put(DataFile& f) {
   if (memo != nullptr && !memo->Unchanged(MemoBuffer(f))) {
     SetMemoLink(f, Must(memo->WriteNew(MemoBuffer(f)), memo->path()));
   }
+  step.Commit(ChangeStep::Data::kUntouched, "ERROR IN PUT");
   f.prefix[0] |= kStatusPut;
   f.WriteRecordAt(f.current);
   if (!changed.empty()) f.WriteHeader();
@@ -226,8 +231,9 @@ ErrorCode Put(DataFile& f) {
     f.saved_values[i] = std::move(values[i]);
     AfterKeyChange(f, i, true);
   }
-  f.Commit();
+  step.Commit(ChangeStep::Data::kWritten, "ERROR IN ADDKEY ");
   if (old_memo != MemoLink(f)) Must(memo->Free(old_memo), memo->path());
+  step.Commit(ChangeStep::Data::kUntouched, "ERROR IN PUT");
   EndChange(f);
   return ErrorCode::kNone;
 }
@@ -257,16 +263,18 @@ ErrorCode Delete(DataFile& f) {
     if (passed && walking) f.sequence.at_start = true;
   }
   f.WriteHeader();
-  // The record is off the disk's live records before its memo blocks are
-  // freed.
-  f.Commit();
-  if (MemoFile* memo = f.memo(); memo != nullptr && memo_link != 0) {
-    Must(memo->Free(memo_link), memo->path());
-  }
+  ChangeStep step(f);
   for (size_t i = 0; i < f.key_count(); ++i) {
     Must(f.key(i).Remove(n, f.saved_values[i]), "ERROR IN DELETE");
     AfterKeyChange(f, i, false);
   }
+  // The record is off the disk's live records before its memo blocks are
+  // freed.
+  step.Commit(ChangeStep::Data::kWritten, "ERROR IN DELETE");
+  if (MemoFile* memo = f.memo(); memo != nullptr && memo_link != 0) {
+    Must(memo->Free(memo_link), memo->path());
+  }
+  step.Commit(ChangeStep::Data::kUntouched, "ERROR IN DELETE");
   f.current_valid = false;
   EndChange(f);
   return ErrorCode::kNone;

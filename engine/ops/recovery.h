@@ -12,16 +12,21 @@
 // it costs only a needless repair, and the next operation's marker or the
 // operating system commits it soon.
 //
-// The order of the writes, each step committed before the next:
-//   ADD     marker; new memo chain; record, header and keys; data file
+// The order of the writes, each step committed before the next is written:
+//   ADD     marker; new memo chain; record, header and keys
 //   PUT     marker; new memo chain (a changed memo is never written over);
-//           record, header and keys; data file; the old chain freed
-//   DELETE  marker; record and header; data file; memo chain freed; keys
+//           record, header and keys; the old chain freed
+//   DELETE  marker; record, header and keys; memo chain freed
 // So a memo block is on the disk before a record names it, and a chain is
 // freed only once no record on the disk names it: a record is whole, and its
-// memo with it, or the operation is absent. The cost is one more commit of
-// the data file per operation (and one of the memo file for a PUT that
-// changes a memo), against the one each of them made before.
+// memo with it, or the operation is absent. The key files may be in any
+// state while the marker is on the disk (the repair builds them again), so
+// their commits go with the data file's. Within a step the files
+// do not depend on each other: their commits are issued together and waited
+// for (ChangeStep, platform/sync_together.h), a step costs its slowest
+// commit, and a file the step did not write is not committed. ADD, PUT
+// and DELETE wait for two commits one after another, one more for each
+// memo chain written or freed.
 //
 // A bulk add (engine/ops/bulk_add.h) appends its records and memo blocks past the
 // ends the header on the disk names, and changes the header only once all of
@@ -44,6 +49,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/status.h"
 #include "engine/format/data_header.h"
@@ -75,6 +81,28 @@ void ClearPending(DataHeader& header);
 void BeginChange(DataFile& file, Change change);
 // Clears the marker and writes the header, uncommitted. A failure halts.
 void EndChange(DataFile& file);
+
+// The commits of one step of a change. While it lives the key and memo
+// files hold their commits (a write only notes that one is due); Commit
+// commits together those with a commit due, and the data file when asked,
+// and waits for them all. A failed commit halts naming its file, the memo
+// file's first, then the key files' in order, then the data file's.
+class ChangeStep {
+ public:
+  explicit ChangeStep(DataFile& file);
+  ~ChangeStep();
+  ChangeStep(const ChangeStep&) = delete;
+  ChangeStep& operator=(const ChangeStep&) = delete;
+
+  enum class Data : bool { kUntouched, kWritten };
+  // `key_failure` is the statement's text a key file's failed commit halts
+  // with once the key's own halt returns (a test's hook).
+  void Commit(Data data, std::string_view key_failure);
+
+ private:
+  void Hold(bool on);
+  DataFile& file_;
+};
 
 // Deletes the data file's key_count key files that exist, so that they are
 // built again; a key file that is a link loses the file it names, not the

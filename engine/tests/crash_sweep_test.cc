@@ -145,6 +145,21 @@ class CrashSweepTest : public EquipmentTest {
                       name + " crashed after operation " + std::to_string(n) + " keeping " +
                           std::to_string(int(keep)));
       }
+      // Commits issued together reach the disk in any order: every choice
+      // of the files that keep their unsynced writes, the rest none.
+      for (unsigned subset = 1; subset + 1 < 1u << std::size(kFiles); ++subset) {
+        FaultFileSystem fs(base);
+        fs.CrashAfter(n);
+        Run(fs, op);
+        expect_either(fs.DiskAfterCrash([subset](const std::string& path) {
+          for (size_t i = 0; i < std::size(kFiles); ++i) {
+            if (path == kFiles[i]) return (subset >> i & 1) != 0 ? Unsynced::kAll : Unsynced::kNone;
+          }
+          return Unsynced::kNone;
+        }),
+                      name + " crashed after operation " + std::to_string(n) + " keeping the files of subset " +
+                          std::to_string(subset));
+      }
     }
     for (uint64_t n = 1; n <= points; ++n) {
       for (bool sticky : {false, true}) {

@@ -1,0 +1,92 @@
+#include "platform/sync_together.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace lenslog {
+namespace {
+
+// Workers that each take one file of the step in hand, sync it and say so.
+class SyncPool {
+ public:
+  ~SyncPool() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  // Syncs files[1..] on the workers and files[0] here; waits for all.
+  void Run(std::span<File* const> files, std::span<Status> results) {
+    std::unique_lock lock(mutex_);
+    while (threads_.size() < files.size() - 1) threads_.emplace_back([this] { Work(); });
+    files_ = files;
+    results_ = results;
+    next_ = 1;
+    left_ = files.size() - 1;
+    lock.unlock();
+    work_.notify_all();
+    results[0] = files[0]->Sync();
+    lock.lock();
+    done_.wait(lock, [this] { return left_ == 0; });
+    files_ = {};
+    results_ = {};
+  }
+
+ private:
+  void Work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      work_.wait(lock, [this] { return stopping_ || next_ < files_.size(); });
+      if (stopping_) return;
+      const size_t i = next_++;
+      File* file = files_[i];
+      lock.unlock();
+      Status result = file->Sync();
+      lock.lock();
+      results_[i] = std::move(result);
+      if (--left_ == 0) done_.notify_one();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable work_, done_;
+  std::vector<std::thread> threads_;
+  std::span<File* const> files_;
+  std::span<Status> results_;
+  size_t next_ = 0, left_ = 0;
+  bool stopping_ = false;
+};
+
+SyncPool& Pool() {
+  static SyncPool pool;
+  return pool;
+}
+
+// One step at a time: the pool holds one step's files.
+std::mutex& StepMutex() {
+  static std::mutex step;
+  return step;
+}
+
+}  // namespace
+
+void SyncTogether(std::span<File* const> files, std::span<Status> results) {
+  const bool together = files.size() > 1 && std::all_of(files.begin(), files.end(), [](File* f) {
+                          return f->SyncsOnAnyThread();
+                        });
+  if (!together) {
+    for (size_t i = 0; i < files.size(); ++i) results[i] = files[i]->Sync();
+    return;
+  }
+  std::lock_guard step(StepMutex());
+  Pool().Run(files, results);
+}
+
+}  // namespace lenslog

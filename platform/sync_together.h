@@ -1,0 +1,28 @@
+// Commits of several files at once: a step of a durable change commits each
+// file it wrote, and the commits of one step do not depend on each other, so
+// they are issued together and waited for, and the step costs the slowest of
+// them rather than their sum.
+//
+//   File* files[] = {&key1, &key2, &memo};
+//   Status results[3];
+//   SyncTogether(files, results);   // results[i]: files[i]'s Sync
+//
+// The syncs run on a small pool of threads made at the first call and kept
+// for the process's life (one per file beyond the first, which the caller's
+// thread commits itself). A file whose Sync may not run on another thread
+// (the in-memory twins and the fault-injecting files, whose crash points
+// count each commit in turn) makes the whole step run one after another, in
+// the order given, on the caller's thread.
+#pragma once
+
+#include <span>
+
+#include "base/status.h"
+#include "platform/files.h"
+
+namespace lenslog {
+
+// REQUIRES: results.size() == files.size(); no file twice.
+void SyncTogether(std::span<File* const> files, std::span<Status> results);
+
+}  // namespace lenslog
