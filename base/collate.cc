@@ -27,7 +27,6 @@ void UpdateKeyText() {
 [[maybe_unused]] const bool kKeyTextReady = (UpdateKeyText(), true);
 }  // namespace
 
-const uint8_t* CollatingTable() { return g_loaded ? g_table.data() : nullptr; }
 
 void SetCollatingTable(const uint8_t* table) {
   g_loaded = table != nullptr;

@@ -8,8 +8,6 @@
 
 namespace lenslog {
 
-// nullptr when no table is loaded.
-const uint8_t* CollatingTable();
 // Copies 256 bytes; nullptr unloads the table.
 void SetCollatingTable(const uint8_t* table);
 // The byte through the table (itself without one).

@@ -1,5 +1,5 @@
 // The keyboard: the one way the program reads keys. A terminal backend
-// (platform/terminal_keyboard.h) decodes what the terminal sends; the scripted
+// (platform/terminal.h) decodes what the terminal sends; the scripted
 // backend (platform/scripted_keyboard.h) replays keys for tests.
 //
 // While a read waits, the idle hook runs about once per timer tick (55 ms);
