@@ -1,7 +1,6 @@
 #include "platform/fault_files.h"
 
 #include <cerrno>
-#include <cstring>
 
 namespace lenslog {
 namespace {
@@ -24,15 +23,27 @@ void Apply(const Change& change, std::vector<uint8_t>& bytes) {
   std::copy(change.bytes.begin(), change.bytes.end(), bytes.begin() + ptrdiff_t(change.offset));
 }
 
+// The whole contents of a file of fs, empty when it cannot be read.
+std::vector<uint8_t> ReadWhole(FileSystem& fs, const std::string& path) {
+  std::vector<uint8_t> bytes;
+  auto file = fs.Open(path, OpenMode::kReadOnly);
+  if (!file.ok()) return bytes;
+  auto size = (*file)->Size();
+  if (!size.ok()) return bytes;
+  bytes.resize(size_t(*size));
+  auto got = (*file)->Read(0, bytes.data(), bytes.size());
+  bytes.resize(got.ok() ? *got : 0);
+  return bytes;
+}
+
 }  // namespace
 
-// Invariant: applying `unsynced` in order to `synced` gives `bytes`.
+// What the wrapper knows of one file. Invariant: applying `unsynced` in
+// order to `synced` gives `bytes`, the file's contents now.
 struct FaultFileSystem::Node {
   std::vector<uint8_t> bytes;
   std::vector<uint8_t> synced;
   std::vector<Change> unsynced;
-  int readers = 0;
-  bool writer = false;
 
   void Record(Change change) {
     Apply(change, bytes);
@@ -46,30 +57,19 @@ struct FaultFileSystem::Node {
 
 class FaultFile final : public File {
  public:
-  FaultFile(FaultFileSystem& fs, std::shared_ptr<FaultFileSystem::Node> node, std::string path, bool writable,
-            bool locked)
-      : fs_(fs), node_(std::move(node)), path_(std::move(path)), writable_(writable), locked_(locked) {}
-  ~FaultFile() override {
-    if (!locked_) return;
-    if (writable_) {
-      node_->writer = false;
-    } else {
-      node_->readers--;
-    }
-  }
+  FaultFile(FaultFileSystem& fs, std::unique_ptr<File> inner, std::shared_ptr<FaultFileSystem::Node> node,
+            bool writable)
+      : fs_(fs), inner_(std::move(inner)), node_(std::move(node)), writable_(writable) {}
 
   Result<size_t> Read(uint64_t offset, void* buf, size_t n) override {
     if (Status s = fs_.Alive(); !s.ok()) return s;
-    const auto& b = node_->bytes;
-    if (offset >= b.size()) return size_t(0);
-    size_t got = std::min<uint64_t>(n, b.size() - offset);
-    std::memcpy(buf, b.data() + offset, got);
-    return got;
+    return inner_->Read(offset, buf, n);
   }
 
   Status Write(uint64_t offset, const void* buf, size_t n) override {
     if (!writable_) return Err(EBADF);
     if (Status s = fs_.Pass(FaultOp::kWrite); !s.ok()) return s;
+    if (Status s = inner_->Write(offset, buf, n); !s.ok()) return s;
     const auto* p = static_cast<const uint8_t*>(buf);
     node_->Record({false, offset, std::vector<uint8_t>(p, p + n)});
     return Status::Ok();
@@ -77,40 +77,45 @@ class FaultFile final : public File {
 
   Result<uint64_t> Size() override {
     if (Status s = fs_.Alive(); !s.ok()) return s;
-    return uint64_t(node_->bytes.size());
+    return inner_->Size();
   }
 
   Status Truncate(uint64_t size) override {
     if (!writable_) return Err(EBADF);
     if (Status s = fs_.Pass(FaultOp::kWrite); !s.ok()) return s;
+    if (Status s = inner_->Truncate(size); !s.ok()) return s;
     node_->Record({true, size, {}});
     return Status::Ok();
   }
 
   Status Sync() override {
     if (Status s = fs_.Pass(FaultOp::kSync); !s.ok()) return s;
+    if (Status s = inner_->Sync(); !s.ok()) return s;
     node_->MakeDurable();
     return Status::Ok();
   }
 
-  const std::string& path() const override { return path_; }
+  const std::string& path() const override { return inner_->path(); }
 
  private:
   FaultFileSystem& fs_;
+  std::unique_ptr<File> inner_;
   std::shared_ptr<FaultFileSystem::Node> node_;
-  std::string path_;
   bool writable_;
-  bool locked_;
 };
 
-FaultFileSystem::FaultFileSystem(DiskImage image) {
+FaultFileSystem::FaultFileSystem(DiskImage image) : own_(NewMemFileSystem()), inner_(*own_) {
   for (auto& [path, bytes] : image) {
+    auto file = inner_.Create(path);
+    if (file.ok()) (void)(*file)->Write(0, bytes.data(), bytes.size());
     auto node = std::make_shared<Node>();
     node->bytes = std::move(bytes);
     node->synced = node->bytes;
     files_[path] = std::move(node);
   }
 }
+
+FaultFileSystem::FaultFileSystem(FileSystem& inner) : inner_(inner) {}
 
 FaultFileSystem::~FaultFileSystem() = default;
 
@@ -159,62 +164,76 @@ DiskImage FaultFileSystem::DiskAfterCrash(const std::function<Unsynced(const std
   return image;
 }
 
-Result<std::unique_ptr<File>> FaultFileSystem::Attach(const std::shared_ptr<Node>& node, const std::string& path,
-                                                      bool writable, bool locked) {
-  if (locked) {
-    if (node->writer || (writable && node->readers > 0)) return Err(EWOULDBLOCK);
-    if (writable) {
-      node->writer = true;
-    } else {
-      node->readers++;
-    }
+const std::shared_ptr<FaultFileSystem::Node>& FaultFileSystem::NodeOf(const std::string& path) {
+  auto& node = files_[path];
+  if (!node) {
+    node = std::make_shared<Node>();
+    node->bytes = ReadWhole(inner_, path);
+    node->synced = node->bytes;
   }
-  return std::unique_ptr<File>(std::make_unique<FaultFile>(*this, node, path, writable, locked));
+  return node;
+}
+
+Result<std::unique_ptr<File>> FaultFileSystem::Wrap(Result<std::unique_ptr<File>> file,
+                                                    const std::shared_ptr<Node>& node, bool writable) {
+  if (!file.ok()) return file.status();
+  return std::unique_ptr<File>(std::make_unique<FaultFile>(*this, std::move(*file), node, writable));
 }
 
 Result<std::unique_ptr<File>> FaultFileSystem::Open(const std::string& path, OpenMode mode) {
   if (Status s = Alive(); !s.ok()) return s;
-  auto it = files_.find(path);
-  if (it == files_.end()) return Err(ENOENT);
-  return Attach(it->second, path, mode == OpenMode::kReadWrite, true);
+  if (!inner_.Exists(path)) return Err(ENOENT);
+  const std::shared_ptr<Node> node = NodeOf(path);
+  return Wrap(inner_.Open(path, mode), node, mode == OpenMode::kReadWrite);
 }
 
+std::string FaultFileSystem::Resolve(const std::string& path) { return inner_.Resolve(path); }
+
 Result<std::unique_ptr<File>> FaultFileSystem::Create(const std::string& path) {
-  auto it = files_.find(path);
-  if (it != files_.end() && (it->second->writer || it->second->readers > 0)) return Err(EWOULDBLOCK);
+  // A file another opener holds is refused before anything is counted.
+  if (inner_.Exists(path)) {
+    if (auto held = inner_.Open(path, OpenMode::kReadWrite); !held.ok()) return held.status();
+  }
   if (Status s = Pass(FaultOp::kCreate); !s.ok()) return s;
+  auto file = inner_.Create(path);
+  if (!file.ok()) return file.status();
   auto& node = files_[path];
   if (!node) node = std::make_shared<Node>();
   node->bytes.clear();
   node->MakeDurable();
-  return Attach(node, path, true, true);
+  return Wrap(std::move(file), node, true);
 }
 
 Result<std::unique_ptr<File>> FaultFileSystem::OpenAppend(const std::string& path) {
   if (Status s = Pass(FaultOp::kCreate); !s.ok()) return s;
-  auto& node = files_[path];
-  if (!node) node = std::make_shared<Node>();
-  return Attach(node, path, true, false);
+  auto file = inner_.OpenAppend(path);
+  if (!file.ok()) return file.status();
+  const std::shared_ptr<Node> node = NodeOf(path);
+  return Wrap(std::move(file), node, true);
 }
 
 Status FaultFileSystem::Delete(const std::string& path) {
   if (Status s = Pass(FaultOp::kDelete); !s.ok()) return s;
-  if (files_.erase(path) == 0) return Err(ENOENT);
+  if (Status s = inner_.Delete(path); !s.ok()) return s;
+  files_.erase(path);
   return Status::Ok();
 }
 
 Status FaultFileSystem::Rename(const std::string& from, const std::string& to) {
   if (Status s = Pass(FaultOp::kRename); !s.ok()) return s;
-  auto it = files_.find(from);
-  if (it == files_.end()) return Err(ENOENT);
-  auto node = it->second;
-  files_.erase(it);
-  files_[to] = std::move(node);
+  if (!inner_.Exists(from)) return Err(ENOENT);
+  const std::shared_ptr<Node> node = NodeOf(from);
+  if (Status s = inner_.Rename(from, to); !s.ok()) return s;
+  files_.erase(from);
+  files_[to] = node;
   return Status::Ok();
 }
 
-bool FaultFileSystem::Exists(const std::string& path) { return !crashed_ && files_.count(path) != 0; }
+bool FaultFileSystem::Exists(const std::string& path) { return !crashed_ && inner_.Exists(path); }
 
-Status FaultFileSystem::SyncDir(const std::string&) { return Pass(FaultOp::kSync); }
+Status FaultFileSystem::SyncDir(const std::string& dir) {
+  if (Status s = Pass(FaultOp::kSync); !s.ok()) return s;
+  return inner_.SyncDir(dir);
+}
 
 }  // namespace lenslog

@@ -1,7 +1,9 @@
-// A files layer for tests that fails or crashes on cue: an in-memory file
-// system (the sharing rules of the others) that counts every call that
-// changes the disk, can fail the n-th of them, and can stop the machine after
-// the n-th and say what the disk would hold afterwards.
+// A files layer for tests that fails or crashes on cue: a wrapper around any
+// file system (by default an in-memory one of its own) that counts every call
+// that changes the disk, can fail the n-th of them, and can stop the machine
+// after the n-th and say what the disk would hold afterwards. The wrapped
+// file system does the work and keeps its sharing rules; the wrapper keeps,
+// per file, what was synced and what was written since.
 //
 // Counted operations, in the order made: Write, Truncate, Sync, SyncDir,
 // Create, OpenAppend (it may create), Rename, Delete. Reads and opens are not
@@ -39,8 +41,12 @@ enum class Unsynced : uint8_t { kNone, kAll, kTorn };
 
 class FaultFileSystem final : public FileSystem {
  public:
-  // Starts with the files of image, all of them on the disk for good.
+  // Starts with the files of image, all of them on the disk for good, in an
+  // in-memory file system of its own.
   explicit FaultFileSystem(DiskImage image = {});
+  // Wraps `inner`, whose files count as synced when first opened.
+  // REQUIRES: inner outlives this, and nothing else changes it meanwhile.
+  explicit FaultFileSystem(FileSystem& inner);
   ~FaultFileSystem() override;
 
   // The counted operations made so far, of every kind.
@@ -70,6 +76,7 @@ class FaultFileSystem final : public FileSystem {
   DiskImage DiskAfterCrash(const std::function<Unsynced(const std::string& path)>& keep) const;
 
   Result<std::unique_ptr<File>> Open(const std::string& path, OpenMode mode) override;
+  std::string Resolve(const std::string& path) override;
   Result<std::unique_ptr<File>> Create(const std::string& path) override;
   Result<std::unique_ptr<File>> OpenAppend(const std::string& path) override;
   Status Delete(const std::string& path) override;
@@ -86,9 +93,13 @@ class FaultFileSystem final : public FileSystem {
   Status Pass(FaultOp kind);
   // EIO once the machine has stopped.
   Status Alive() const;
-  Result<std::unique_ptr<File>> Attach(const std::shared_ptr<Node>& node, const std::string& path,
-                                       bool writable, bool locked);
+  // The record of the file at path, made from its contents when it has none.
+  const std::shared_ptr<Node>& NodeOf(const std::string& path);
+  Result<std::unique_ptr<File>> Wrap(Result<std::unique_ptr<File>> file, const std::shared_ptr<Node>& node,
+                                     bool writable);
 
+  std::unique_ptr<FileSystem> own_;  // the in-memory files, when none were given
+  FileSystem& inner_;
   std::map<std::string, std::shared_ptr<Node>> files_;
   uint64_t operations_ = 0;
   uint64_t counts_[6] = {};  // operations per kind, by FaultOp

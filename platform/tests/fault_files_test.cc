@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <string>
 
@@ -84,6 +86,33 @@ TEST(FaultFilesTest, CountsEveryOperationThatChangesTheDisk) {
   ASSERT_TRUE(fs.SyncDir("/d").ok());
   ASSERT_TRUE(fs.Open("/d/A", OpenMode::kReadOnly).status().code() != ErrorCode::kNone) << "the writer denies readers";
   EXPECT_EQ(fs.operations(), 4u);
+}
+
+// The wrapper around the machine's own files: the work is done there, with
+// their locks, and the crash image is what was synced.
+TEST(FaultFilesTest, WrapsTheRealFilesAndTheirLocks) {
+  char dir[] = "/tmp/lenslog-fault-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/A";
+  {
+    FaultFileSystem fs(PosixFileSystem());
+    auto f = fs.Create(path);
+    ASSERT_TRUE(f.ok());
+    ASSERT_TRUE(WriteText(**f, 0, "synced").ok());
+    ASSERT_TRUE((*f)->Sync().ok());
+    ASSERT_TRUE(WriteText(**f, 0, "S").ok());
+    EXPECT_EQ(fs.Open(path, OpenMode::kReadOnly).status().code(), ErrorCode::kAccessDenied)
+        << "the real files' lock denies a second opener";
+    fs.CrashAfter(0);
+    EXPECT_FALSE(WriteText(**f, 6, "+").ok());
+    EXPECT_EQ(fs.DiskAfterCrash(Unsynced::kNone)[path], Bytes("synced"));
+    EXPECT_EQ(fs.Contents()[path], Bytes("Synced"));
+  }
+  auto plain = PosixFileSystem().Open(path, OpenMode::kReadOnly);
+  ASSERT_TRUE(plain.ok());
+  EXPECT_EQ(*(*plain)->Size(), 6u) << "what was written before the stop is in the real file";
+  (void)PosixFileSystem().Delete(path);
+  (void)::rmdir(dir);
 }
 
 }  // namespace
