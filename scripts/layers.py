@@ -19,8 +19,10 @@ folders below it. From the bottom up:
 bench/, fuzz/, tests/ and every folder's tests/ may include anything.
 
 Usage: scripts/layers.py [--strict] [ROOT]
-Prints one line per edge "from -> to (count)". An upward edge or a cycle is
-reported; with --strict either makes the exit status 1.
+Prints one line per edge "from -> to (count)", then any cycle. An upward edge
+or a cycle is reported; with --strict either makes the exit status 1 (the
+build refuses such includes too: a library sees only the folders it links,
+cmake/folders.cmake).
 """
 import os
 import re
@@ -104,9 +106,9 @@ def main(argv):
     for loop in loops:
         print("cycle: " + " -> ".join(loop))
     if upward or loops:
-        print(f"layers: {len(upward)} upward edge(s), {len(loops)} cycle(s)", file=sys.stderr)
+        print(f"layers: {len(upward)} upward edge(s), {len(loops)} cycle(s)")
         return 1 if strict else 0
-    print("layers: every include runs downward", file=sys.stderr)
+    print("layers: every include runs downward")
     return 0
 
 

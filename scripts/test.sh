@@ -8,8 +8,7 @@ jobs=$(nproc)
 "$root/scripts/deps.sh"
 
 echo "== Layers: the folder include graph runs downward"
-# Report-only while the rooms are still being moved: add --strict after.
-python3 "$root/scripts/layers.py" "$root"
+python3 "$root/scripts/layers.py" --strict "$root"
 
 echo "== Release build and unit tests"
 cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
