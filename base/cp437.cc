@@ -137,11 +137,23 @@ std::string Cp437ToUtf8(std::string_view bytes) {
 std::string Cp437TextToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (char c : bytes) {
-    const uint8_t byte = uint8_t(c);
-    AppendUtf8(byte == 0xFF ? char32_t(0x00A0) : Cp437ToUnicode(byte), out);
-  }
+  AppendCp437TextAsUtf8(bytes, out);
   return out;
+}
+
+void AppendCp437TextAsUtf8(std::string_view bytes, std::string& out) {
+  while (!bytes.empty()) {
+    // Printable ASCII, most of any text, is the same in both: a run at a time.
+    const auto run = size_t(std::find_if(bytes.begin(), bytes.end(), [](char c) {
+                              return uint8_t(c) < 0x20 || uint8_t(c) > 0x7E;
+                            }) - bytes.begin());
+    out.append(bytes.substr(0, run));
+    bytes.remove_prefix(run);
+    if (bytes.empty()) return;
+    const uint8_t byte = uint8_t(bytes.front());
+    AppendUtf8(byte == 0xFF ? char32_t(0x00A0) : Cp437ToUnicode(byte), out);
+    bytes.remove_prefix(1);
+  }
 }
 
 std::string Utf8ToCp437(std::string_view utf8, char unmappable) {

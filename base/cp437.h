@@ -39,6 +39,8 @@ std::string Cp437ToUtf8(std::string_view bytes);
 // but 0xFF is the no-break space it stands for rather than the blank it shows
 // as, so that Utf8ToCp437 gives the same bytes back.
 std::string Cp437TextToUtf8(std::string_view bytes);
+// The same, appended to out.
+void AppendCp437TextAsUtf8(std::string_view bytes, std::string& out);
 
 // UTF-8 text to code page bytes; characters without a byte (and malformed
 // input) become `unmappable`.

@@ -57,6 +57,24 @@ TEST(Cp437, Utf8RoundTrip) {
   EXPECT_EQ(Utf8ToCp437("a€b\xFF"), "a?b?");
 }
 
+// The text form takes runs of printable ASCII as they stand: every byte,
+// alone and between such runs, comes out as its character (0xFF as the
+// no-break space), and the text goes back to its bytes.
+TEST(Cp437, TextFormShowsEveryByteBetweenRunsOfAscii) {
+  std::string text, expected;
+  for (int b = 0; b < 256; ++b) {
+    text += "ab" + std::string(1, char(b));
+    expected += "ab";
+    AppendUtf8(b == 0xFF ? char32_t(0x00A0) : Cp437ToUnicode(uint8_t(b)), expected);
+  }
+  EXPECT_EQ(Cp437TextToUtf8(text), expected);
+  EXPECT_EQ(Cp437TextToUtf8(text.substr(1, 40)), Cp437TextToUtf8(text.substr(1, 20)) + Cp437TextToUtf8(text.substr(21, 20)));
+  std::string appended = "kept ";
+  AppendCp437TextAsUtf8("\x01x", appended);
+  EXPECT_EQ(appended, "kept ☺x");
+  EXPECT_EQ(Utf8ToCp437(Cp437TextToUtf8(text.substr(3))), text.substr(3));
+}
+
 TEST(Cp437, DecodesUtf8StepByStep) {
   struct Case {
     std::string in;

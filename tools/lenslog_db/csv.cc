@@ -12,7 +12,10 @@ constexpr size_t kReadSize = size_t(64) << 10;
 constexpr size_t kFirstRowLimit = size_t(1) << 20;  // looked at for the delimiter
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-bool NeedsQuotes(std::string_view field) { return field.find_first_of(",\"\r\n") != std::string_view::npos; }
+// One pass over the field (find_first_of looks each byte up in the set).
+bool NeedsQuotes(std::string_view field) {
+  return std::any_of(field.begin(), field.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
+}
 
 }  // namespace
 
@@ -20,18 +23,22 @@ std::string CsvRecord(std::span<const std::string> fields) {
   std::string out;
   for (size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) out += ',';
-    if (!NeedsQuotes(fields[i])) {
-      out += fields[i];
-      continue;
-    }
-    out += '"';
-    for (char c : fields[i]) {
-      if (c == '"') out += '"';
-      out += c;
-    }
-    out += '"';
+    AppendCsvField(fields[i], out);
   }
   return out + "\r\n";
+}
+
+void AppendCsvField(std::string_view field, std::string& out) {
+  if (!NeedsQuotes(field)) {
+    out += field;
+    return;
+  }
+  out += '"';
+  for (char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
 }
 
 CsvReader::CsvReader(int fd, char delimiter) : fd_(fd), delimiter_(delimiter) {}

@@ -26,6 +26,8 @@ using CsvRows = std::vector<CsvRow>;
 
 // One record with its CR LF.
 std::string CsvRecord(std::span<const std::string> fields);
+// Appends one field as CsvRecord writes it (quoted when it must be).
+void AppendCsvField(std::string_view field, std::string& out);
 
 class CsvReader {
  public:

@@ -130,20 +130,28 @@ std::string SetField(const EquipmentField& field, std::string_view value, Equipm
 }
 
 std::string GetField(const EquipmentField& field, EquipmentBuffers buffers) {
+  std::string out;
+  AppendField(field, buffers, out);
+  return out;
+}
+
+void AppendField(const EquipmentField& field, EquipmentBuffers buffers, std::string& out) {
   auto bytes = FieldBytes(field, buffers);
   std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   switch (field.kind) {
     case FieldKind::kCost:
-      return UnpackDecimal(bytes, 2).ToText();
+      out += UnpackDecimal(bytes, 2).ToText();
+      return;
     case FieldKind::kDate:
-      if (std::none_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return "";
-      return Cp437TextToUtf8(Trim(text));
+      if (std::none_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return;
+      AppendCp437TextAsUtf8(Trim(text), out);
+      return;
     case FieldKind::kText:
     case FieldKind::kNotes:
       break;
   }
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return Cp437TextToUtf8(text);
+  AppendCp437TextAsUtf8(text, out);
 }
 
 }  // namespace lenslog

@@ -26,5 +26,7 @@ std::string SetField(const EquipmentField& field, std::string_view value, Equipm
 // with two places, the date as stored without its leading blank ("" when it
 // holds no digit).
 std::string GetField(const EquipmentField& field, EquipmentBuffers buffers);
+// The same, appended to out.
+void AppendField(const EquipmentField& field, EquipmentBuffers buffers, std::string& out);
 
 }  // namespace lenslog

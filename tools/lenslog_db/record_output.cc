@@ -69,9 +69,16 @@ void RecordWriter::Record(uint32_t record, EquipmentBuffers buffers) {
   const std::string number = std::to_string(record);
   switch (form_) {
     case OutputForm::kCsv:
-      cells.push_back(number);
-      for (const EquipmentField* field : fields_) cells.push_back(GetField(*field, buffers));
-      out_ << CsvRecord(cells);
+      // Field by field into one line, as CsvRecord would make it.
+      line_ = number;
+      for (const EquipmentField* field : fields_) {
+        cell_.clear();
+        AppendField(*field, buffers, cell_);
+        line_ += ',';
+        AppendCsvField(cell_, line_);
+      }
+      line_ += "\r\n";
+      out_ << line_;
       return;
     case OutputForm::kText:
       for (const EquipmentField* field : fields_) cells.push_back(GetField(*field, buffers));

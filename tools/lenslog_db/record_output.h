@@ -43,6 +43,7 @@ class RecordWriter {
   OutputForm form_;
   std::span<const EquipmentField* const> fields_;
   size_t number_width_;
+  std::string line_, cell_;  // a CSV line and one field of it, kept for their room
 };
 
 // A JSON string literal of UTF-8 text, quotes included.

@@ -9,12 +9,16 @@
 #include "base/decimal.h"
 #include "engine/format/key_value.h"
 #include "engine/ops/key_listing.h"
+#include "engine/ops/memory_aids.h"
 #include "engine/ops/records.h"
 #include "engine/ops/sequence.h"
 #include "tools/lenslog_db/field_values.h"
 
 namespace lenslog {
 namespace {
+
+// The share of the memory aids' room a walk in file order reads ahead in.
+constexpr double kFileOrderReadAhead = 0.25;
 
 EquipmentBuffers Buffers() { return {reinterpret_cast<uint8_t*>(&ITM), reinterpret_cast<uint8_t*>(ITM_NOTES)}; }
 
@@ -134,6 +138,9 @@ uint64_t Selection::ForEach(DataFile& file, const std::function<bool(uint32_t)>&
   if (sort_ != nullptr) return Sorted(file, write);
   if (key_) return WalkKey(file, *key_, descending_, write);
   uint64_t count = 0;
+  // Every record once, in file order: read ahead in runs rather than a
+  // record at a time.
+  Buffer(file, kFileOrderReadAhead);
   Set(file);
   while (Next(file) == ErrorCode::kNone) {
     if (!Selected()) continue;
