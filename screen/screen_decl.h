@@ -27,6 +27,11 @@
 // References to constants and variables (Ref) are either constants held in
 // the table or slots of the data area the opening procedure hands over
 // (screen/operand.h), so that one constant table serves every call.
+//
+// Tables are written with designated initializers, naming the fields an
+// element's kind uses; a field not named keeps its default below. A stored
+// text carries kStoredText (and kRunLength when it is run-length coded); an
+// entry field without a picture is a pseudo-field.
 #pragma once
 
 #include <cstdint>
