@@ -89,14 +89,18 @@ Walked WalkToEnd(bool scan) {
 // the buffers as the statements left them.
 void CheckWalkToEnd() {
   const SequenceState walk = ITM_FILE.sequence;
-  const uint32_t current = ITM_FILE.current;
-  const bool current_valid = ITM_FILE.current_valid;
+  const uint32_t current = ITM_FILE.current();
+  const bool current_valid = ITM_FILE.current_valid();
   const ItmRecord record = ITM;
   std::vector<char> notes(ITM_NOTES, ITM_NOTES + kItmNotesLength);
   const Walked by_next = WalkToEnd(false);
   ITM_FILE.sequence = walk;
-  ITM_FILE.current = current;
-  ITM_FILE.current_valid = current_valid;
+  ITM_FILE.MoveCurrentTo(current);
+  if (current_valid) {
+    ITM_FILE.StandOn(current);
+  } else {
+    ITM_FILE.LoseCurrent();
+  }
   ITM = record;
   std::copy(notes.begin(), notes.end(), ITM_NOTES);
   if (!(WalkToEnd(true) == by_next)) std::abort();

@@ -83,7 +83,7 @@ size_t DataFile::ReadRecordBytes(uint32_t n, size_t offset, uint8_t* out, size_t
 
 void DataFile::WriteRecordBytes(uint32_t n, const uint8_t* bytes, size_t size) {
   if (Status s = open_->file->Write(RecordPosition(n), bytes, size); !s.ok()) HaltOnIo(s);
-  for (RecordBlock* block : {read_ahead.get(), record_cache.get()}) {
+  for (RecordBlock* block : {read_ahead_.get(), record_cache_.get()}) {
     if (block != nullptr) block->Update(n, 0, bytes, size);
   }
 }
@@ -97,7 +97,7 @@ std::array<uint8_t, kRecordPrefixSize> DataFile::ReadPrefix(uint32_t n) {
 }
 
 DataFile::HeldRecords DataFile::Held(uint32_t n) const {
-  for (const RecordBlock* block : {read_ahead.get(), record_cache.get()}) {
+  for (const RecordBlock* block : {read_ahead_.get(), record_cache_.get()}) {
     if (block != nullptr && block->Holds(n)) return {block->Bytes(n), block->last() - n + 1};
   }
   return {nullptr, 0};
@@ -143,10 +143,10 @@ void DataFile::WriteRecordAt(uint32_t n) {
 void DataFile::WritePrefixAt(uint32_t n) { WriteRecordBytes(n, prefix.data(), prefix.size()); }
 
 void DataFile::ReadAhead(uint32_t n, bool forward) {
-  if (read_ahead == nullptr || read_ahead->Holds(n) || n < 1 || n > header_.slots) return;
-  const uint32_t room = read_ahead->room();
+  if (read_ahead_ == nullptr || read_ahead_->Holds(n) || n < 1 || n > header_.slots) return;
+  const uint32_t room = read_ahead_->room();
   const uint32_t first = forward || n <= room ? (forward ? n : 1) : n - room + 1;
-  Status s = read_ahead->Fill(*open_->file, header_.record1_offset, first);
+  Status s = read_ahead_->Fill(*open_->file, header_.record1_offset, first);
   if (!s.ok()) HaltOnIo(s);
 }
 
@@ -162,10 +162,9 @@ void DataFile::HaltOnIo(const Status& failure) const { HaltOnIoError(path_, fail
 
 void DataFile::Close() {
   open_.reset();
-  read_ahead.reset();
-  record_cache.reset();
-  current = 0;
-  current_valid = false;
+  read_ahead_.reset();
+  record_cache_.reset();
+  ForgetCurrent();
   sequence = SequenceState();
 }
 

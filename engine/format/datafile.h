@@ -116,17 +116,41 @@ class DataFile {
   // halting with its code.
   KeyFile& StatementKey(size_t index, std::string_view operation, bool open_if_closed = false);
 
-  // Run-time state of the record operations.
-  uint32_t current = 0;        // the current record, 0 = none
-  bool current_valid = false;  // PUT and DELETE act on it
+  // The current record: the one the last statement stood on, 0 = none.
+  // PUT and DELETE act on it while it is valid.
+  uint32_t current() const { return current_; }
+  bool current_valid() const { return current_valid_; }
+  // Record n becomes the current record, valid.
+  void StandOn(uint32_t n) {
+    current_ = n;
+    current_valid_ = true;
+  }
+  // Record n becomes the current record's number; whether it is valid stays
+  // as it was (ADD names its record before its keys are written).
+  void MoveCurrentTo(uint32_t n) { current_ = n; }
+  // The number stays, but PUT and DELETE no longer act on it.
+  void LoseCurrent() { current_valid_ = false; }
+  // No current record at all.
+  void ForgetCurrent() {
+    current_ = 0;
+    current_valid_ = false;
+  }
+  // The code of the statement that last touched the file.
+  LastOp last_op() const { return last_op_; }
+  void set_last_op(LastOp op) { last_op_ = op; }
+
+  // The memory aids (engine/ops/memory_aids.h); null when not made. A new
+  // one replaces the old; nullptr releases it.
+  RecordBlock* read_ahead() const { return read_ahead_.get(); }
+  RecordBlock* record_cache() const { return record_cache_.get(); }
+  void SetReadAhead(std::unique_ptr<RecordBlock> block) { read_ahead_ = std::move(block); }
+  void SetRecordCache(std::unique_ptr<RecordBlock> block) { record_cache_ = std::move(block); }
+
+  // Run-time state of the record and sequence statements.
   std::array<uint8_t, kRecordPrefixSize> prefix{};  // the current record's prefix
   // Per key: the value of the current record as read or written.
   SavedKeyValues saved_values;
-  LastOp last_op = LastOp::kNone;
   SequenceState sequence;
-  // The memory aids (engine/ops/memory_aids.h); null when not made.
-  std::unique_ptr<RecordBlock> read_ahead;
-  std::unique_ptr<RecordBlock> record_cache;
 
   // Record n's position in the file.
   uint64_t RecordPosition(uint32_t n) const;
@@ -205,6 +229,11 @@ class DataFile {
   void WriteRecordBytes(uint32_t n, const uint8_t* bytes, size_t size);
   friend ErrorCode Create(DataFile& file);
 
+  uint32_t current_ = 0;
+  bool current_valid_ = false;
+  LastOp last_op_ = LastOp::kNone;
+  std::unique_ptr<RecordBlock> read_ahead_;
+  std::unique_ptr<RecordBlock> record_cache_;
   const FileDecl& decl_;
   FileSystem& files_;
   Clock& clock_;

@@ -82,8 +82,7 @@ ErrorCode BuildKeys(DataFile& df, size_t first, size_t end, GatheredKeys* gather
                         : BuildKeyFiles(df.files(), keys, df.decl().record_length, source, report);
   if (!duplicates.ok()) return duplicates.status().code();  // only after a halt hook returned
   report.Close();
-  df.current = 0;
-  df.current_valid = false;
+  df.ForgetCurrent();
   if (const ErrorCode code = df.OpenKeys(); code != ErrorCode::kNone) Halt(kBuildText, code);
   if (marked) EndChange(df);
   ClearError();

@@ -146,8 +146,7 @@ class BulkJob {
     MarkPending(h, Change::kBuild);
     f_.WriteHeader();
     f_.Commit();
-    f_.current = 0;
-    f_.current_valid = false;
+    f_.ForgetCurrent();
     if (gathered_) {
       Build(f_, *gathered_);
     } else {

@@ -101,7 +101,7 @@ ErrorCode NextToEnd(DataFile& file, Visit visit, Notes notes = Notes::kChecked) 
   if (!FileScan::UsesFileScan(file)) {
     ErrorCode code;
     while ((code = Next(file)) == ErrorCode::kNone) {
-      visit(ScannedRecord(file.current, file.record(), file.decl().record_length, false, 0));
+      visit(ScannedRecord(file.current(), file.record(), file.decl().record_length, false, 0));
     }
     return code;
   }

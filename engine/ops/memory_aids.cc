@@ -52,21 +52,21 @@ uint32_t NodeAidCount(double x, unsigned max_entries) {
 void Buffer(DataFile& f, double x) {
   OpenOrHalt(f, "ERROR IN BUFFER");
   if (x <= 0 || f.header().slots == 0) return;
-  f.read_ahead.reset();
+  f.SetReadAhead(nullptr);
   uint32_t count = RecordAidCount(x, f.header().record_length, f.header().slots);
-  if (count != 0) f.read_ahead = std::make_unique<RecordBlock>(count, f.header().record_length);
-  if (MemoFile* memo = f.memo()) memo->KeepBlocks(f.read_ahead != nullptr);
+  if (count != 0) f.SetReadAhead(std::make_unique<RecordBlock>(count, f.header().record_length));
+  if (MemoFile* memo = f.memo()) memo->KeepBlocks(f.read_ahead() != nullptr);
 }
 
 void Cache(DataFile& f, double x) {
   OpenOrHalt(f, "ERROR IN CACHE");
   if (x <= 0 || f.header().slots == 0) return;
-  f.record_cache.reset();
+  f.SetRecordCache(nullptr);
   uint32_t count = RecordAidCount(x, f.header().record_length, f.header().slots);
   if (count == 0) return;
   auto cache = std::make_unique<RecordBlock>(count, f.header().record_length);
   if (Status s = cache->Fill(f.file(), f.header().record1_offset, 1); !s.ok()) f.HaltOnIo(s);
-  f.record_cache = std::move(cache);
+  f.SetRecordCache(std::move(cache));
 }
 
 void CacheKey(DataFile& f, size_t key, double x) {
@@ -88,11 +88,11 @@ MappedReads::~MappedReads() {
 }
 
 void Release(DataFile& f) {
-  if (f.read_ahead != nullptr) {
-    f.read_ahead.reset();
+  if (f.read_ahead() != nullptr) {
+    f.SetReadAhead(nullptr);
     if (MemoFile* memo = f.memo()) memo->KeepBlocks(false);
   } else {
-    f.record_cache.reset();
+    f.SetRecordCache(nullptr);
   }
 }
 

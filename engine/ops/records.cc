@@ -32,8 +32,7 @@ ErrorCode GetNumber(DataFile& f, uint32_t n) {
   if (f.records() == 0 || n < 1 || n > f.header().slots) return FailWith(ErrorCode::kRecordNotFound);
   if (!f.ReadRecord(n)) return FailWith(ErrorCode::kRecordNotFound);
   ReadMemo(f);
-  f.current = n;
-  f.current_valid = true;
+  f.StandOn(n);
   return ErrorCode::kNone;
 }
 
@@ -66,7 +65,7 @@ void AfterKeyChange(DataFile& f, size_t k, bool is_put) {
 
 // A record this program may change: 33 otherwise.
 bool Available(const DataFile& f) {
-  return f.is_open() && f.current_valid && (f.prefix[0] & (kStatusDeleted | kStatusHeld)) == 0;
+  return f.is_open() && f.current_valid() && (f.prefix[0] & (kStatusDeleted | kStatusHeld)) == 0;
 }
 
 bool PrefixDeleted(DataFile& f, uint32_t n) { return (f.ReadPrefix(n)[0] & kStatusDeleted) != 0; }
@@ -117,16 +116,16 @@ void ClearField(const FieldDecl& field, uint8_t* at, int v) {
 ErrorCode Get(DataFile& f, uint32_t n) {
   ClearError();
   OpenOrHalt(f, "ERROR FROM GET");
-  f.current_valid = false;
-  f.last_op = LastOp::kGet;
+  f.LoseCurrent();
+  f.set_last_op(LastOp::kGet);
   return GetNumber(f, n);
 }
 
 ErrorCode GetByKey(DataFile& f, size_t key) {
   ClearError();
   OpenOrHalt(f, "ERROR FROM GET");
-  f.current_valid = false;
-  f.last_op = LastOp::kGet;
+  f.LoseCurrent();
+  f.set_last_op(LastOp::kGet);
   KeyFile& k = f.StatementKey(key, "ERROR FROM GET");
   std::vector<uint8_t> value = k.BuildValue(f.record());
   KeySearch found = Must(k.Search(value), "ERROR FROM GET");
@@ -137,8 +136,8 @@ ErrorCode GetByKey(DataFile& f, size_t key) {
 ErrorCode GetByPosition(DataFile& f, size_t key, uint32_t n) {
   ClearError();
   OpenOrHalt(f, "ERROR FROM GET");
-  f.current_valid = false;
-  f.last_op = LastOp::kGet;
+  f.LoseCurrent();
+  f.set_last_op(LastOp::kGet);
   KeyFile& k = f.StatementKey(key, "ERROR FROM GET");
   std::optional<KeyCursor> at = Must(k.EntryAt(n), "ERROR FROM GET");
   if (!at) return FailWith(ErrorCode::kRecordNotFound);
@@ -148,7 +147,7 @@ ErrorCode GetByPosition(DataFile& f, size_t key, uint32_t n) {
 ErrorCode Add(DataFile& f) {
   ClearError();
   OpenOrHalt(f, "ERROR IN ADD");
-  f.last_op = LastOp::kAdd;
+  f.set_last_op(LastOp::kAdd);
   std::vector<std::vector<uint8_t>> values;
   for (size_t i = 0; i < f.key_count(); ++i) {
     KeyFile& k = f.key(i);
@@ -180,7 +179,7 @@ ErrorCode Add(DataFile& f) {
   f.WriteRecordAt(n);
   h.last_live = std::max(h.last_live, n);
   if (h.first_live == 0 || h.first_live > n) h.first_live = n;
-  f.current = n;
+  f.MoveCurrentTo(n);
   f.WriteHeader();
 
   for (size_t i = 0; i < f.key_count(); ++i) {
@@ -188,7 +187,7 @@ ErrorCode Add(DataFile& f) {
     f.saved_values[i] = std::move(values[i]);
     AfterKeyChange(f, i, false);
   }
-  f.current_valid = true;
+  f.StandOn(n);
   step.Commit(ChangeStep::Data::kWritten, "ERROR IN ADDKEY ");
   EndChange(f);
   return ErrorCode::kNone;
@@ -197,7 +196,7 @@ ErrorCode Add(DataFile& f) {
 ErrorCode Put(DataFile& f) {
   ClearError();
   if (!Available(f)) return FailWith(ErrorCode::kRecordNotAvailable);
-  f.last_op = LastOp::kPut;
+  f.set_last_op(LastOp::kPut);
   std::vector<std::vector<uint8_t>> values;
   std::vector<size_t> changed;
   for (size_t i = 0; i < f.key_count(); ++i) {
@@ -221,13 +220,13 @@ ErrorCode Put(DataFile& f) {
   }
   step.Commit(ChangeStep::Data::kUntouched, "ERROR IN PUT");
   f.prefix[0] |= kStatusPut;
-  f.WriteRecordAt(f.current);
+  f.WriteRecordAt(f.current());
   if (!changed.empty()) f.WriteHeader();
   for (size_t i : changed) {
     KeyFile& k = f.key(i);
-    Must(k.Remove(f.current, f.saved_values[i]), "ERROR IN PUT");
+    Must(k.Remove(f.current(), f.saved_values[i]), "ERROR IN PUT");
     NoteChangedLeaf(f, i);  // the insertion may write other nodes
-    Must(k.Insert(f.current, values[i]), "ERROR IN ADDKEY ");
+    Must(k.Insert(f.current(), values[i]), "ERROR IN ADDKEY ");
     f.saved_values[i] = std::move(values[i]);
     AfterKeyChange(f, i, true);
   }
@@ -241,10 +240,10 @@ ErrorCode Put(DataFile& f) {
 ErrorCode Delete(DataFile& f) {
   ClearError();
   if (!Available(f)) return FailWith(ErrorCode::kRecordNotAvailable);
-  f.last_op = LastOp::kDelete;
+  f.set_last_op(LastOp::kDelete);
   DataHeader& h = f.header();
   BeginChange(f, Change::kDelete);
-  const uint32_t n = f.current;
+  const uint32_t n = f.current();
   const uint32_t memo_link = MemoLink(f);
   f.prefix[0] = uint8_t((f.prefix[0] | kStatusDeleted) & ~kStatusHeld);
   SetMemoLink(f, h.chain_head);
@@ -275,16 +274,16 @@ ErrorCode Delete(DataFile& f) {
     Must(memo->Free(memo_link), memo->path());
   }
   step.Commit(ChangeStep::Data::kUntouched, "ERROR IN DELETE");
-  f.current_valid = false;
+  f.LoseCurrent();
   EndChange(f);
   return ErrorCode::kNone;
 }
 
-uint32_t Pointer(const DataFile& f) { return f.is_open() && f.current_valid ? f.current : 0; }
+uint32_t Pointer(const DataFile& f) { return f.is_open() && f.current_valid() ? f.current() : 0; }
 
 uint32_t KeyPointer(DataFile& f, size_t key) {
   if (Pointer(f) == 0) return 0;
-  return Must(f.StatementKey(key, "ERROR IN POINTER").PositionOf(f.current), "ERROR IN POINTER");
+  return Must(f.StatementKey(key, "ERROR IN POINTER").PositionOf(f.current()), "ERROR IN POINTER");
 }
 
 uint32_t Records(DataFile& f) {

@@ -25,7 +25,7 @@ void BeginSet(DataFile& f) {
   ClearError();
   OpenOrHalt(f, "ERROR IN SET");
   ClearFlags(f.sequence);
-  f.last_op = LastOp::kSet;
+  f.set_last_op(LastOp::kSet);
 }
 
 // The key the walk runs on (37 when its key file is closed).
@@ -136,8 +136,7 @@ void ReadMemo(DataFile& f, std::string_view operation) {
 }
 
 void BecomeCurrent(DataFile& f, uint32_t n, std::string_view operation) {
-  f.current = n;
-  f.current_valid = true;
+  f.StandOn(n);
   ReadMemo(f, operation);
 }
 
@@ -209,8 +208,8 @@ ErrorCode Step(DataFile& f, bool forward) {
     return ErrorCode::kRecordNotAvailable;
   }
   s.at_start = s.at_end = false;
-  f.current_valid = false;
-  f.last_op = forward ? LastOp::kNext : LastOp::kPrevious;
+  f.LoseCurrent();
+  f.set_last_op(forward ? LastOp::kNext : LastOp::kPrevious);
   return s.order == Order::kFile ? StepFileOrder(f, forward, operation)
                                  : StepKeyOrder(f, forward, operation);
 }
@@ -379,7 +378,7 @@ void Skip(DataFile& f, int32_t n) {
   if (s.order == Order::kNone) return;
   s.at_start = s.at_end = false;
   s.here_forward = s.here_backward = false;
-  f.last_op = LastOp::kSkip;
+  f.set_last_op(LastOp::kSkip);
   if (s.order == Order::kFile) {
     SkipFileOrder(f, n);
   } else {

@@ -113,9 +113,9 @@ class FileScanTest : public EquipmentTest {
     o.record.assign(record, record + sizeof(ItmRecord));
     o.memo.assign(ITM_NOTES, ITM_NOTES + kItmNotesLength);
     o.prefix = itm_.prefix;
-    o.current = itm_.current;
-    o.current_valid = itm_.current_valid;
-    o.last_op = itm_.last_op;
+    o.current = itm_.current();
+    o.current_valid = itm_.current_valid();
+    o.last_op = itm_.last_op();
     const SequenceState& s = itm_.sequence;
     o.position = s.position;
     o.flags = {s.order == SequenceState::Order::kFile, s.at_start, s.at_end, s.from_edge,

@@ -67,15 +67,15 @@ TEST_F(MemoryAidsTest, BufferAndCacheNeverChangeWhatIsRead) {
   Buffer(itm_, 7);
   CacheKey(itm_, 0, 2);  // the leaves under the root
   EXPECT_GT(itm_.key(0).cached_nodes(), 0u);
-  ASSERT_NE(itm_.record_cache, nullptr);
-  ASSERT_NE(itm_.read_ahead, nullptr);
+  ASSERT_NE(itm_.record_cache(), nullptr);
+  ASSERT_NE(itm_.read_ahead(), nullptr);
   ChangeWhileWalking();
   EXPECT_EQ(WalkBothWays(), plain);
   Release(itm_);
-  EXPECT_EQ(itm_.read_ahead, nullptr);
-  EXPECT_NE(itm_.record_cache, nullptr);
+  EXPECT_EQ(itm_.read_ahead(), nullptr);
+  EXPECT_NE(itm_.record_cache(), nullptr);
   Release(itm_);
-  EXPECT_EQ(itm_.record_cache, nullptr);
+  EXPECT_EQ(itm_.record_cache(), nullptr);
   ReleaseKey(itm_, 0);
   EXPECT_EQ(itm_.key(0).cached_nodes(), 0u);
   EXPECT_EQ(WalkBothWays(), plain);
@@ -92,8 +92,8 @@ TEST_F(MemoryAidsTest, AKeyCacheHoldsTheNodesBelowTheRootUntilReleased) {
 TEST_F(MemoryAidsTest, NothingIsMadeForAnEmptyFileOrAShallowKey) {
   Buffer(itm_, 0.25);
   Cache(itm_, 0.25);
-  EXPECT_EQ(itm_.read_ahead, nullptr);
-  EXPECT_EQ(itm_.record_cache, nullptr);
+  EXPECT_EQ(itm_.read_ahead(), nullptr);
+  EXPECT_EQ(itm_.record_cache(), nullptr);
   AddItem({"A", "M"});
   CacheKey(itm_, 0, 0.25);
   EXPECT_EQ(itm_.key(0).cached_nodes(), 0u);  // one node only
