@@ -85,6 +85,9 @@ class FileSystem {
   virtual bool Exists(const std::string& path) = 0;
   // Makes creates, renames and deletes in the directory durable.
   virtual Status SyncDir(const std::string& dir) = 0;
+  // Whether several threads may use it and its files at once, each on
+  // files of its own: true of the machine's own files.
+  virtual bool UsableFromThreads() { return false; }
 };
 
 // The real files of the machine, through POSIX calls.

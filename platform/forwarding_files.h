@@ -28,6 +28,7 @@ class ForwardingFileSystem : public FileSystem {
   Status Rename(const std::string& from, const std::string& to) override { return target().Rename(from, to); }
   bool Exists(const std::string& path) override { return target().Exists(path); }
   Status SyncDir(const std::string& dir) override { return target().SyncDir(dir); }
+  bool UsableFromThreads() override { return target().UsableFromThreads(); }
 
  protected:
   virtual FileSystem& target() = 0;

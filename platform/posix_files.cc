@@ -184,6 +184,8 @@ class PosixFs final : public FileSystem {
     if (rc != 0) return FromErrno(err);
     return Status::Ok();
   }
+
+  bool UsableFromThreads() override { return true; }
 };
 
 FileSystem* g_files = nullptr;

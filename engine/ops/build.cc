@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <thread>
 #include <vector>
 
 #include "base/endian.h"
@@ -153,34 +154,33 @@ class RunFile {
   std::vector<uint8_t> taken_ = std::vector<uint8_t>(es_);
 };
 
-// Watches the stream for equal values of a key without duplicates.
+// One duplicate a key's stream met, for the report.
+struct Duplicate {
+  uint32_t previous, record;
+  bool first_of_run;
+};
+
+// Watches the stream for equal values of a key without duplicates and keeps
+// them, so that keys built at once list theirs in the report in key order.
 class DuplicateCheck {
  public:
-  DuplicateCheck(const KeyDecl& key, const std::string& key_path, DuplicateReport& report)
-      : on_(!(key.flags & kKeyDuplicates)), kl_(key.length()), key_path_(key_path), report_(report) {}
+  explicit DuplicateCheck(const KeyDecl& key) : on_(!(key.flags & kKeyDuplicates)), kl_(key.length()) {}
 
-  Status See(const uint8_t* entry) {
-    if (!on_) return Status::Ok();
+  void See(const uint8_t* entry) {
+    if (!on_) return;
     const bool equal = !previous_.empty() && CompareKeyValues(previous_.data() + 4, entry + 4, kl_) == 0;
-    Status s;
-    if (equal) {
-      s = report_.Add(key_path_, GetU32(previous_.data()), GetU32(entry), !in_run_);
-      found_ = true;
-    }
+    if (equal) found_.push_back({GetU32(previous_.data()), GetU32(entry), !in_run_});
     in_run_ = equal;
     previous_.assign(entry, entry + kl_ + 4);
-    return s;
   }
-  bool found() const { return found_; }
+  std::vector<Duplicate> Take() { return std::move(found_); }
 
  private:
   bool on_;
   unsigned kl_;
-  const std::string& key_path_;
-  DuplicateReport& report_;
   std::vector<uint8_t> previous_;
   bool in_run_ = false;
-  bool found_ = false;
+  std::vector<Duplicate> found_;
 };
 
 // One key being built: its sort area, run file and key file. Records come
@@ -223,9 +223,10 @@ class KeyBuilder {
   }
 
   // Writes the tree from the sorted stream into a new key file, commits it
-  // and puts it in the old one's place (engine/ops/build.h), and deletes the run
-  // file. Returns whether a key without duplicates received equal values.
-  Result<bool> Finish(DuplicateReport& report) {
+  // and puts it in the old one's place (engine/ops/build.h), and deletes the
+  // run file. Keeps the equal values a key without duplicates received for
+  // Report. Touches nothing but this key's own: keys may finish at once.
+  Status Finish() {
     auto created = Replacement::Start(fs_, path_, like_);
     if (!created.ok()) return created.status();
     file_ = std::move(*created);
@@ -235,12 +236,20 @@ class KeyBuilder {
     } else {
       area_.Sort();
     }
-    DuplicateCheck duplicates(key_, path_, report);
+    DuplicateCheck duplicates(key_);
     if (s.ok()) s = WriteTree(duplicates);
     if (s.ok()) s = file_->Install();
     Discard();
-    if (!s.ok()) return s;
-    return duplicates.found();
+    duplicates_ = duplicates.Take();
+    return s;
+  }
+
+  // Lists what Finish kept; returns whether there was any.
+  Result<bool> Report(DuplicateReport& report) {
+    for (const Duplicate& d : duplicates_) {
+      if (Status s = report.Add(path_, d.previous, d.record, d.first_of_run); !s.ok()) return s;
+    }
+    return !duplicates_.empty();
   }
 
   // Drops the new key file unless installed and deletes the run file; the
@@ -288,9 +297,8 @@ class KeyBuilder {
       } else {
         entry = area_.entry(i);
       }
-      Status s = duplicates.See(entry);
-      if (s.ok()) s = tree.AddLeafEntry(entry);
-      if (!s.ok()) return s;
+      duplicates.See(entry);
+      if (Status s = tree.AddLeafEntry(entry); !s.ok()) return s;
     }
     return tree.Finish();
   }
@@ -303,6 +311,7 @@ class KeyBuilder {
   std::vector<uint8_t> entry_;
   std::unique_ptr<Replacement> file_;
   uint32_t entries_ = 0;
+  std::vector<Duplicate> duplicates_;
 };
 
 // Reads every live record once, handing it to each key.
@@ -322,17 +331,40 @@ Status ReadRecords(BuildSource& source, size_t record_length, std::deque<KeyBuil
   return Status::Ok();
 }
 
-// Writes every key's file in order after a pass that ended with s. A failure
-// halts with "ERROR IN BUILD".
-Result<bool> FinishKeys(std::deque<KeyBuilder>& keys, Status s, DuplicateReport& report) {
+// Finishes every key, each on a thread of its own when there are several and
+// the file system may be used from threads at once, else one after another
+// until one fails; the results by key.
+std::vector<Status> FinishEach(std::deque<KeyBuilder>& keys, FileSystem& fs) {
+  std::vector<Status> results(keys.size());
+  if (keys.size() > 1 && fs.UsableFromThreads()) {
+    std::vector<std::thread> workers;
+    for (size_t i = 1; i < keys.size(); ++i) workers.emplace_back([&keys, &results, i] { results[i] = keys[i].Finish(); });
+    results[0] = keys[0].Finish();
+    for (std::thread& t : workers) t.join();
+    return results;
+  }
+  for (size_t i = 0; i < keys.size(); ++i) {
+    results[i] = keys[i].Finish();
+    if (!results[i].ok()) break;
+  }
+  return results;
+}
+
+// Writes every key's file after a pass that ended with s, and lists the
+// duplicates in key order. A failure halts with "ERROR IN BUILD".
+Result<bool> FinishKeys(std::deque<KeyBuilder>& keys, FileSystem& fs, Status s, DuplicateReport& report) {
   bool duplicates = false;
-  for (KeyBuilder& key : keys) {
-    if (!s.ok()) break;
-    auto found = key.Finish(report);
-    if (found.ok()) {
-      duplicates = duplicates || *found;
-    } else {
-      s = found.status();
+  if (s.ok()) {
+    const std::vector<Status> results = FinishEach(keys, fs);
+    for (size_t i = 0; i < keys.size() && s.ok(); ++i) {
+      s = results[i];
+      if (!s.ok()) break;
+      auto found = keys[i].Report(report);
+      if (found.ok()) {
+        duplicates = duplicates || *found;
+      } else {
+        s = found.status();
+      }
     }
   }
   if (!s.ok()) {
@@ -349,7 +381,7 @@ Result<bool> BuildInOnePass(FileSystem& fs, std::span<const KeyToBuild> keys, si
   std::deque<KeyBuilder> builders;
   for (const KeyToBuild& k : keys) builders.emplace_back(fs, k, source.slots());
   Status s = ReadRecords(source, record_length, builders);
-  return FinishKeys(builders, s, report);
+  return FinishKeys(builders, fs, s, report);
 }
 
 }  // namespace
@@ -411,11 +443,13 @@ Result<bool> BuildKeyFiles(FileSystem& fs, std::span<const KeyToBuild> keys, siz
 }
 
 struct GatheredKeys::Keys {
+  explicit Keys(FileSystem& files) : fs(files) {}
+  FileSystem& fs;
   std::deque<KeyBuilder> builders;
 };
 
 GatheredKeys::GatheredKeys(FileSystem& fs, std::span<const KeyToBuild> keys, uint32_t slots)
-    : keys_(std::make_unique<Keys>()), complete_(slots <= SortAreaEntries()) {
+    : keys_(std::make_unique<Keys>(fs)), complete_(slots <= SortAreaEntries()) {
   if (!complete_) return;
   for (const KeyToBuild& k : keys) keys_->builders.emplace_back(fs, k, slots);
 }
@@ -438,7 +472,7 @@ bool GatheredKeys::Covers(std::span<const KeyToBuild> keys, uint32_t slots) cons
   return true;
 }
 
-Result<bool> GatheredKeys::Write(DuplicateReport& report) { return FinishKeys(keys_->builders, Status::Ok(), report); }
+Result<bool> GatheredKeys::Write(DuplicateReport& report) { return FinishKeys(keys_->builders, keys_->fs, Status::Ok(), report); }
 
 Result<bool> BuildKeyFile(FileSystem& fs, const std::string& key_path, const KeyDecl& key, size_t record_length,
                           BuildSource& source, DuplicateReport& report) {

@@ -5,7 +5,11 @@
 // written to the run file (the key file's name with ".KTP") as one run; at
 // the end the runs are merged. Keys whose sort areas cannot fill are built
 // from one pass over the records; otherwise key by key, one pass each, so
-// that only one sort area is in use. A key file is written after the pass,
+// that only one sort area is in use. After a pass of several keys each key
+// is sorted and written on a thread of its own where the file system allows
+// (the machine's own files), its duplicates listed in the report in key
+// order afterwards, so that the files are those of one key after another.
+// A key file is written after the pass,
 // as a new file beside it (platform/files.h, Replacement) that is renamed
 // over it when complete, with the old file's mode, owner and group (the data
 // file's when there was none); a key file that is a link keeps naming the

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 
@@ -169,6 +172,38 @@ TEST_F(BuildTest, DuplicatesOfAKeyWithoutThemAreReported) {
   ASSERT_TRUE(fs_->Delete("LENSLG.BLD").ok());
   EXPECT_FALSE(Build(kByDept, "LENSLG.K03"));
   EXPECT_FALSE(fs_->Exists("LENSLG.BLD"));
+}
+
+// On the machine's own files the keys of one pass are finished on threads
+// of their own: the key files and the duplicate report are byte for byte
+// those of the in-memory build, which finishes them one after another.
+TEST_F(BuildTest, KeysFinishedAtOnceWriteWhatKeysFinishedInTurnWrite) {
+  static constexpr KeyDecl kUnique = {"ITM:BY_DEPT", 0x20, kDeptMake};
+  static constexpr KeyDecl kUniqueMake = {"ITM:BY_MAKE", 0x20, kMakeModel};
+  RandomRecords(3000, 23);
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "build_at_once";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const char* names[] = {"LENSLG.K01", "LENSLG.K02", "LENSLG.K03", "LENSLG.BLD"};
+  auto build = [&](FileSystem& fs, const std::string& at) {
+    const std::vector<KeyToBuild> keys = {{at + names[0], kUnique, ""}, {at + names[1], kUniqueMake, ""},
+                                          {at + names[2], kByDept, ""}};
+    DuplicateReport report(fs, at + names[3]);
+    auto found = BuildKeyFiles(fs, keys, 341, source_, report);
+    ASSERT_TRUE(found.ok());
+    EXPECT_TRUE(*found);
+  };
+  build(*fs_, "");
+  build(PosixFileSystem(), dir.string() + "/");
+  for (const char* name : names) {
+    std::ifstream in(dir / name, std::ios::binary);
+    std::string real((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The report names the key files by their paths.
+    for (size_t at; (at = real.find(dir.string() + "/")) != std::string::npos;) real.erase(at, dir.string().size() + 1);
+    const std::vector<uint8_t> in_memory = ReadAll(*fs_, name);
+    EXPECT_EQ(real, std::string(in_memory.begin(), in_memory.end())) << name;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(BuildTest, AKeyFileThatCannotBeCreatedHaltsInBuild) {
