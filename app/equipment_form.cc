@@ -25,7 +25,6 @@ namespace {
 using enum ElementKind;
 using namespace palette;
 
-
 // Field numbers.
 constexpr int kFirstPass = 1;
 constexpr int kDeptField = 2;

@@ -53,7 +53,6 @@ constexpr ScreenDecl kOwnerScreen{.colour = kBrightBlue,
 
 enum Field { kStartField = 1, kNameField = 2, kWriteField = 4 };
 
-
 // Adds or changes the record; a failure other than a duplicate key stops
 // the program, and going on from the stop counts as written. Returns false
 // when the name must be entered again.

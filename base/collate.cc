@@ -27,7 +27,6 @@ void UpdateKeyText() {
 [[maybe_unused]] const bool kKeyTextReady = (UpdateKeyText(), true);
 }  // namespace
 
-
 void SetCollatingTable(const uint8_t* table) {
   g_loaded = table != nullptr;
   if (g_loaded) std::memcpy(g_table.data(), table, g_table.size());

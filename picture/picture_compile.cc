@@ -11,7 +11,6 @@
 namespace lenslog {
 namespace {
 
-
 Status Invalid() { return Status::Error(ErrorCode::kInvalidFormat); }
 
 // Reads a decimal count at the front of `s`; nullopt when there is none or

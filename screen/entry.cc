@@ -14,7 +14,6 @@
 namespace lenslog {
 namespace {
 
-
 // A relative field number (below 0) resolved against the field last
 // completed.
 int Resolve(const ScreenRecord& s, int n) {

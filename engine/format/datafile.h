@@ -257,5 +257,4 @@ void StampAndWrite(File& file, DataHeader& header, uint16_t owner_key, Clock& cl
 // Enters a file of the data file in the open-files list.
 Result<ListedFile> ListDataFilePart(const std::string& path, FileKind kind, bool read_only);
 
-
 }  // namespace lenslog

@@ -21,7 +21,6 @@
 
 namespace lenslog {
 
-
 // The full path of a declared data file name: 45 for a name that is not a
 // valid DOS path, 66 for an extension reserved for companion files (".MEM",
 // ".M00", ".LOG", ".T00", ".K" or ".I" with a digit and a digit 1 to 9).

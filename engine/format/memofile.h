@@ -43,7 +43,6 @@
 
 namespace lenslog {
 
-
 inline constexpr uint64_t kMemoHeaderSize = 6;
 inline constexpr uint64_t kMemoBlockSize = 256;
 inline constexpr uint64_t kMemoLinkSize = 4;

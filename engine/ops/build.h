@@ -56,7 +56,6 @@ namespace lenslog {
 
 class DataFile;
 
-
 // The number of entries a key's sort area holds before it spills a run; the
 // key files written do not depend on it.
 size_t SortAreaEntries();

@@ -18,8 +18,6 @@
 namespace lenslog {
 namespace {
 
-
-
 // While the check runs, a halt of the engine becomes one more problem.
 class HaltsAsProblems {
  public:

@@ -15,7 +15,6 @@
 namespace lenslog {
 namespace {
 
-
 uint32_t MemoLink(const DataFile& f) { return GetU32(f.prefix.data() + 1); }
 void SetMemoLink(DataFile& f, uint32_t link) { PutU32(f.prefix.data() + 1, link); }
 

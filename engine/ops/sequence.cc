@@ -15,7 +15,6 @@ namespace {
 
 using Order = SequenceState::Order;
 
-
 void ClearFlags(SequenceState& s) {
   s.at_start = s.at_end = s.from_edge = false;
   s.here_forward = s.here_backward = s.key_changed = false;

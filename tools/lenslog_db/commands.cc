@@ -38,12 +38,10 @@
 namespace lenslog {
 namespace {
 
-
 // A key file missing or damaged: built again from the records, as at start.
 bool KeysToRebuild(ErrorCode code) { return code == ErrorCode::kKeyFileMustBeRebuilt || code == ErrorCode::kInvalidKeyFile; }
 
 EquipmentBuffers Buffers() { return {reinterpret_cast<uint8_t*>(&ITM), reinterpret_cast<uint8_t*>(ITM_NOTES)}; }
-
 
 std::vector<const EquipmentField*> AllFields() {
   std::vector<const EquipmentField*> fields;

@@ -37,7 +37,6 @@ Listings ListingsOf(ReportKind kind) {
   return {REPORT_DT, REPORT_D, REPORT_D2, "DEPT.TXT"};
 }
 
-
 // CON := the control record, blank when there is none.
 void ReadOwner() {
   std::memset(&CON, ' ', sizeof CON);
