@@ -34,25 +34,6 @@ struct FindPlaces {
   static FindPlaces Everywhere();
 };
 
-// A record and its notes laid out as the matcher reads them: the record's
-// bytes, blanks up to kNotesAt, the notes, blanks to the end (whole 16-byte
-// blocks, so that they are read a block at a time).
-struct ItemText {
-  static constexpr size_t kNotesAt = 352;
-  static constexpr size_t kSize = 608;
-  // Blanks after kSize, so that a text's last byte can be looked at for
-  // every place the text may start.
-  static constexpr size_t kPadding = 32;
-  alignas(16) uint8_t bytes[kSize + kPadding];
-  size_t notes_length = 0;  // where the notes' text ends; 0: not looked in
-
-  ItemText();
-  // REQUIRES: notes has kItmNotesLength bytes, or none.
-  ItemText(const ItmRecord& record, std::span<const char> notes);
-  uint8_t* record() { return bytes; }
-  uint8_t* notes() { return bytes + kNotesAt; }
-};
-
 class ItemMatcher {
  public:
   ItemMatcher(std::string_view text, FindPlaces places = FindPlaces::Everywhere());
@@ -60,20 +41,40 @@ class ItemMatcher {
   // The text without its trailing blanks was empty: nothing matches.
   bool empty() const { return folded_.empty(); }
 
-  bool Matches(const ItemText& item) const;
+  // Bytes as a file stores them: the first `scrambled` of them scrambled
+  // with `key` a 16-bit word at a time (its low byte into the even places),
+  // the rest as they are; blanks after `size`.
+  struct Stored {
+    const uint8_t* bytes = nullptr;
+    size_t size = 0;
+    size_t scrambled = 0;
+    uint16_t key = 0;
+
+    // Bytes that are not scrambled.
+    static Stored Plain(const void* bytes, size_t size) { return {static_cast<const uint8_t*>(bytes), size, size, 0}; }
+    uint8_t At(size_t at) const {
+      if (at >= size) return ' ';
+      return at < scrambled ? uint8_t(bytes[at] ^ key >> 8 * (at % 2)) : bytes[at];
+    }
+  };
+
+  // record: a record's data, the declared length of the equipment file;
+  // notes: the text of its notes up to where the text ends (none: size 0).
+  // The matcher looks at them as stored, copying nothing.
+  bool Matches(const Stored& record, const Stored& notes) const;
   // notes: the memo buffer's 255 bytes, or none for a record without notes.
-  bool Matches(const ItmRecord& record, std::span<const char> notes) const {
-    return Matches(ItemText(record, notes));
-  }
+  bool Matches(const ItmRecord& record, std::span<const char> notes) const;
 
  private:
-  // Whether the text starts somewhere in the first `size` bytes within one
-  // of the places looked in.
-  bool FoundIn(const uint8_t* bytes, size_t size) const;
-  bool FoundAt(const uint8_t* bytes, size_t at) const;
-  template <int N>
-  size_t FoundInBlocks(const uint8_t* bytes, size_t size) const;
-  bool FoundInCost(const uint8_t* record) const;
+  // Whether the text starts somewhere in `text` within one of the places
+  // looked in and ends before `limit` (past text.size, blanks): place_end(at)
+  // is the end of the place byte `at` lies in, 0 when not looked in.
+  template <typename PlaceEnd>
+  bool FoundIn(const Stored& text, size_t limit, PlaceEnd place_end) const;
+  template <int N, typename PlaceEnd>
+  size_t FoundInBlocks(const Stored& text, size_t region, PlaceEnd place_end) const;
+  bool FoundAt(const Stored& text, size_t at, size_t place_end) const;
+  bool FoundInCost(const Stored& record) const;
 
   // The bytes that fold to one byte of the text.
   struct ByteSet {
@@ -86,11 +87,16 @@ class ItemMatcher {
   std::string folded_;   // the text as compared
   const uint8_t* fold_;  // the comparison's table
   ByteSet first_, last_;
-  // For each byte of an ItemText, the end of the place it lies in when that
+  // For each byte of a record, the end of the place it lies in when that
   // place is looked in, else 0.
   std::vector<uint16_t> place_end_;
+  size_t notes_end_ = 0;  // kItmNotesLength when the notes are looked in
+  // The text ends in a byte that compares as a blank: a match may then run
+  // into the blanks after the notes' text.
+  bool ends_as_blank_ = false;
   bool cost_ = false;  // the cost is looked in and every character of the text can occur in it
   std::string cost_digits_;  // the text's digits, which a cost holding it holds in a row
+  uint64_t cost_least_ = 0;  // the fewest cents a cost with as many digits has
 };
 
 // Where a walk in key order stands: a key value and a record number, as the

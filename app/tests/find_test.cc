@@ -123,6 +123,53 @@ TEST_F(FindTest, FindNextGoesOnInKeyOrderFromTheStartAndWrapsOnce) {
   EXPECT_EQ(Find("77", PlaceOf(alpha)).record, charlie2);
 }
 
+TEST_F(FindTest, TheWalkFindsTextsAtTheEdgesOfTheScrambledRecordAndNotes) {
+  // The walk matches the bytes as stored: the record's odd last byte is not
+  // scrambled, a text near its end is looked at in a last block that
+  // overlaps the one before it, and notes longer than one memo block are
+  // gathered first.
+  struct Case {
+    std::string_view dept;
+    std::string city;
+    std::string_view purchased;
+    std::string notes;
+    std::string_view text;
+    bool found;
+  };
+  const Case cases[] = {
+      {"QWERTY", "", "", "", "qwe", true},
+      {"QWERTY", "", "", "", "qwz", false},
+      {"", "", "ABCDEFGQ", "", "q", true},  // the record's last byte
+      {"", "", "ABCDEFGQ", "", "gQ", true},
+      {"", "", "ABCDEFGQ", "", "gQx", false},
+      {"", std::string(27, '-') + "XYZ", "", "", "xyz", true},
+      {"", std::string(27, '-') + "XYZ", "", "", "-xy", true},
+      {"", "", "", "start of the note K9", "start", true},
+      {"", "", "", "start of the note K9", "nOTE k9", true},
+      {"", "", "", "start of the note K9", "note k0", false},
+      {"", "", "", std::string(248, '.') + "TAIL", "tail", true},  // a block's text to its end
+      {"", "", "", std::string(250, '.') + "JOINX", "joinx", true},  // across two blocks
+      {"", "", "", std::string(250, '.') + "JOINX", ".joiny", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text));
+    AddItem({"ALPHA"});  // a record before, so that the one looked for is not the first
+    Clear(ITM_FILE);
+    Put(ITM.DEPT, c.dept.empty() ? std::string_view("BRAVO") : c.dept);
+    Put(ITM.CITY, c.city);
+    Put(ITM.PURCHASED, c.purchased);
+    Put(ITM_NOTES, c.notes);
+    ASSERT_TRUE(PackDecimal(Decimal::FromCents(0), ITM.COST).ok());
+    ASSERT_EQ(Add(ITM_FILE), ErrorCode::kNone);
+    const uint32_t added = Pointer(ITM_FILE);
+    const FindResult result = Find(c.text, {});
+    EXPECT_EQ(result.outcome, c.found ? FindOutcome::kFound : FindOutcome::kNotFound);
+    if (c.found) EXPECT_EQ(result.record, added);
+    ASSERT_EQ(Get(ITM_FILE, added), ErrorCode::kNone);
+    ASSERT_EQ(Delete(ITM_FILE), ErrorCode::kNone);
+  }
+}
+
 TEST_F(FindTest, CtrlBreakStopsTheWalkAndStaysPendingForTheBreakCheck) {
   AddItem({"ALPHA", "CANON"});
   keys_.Break();

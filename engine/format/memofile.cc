@@ -28,14 +28,28 @@ std::span<const uint8_t> BlockText(std::span<const uint8_t> memo, size_t i, size
   return memo.subspan(start, std::min(kMemoTextPerBlock, length - start));
 }
 
-// The length of bytes without the zero bytes that end them, looked at a
-// word at a time: most of the last block of a short memo is zeros.
-size_t LengthBeforeZeros(const uint8_t* bytes, size_t size) {
-  for (uint64_t word; size >= sizeof word; size -= sizeof word) {
-    std::memcpy(&word, bytes + size - sizeof word, sizeof word);
-    if (word != 0) break;
+// The length of bytes without the zero bytes that end them, the bytes
+// scrambled with `key` from the first on (0: as they are, a scrambled zero
+// being the key's byte for its place), looked at a word at a time: most of
+// the last block of a short memo is zeros.
+size_t LengthBeforeZeros(const uint8_t* bytes, size_t size, uint16_t key = 0) {
+  // Eight scrambled zeros read as a word from an even place, and from an
+  // odd one (the key's two bytes change places); every word read starts at
+  // a place of the parity of size.
+  const uint64_t from_even = uint64_t(key) * 0x0001000100010001u;
+  const uint64_t zeros = size % 2 == 0 ? from_even : from_even >> 8 | from_even << 56;
+  auto zeros_at = [&](size_t at) {
+    uint64_t word;
+    std::memcpy(&word, bytes + at, sizeof word);
+    return word ^ zeros;
+  };
+  // Four words a turn, then one.
+  for (; size >= 32; size -= 32) {
+    if ((zeros_at(size - 8) | zeros_at(size - 16) | zeros_at(size - 24) | zeros_at(size - 32)) != 0) break;
   }
-  while (size > 0 && bytes[size - 1] == 0) --size;
+  for (; size >= 8 && zeros_at(size - 8) == 0; size -= 8) {
+  }
+  while (size > 0 && bytes[size - 1] == uint8_t(key >> 8 * ((size - 1) % 2))) --size;
   return size;
 }
 
@@ -262,6 +276,17 @@ Result<size_t> MemoFile::ReadText(uint32_t first_block, std::span<uint8_t> memo)
   if (!s.ok()) return s;
   std::fill(memo.begin() + ptrdiff_t(std::min(end, memo.size())), memo.end(), uint8_t(' '));
   return end;
+}
+
+Result<std::optional<std::span<const uint8_t>>> MemoFile::StoredText(uint32_t first_block) {
+  auto block = BlockAt(first_block);
+  if (!block.ok()) return block.status();
+  const size_t room = std::min<size_t>(memo_length(), kMemoTextPerBlock);
+  // Read reads the next block too when the link names one and the declared
+  // length goes past this block.
+  if (GetU32(*block) != 0 && room < memo_length()) return std::optional<std::span<const uint8_t>>();
+  const uint8_t* text = *block + kMemoLinkSize;
+  return std::optional(std::span(text, LengthBeforeZeros(text, room, options_.scrambled ? options_.owner_key : 0)));
 }
 
 Status MemoFile::Check(uint32_t first_block) {

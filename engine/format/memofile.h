@@ -34,6 +34,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -89,6 +90,15 @@ class MemoFile {
   // are blanks). On failure memo holds part of the text.
   // REQUIRES: memo.size() == memo_length().
   Result<size_t> ReadText(uint32_t first_block, std::span<uint8_t> memo);
+
+  // The text of the memo that starts at first_block as the file stores it
+  // (scrambled when the records are), up to the zeros that end it, read in
+  // place when the memo lies in that one block: for a walk that looks at
+  // every memo's text without copying it. Nothing when the memo goes on in
+  // a second block (ReadText gathers those). Valid until the next read or
+  // write of the file. Fails as Read would on that block.
+  // REQUIRES: first_block != 0.
+  Result<std::optional<std::span<const uint8_t>>> StoredText(uint32_t first_block);
 
   // Fails exactly when Read(first_block, ...) would, reading the same
   // blocks the same way, but takes no text and remembers nothing: for a walk

@@ -244,18 +244,30 @@ TEST_F(MemoFileTest, ScrambledTextReadsBackAndLinksStayPlain) {
   EXPECT_EQ(ReadBack(first), Letters(255));
 }
 
-TEST_F(MemoFileTest, ReadTextReadsWhatReadReadsAndTellsWhereTheTextEnds) {
+TEST_F(MemoFileTest, ReadTextAndStoredTextReadWhatReadReadsAndTellWhereTheTextEnds) {
+  constexpr uint16_t kKey = 0x5A3C;
   for (const bool scrambled : {false, true}) {
-    Make({255, scrambled, 0x5A3C});
+    Make({255, scrambled, kKey});
     for (const size_t length : {0, 1, 100, 251, 252, 253, 254, 255}) {
+      SCOPED_TRACE(std::to_string(length) + (scrambled ? " scrambled" : ""));
       const uint32_t first = Add(Letters(length));
       std::vector<uint8_t> text(255, 'X');
       auto end = memo_->ReadText(first, text);
       ASSERT_TRUE(end.ok());
       EXPECT_EQ(*end, length);
-      EXPECT_EQ(Str(text), ReadBack(first)) << length << (scrambled ? " scrambled" : "");
+      EXPECT_EQ(Str(text), ReadBack(first));
+      if (first == 0) continue;
+      // In place: the text as stored, in one block only.
+      auto stored = memo_->StoredText(first);
+      ASSERT_TRUE(stored.ok());
+      ASSERT_EQ(stored->has_value(), length <= kMemoTextPerBlock);
+      if (!stored->has_value()) continue;
+      std::string plain((*stored)->begin(), (*stored)->end());
+      for (size_t i = 0; scrambled && i < plain.size(); ++i) plain[i] = char(plain[i] ^ (kKey >> 8 * (i % 2)));
+      EXPECT_EQ(plain, Letters(length));
     }
   }
+  EXPECT_EQ(memo_->StoredText(1000).status().code(), ErrorCode::kInvalidMemoFile);  // past the file
 }
 
 TEST(MemoFileOpen, RefusesAShortHeaderOrAWrongSignature) {
