@@ -6,10 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "app/find_blocks.h"
 #include "base/collate.h"
 #include "base/decimal.h"
 #include "engine/format/key_value.h"
@@ -60,8 +57,7 @@ ItemMatcher::ItemMatcher(std::string_view text, FindPlaces places)
   text = end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
   for (char c : text) folded_.push_back(char(fold_[uint8_t(c)]));
   if (folded_.empty()) return;
-  first_ = SetOf(uint8_t(folded_.front()));
-  last_ = SetOf(uint8_t(folded_.back()));
+  ends_ = EndsOf(SetOf(uint8_t(folded_.front())), SetOf(uint8_t(folded_.back())), folded_.size());
   ends_as_blank_ = uint8_t(folded_.back()) == fold_[uint8_t(' ')];
   for (const ItmField& f : places.texts) {
     std::fill_n(place_end_.begin() + f.offset, f.length, uint16_t(f.offset + f.length));
@@ -84,6 +80,22 @@ ItemMatcher::ItemMatcher(std::string_view text, FindPlaces places)
   }
 }
 
+find_blocks::Ends ItemMatcher::EndsOf(const ByteSet& first, const ByteSet& last, size_t length) {
+  find_blocks::Ends ends;
+  // A letter's two cases are one byte with the bit set.
+  const int first_count = first.bit ? 1 : first.count, last_count = last.bit ? 1 : last.count;
+  for (int i = 0; i < 4; ++i) {
+    ends.first[i] = first.bytes[i < first_count ? i : 0];
+    ends.last[i] = last.bytes[i < last_count ? i : 0];
+  }
+  ends.first_bit = first.bit;
+  ends.last_bit = last.bit;
+  const int most = std::max(first_count, last_count);
+  ends.count = most <= 2 ? most : most <= 4 ? 4 : most;  // above 4: looked for a place at a time
+  ends.to_last = length - 1;
+  return ends;
+}
+
 ItemMatcher::ByteSet ItemMatcher::SetOf(uint8_t folded) const {
   ByteSet set;
   for (int b = 0; b < 256; ++b) {
@@ -104,96 +116,24 @@ bool ItemMatcher::FoundAt(const Stored& text, size_t at, size_t place_end) const
   return true;
 }
 
-#if defined(__SSE2__)
-namespace {
-
-// Where a block holds one of up to N bytes, each taken with a bit set (the
-// bit that tells the two cases of a letter apart, or none), the block as
-// stored from a place of parity `phase` on: the bytes looked for are
-// scrambled instead of the block.
-template <int N>
-class BlockTest {
- public:
-  BlockTest(const uint8_t (&bytes)[4], int count, uint8_t bit, uint16_t key, size_t phase)
-      : bit_(_mm_set1_epi8(char(bit))) {
-    const uint16_t pair = phase == 0 ? key : uint16_t(key << 8 | key >> 8);
-    // Setting the bit after scrambling sets it in the byte as it was.
-    const __m128i scrambling = _mm_andnot_si128(bit_, _mm_set1_epi16(int16_t(pair)));
-    for (int i = 0; i < N; ++i) {
-      bytes_[i] = _mm_xor_si128(_mm_set1_epi8(char(bytes[i < count ? i : 0] | bit)), scrambling);
-    }
-  }
-  __m128i Hits(__m128i block) const {
-    block = _mm_or_si128(block, bit_);
-    __m128i hits = _mm_cmpeq_epi8(block, bytes_[0]);
-    for (int i = 1; i < N; ++i) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, bytes_[i]));
-    return hits;
-  }
-
- private:
-  __m128i bit_;
-  __m128i bytes_[N];
-};
-
-constexpr size_t kFound = SIZE_MAX;
-
-}  // namespace
-
-// Sixteen places at a time, over the first `region` bytes, which are
-// scrambled alike: where the text's first byte and its last byte both
-// stand, then the bytes between. The last places are taken as one block that
-// overlaps the one before it, so that nothing past the region is read.
-// Returns kFound, or the first place not looked at.
-template <int N, typename PlaceEnd>
-size_t ItemMatcher::FoundInBlocks(const Stored& text, size_t region, PlaceEnd place_end) const {
-  const size_t to_last = folded_.size() - 1;
-  if (region < 16 + to_last) return 0;
-  const int first_count = first_.bit ? 1 : first_.count, last_count = last_.bit ? 1 : last_.count;
-  auto first = [&](size_t phase) { return BlockTest<N>(first_.bytes, first_count, first_.bit, text.key, phase); };
-  auto last = [&](size_t phase) { return BlockTest<N>(last_.bytes, last_count, last_.bit, text.key, phase); };
-  auto load = [&](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.bytes + at)); };
-  auto hits = [&](size_t at, const BlockTest<N>& starts, const BlockTest<N>& ends) {
-    return _mm_and_si128(starts.Hits(load(at)), ends.Hits(load(at + to_last)));
-  };
-  auto found = [&](size_t at, __m128i hits, unsigned skipped) {
-    for (unsigned mask = unsigned(_mm_movemask_epi8(hits)) >> skipped << skipped; mask != 0; mask &= mask - 1) {
-      const size_t start = at + size_t(std::countr_zero(mask));
-      if (FoundAt(text, start, place_end(start))) return true;
-    }
-    return false;
-  };
-  const BlockTest<N> starts = first(0), ends = last(to_last % 2);
-  size_t at = 0;
-  // Two blocks a turn: most turns find nothing in either.
-  for (; at + 32 + to_last <= region; at += 32) {
-    const __m128i one = hits(at, starts, ends), two = hits(at + 16, starts, ends);
-    if (_mm_movemask_epi8(_mm_or_si128(one, two)) != 0 && (found(at, one, 0) || found(at + 16, two, 0))) {
-      return kFound;
-    }
-  }
-  if (at + 16 + to_last <= region) {
-    if (found(at, hits(at, starts, ends), 0)) return kFound;
-    at += 16;
-  }
-  const size_t tail = region - 16 - to_last;
-  if (at - tail < 16 && found(tail, hits(tail, first(tail % 2), last((tail + to_last) % 2)), unsigned(at - tail))) {
-    return kFound;
-  }
-  return tail + 16;
-}
-#endif
-
 template <typename PlaceEnd>
 bool ItemMatcher::FoundIn(const Stored& text, size_t limit, PlaceEnd place_end) const {
+  struct Looking {
+    const ItemMatcher& matcher;
+    const Stored& text;
+    PlaceEnd& place_end;
+  } looking{*this, text, place_end};
+  const find_blocks::Check check = [](const void* context, size_t start) {
+    const Looking& l = *static_cast<const Looking*>(context);
+    return l.matcher.FoundAt(l.text, start, l.place_end(start));
+  };
   size_t at = 0;
-#if defined(__SSE2__)
-  const size_t region = std::min(text.size, text.scrambled);
-  const int most = std::max(first_.bit ? 1 : first_.count, last_.bit ? 1 : last_.count);
-  if (most == 1) at = FoundInBlocks<1>(text, region, place_end);
-  else if (most == 2) at = FoundInBlocks<2>(text, region, place_end);
-  else if (most <= 4) at = FoundInBlocks<4>(text, region, place_end);
-  if (at == kFound) return true;
-#endif
+  if (ends_.count <= 4) {
+    find_blocks::Ends ends = ends_;
+    ends.key = text.key;
+    at = find_blocks::FindBlocks(ends, text.bytes, std::min(text.size, text.scrambled), check, &looking);
+    if (at == find_blocks::kFound) return true;
+  }
   for (; at + folded_.size() <= limit; ++at) {
     if (FoundAt(text, at, place_end(at))) return true;
   }

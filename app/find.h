@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/declarations.h"
+#include "app/find_blocks.h"
 #include "app/item_screens.h"
 
 namespace lenslog {
@@ -71,8 +72,6 @@ class ItemMatcher {
   // is the end of the place byte `at` lies in, 0 when not looked in.
   template <typename PlaceEnd>
   bool FoundIn(const Stored& text, size_t limit, PlaceEnd place_end) const;
-  template <int N, typename PlaceEnd>
-  size_t FoundInBlocks(const Stored& text, size_t region, PlaceEnd place_end) const;
   bool FoundAt(const Stored& text, size_t at, size_t place_end) const;
   bool FoundInCost(const Stored& record) const;
 
@@ -83,10 +82,11 @@ class ItemMatcher {
     uint8_t bit = 0;    // two bytes differing in this bit alone (letter case)
   };
   ByteSet SetOf(uint8_t folded) const;
+  static find_blocks::Ends EndsOf(const ByteSet& first, const ByteSet& last, size_t length);
 
   std::string folded_;   // the text as compared
   const uint8_t* fold_;  // the comparison's table
-  ByteSet first_, last_;
+  find_blocks::Ends ends_;  // the text's first and last byte as looked for a block at a time
   // For each byte of a record, the end of the place it lies in when that
   // place is looked in, else 0.
   std::vector<uint16_t> place_end_;

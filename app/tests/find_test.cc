@@ -164,7 +164,9 @@ TEST_F(FindTest, TheWalkFindsTextsAtTheEdgesOfTheScrambledRecordAndNotes) {
     const uint32_t added = Pointer(ITM_FILE);
     const FindResult result = Find(c.text, {});
     EXPECT_EQ(result.outcome, c.found ? FindOutcome::kFound : FindOutcome::kNotFound);
-    if (c.found) EXPECT_EQ(result.record, added);
+    if (c.found) {
+      EXPECT_EQ(result.record, added);
+    }
     ASSERT_EQ(Get(ITM_FILE, added), ErrorCode::kNone);
     ASSERT_EQ(Delete(ITM_FILE), ErrorCode::kNone);
   }
