@@ -9,6 +9,7 @@
 #include "app/find_blocks.h"
 #include "base/collate.h"
 #include "base/decimal.h"
+#include "engine/format/datafile.h"
 #include "engine/format/key_value.h"
 #include "engine/format/memofile.h"
 #include "engine/format/scanned_record.h"
@@ -123,7 +124,7 @@ bool ItemMatcher::FoundIn(const Stored& text, size_t limit, PlaceEnd place_end) 
     const Stored& text;
     PlaceEnd& place_end;
   } looking{*this, text, place_end};
-  const find_blocks::Check check = [](const void* context, size_t start) {
+  const find_blocks::Check check = [](void* context, size_t start) {
     const Looking& l = *static_cast<const Looking*>(context);
     return l.matcher.FoundAt(l.text, start, l.place_end(start));
   };
@@ -160,14 +161,71 @@ bool ItemMatcher::FoundInCost(const Stored& record) const {
   return printed.find(folded_) != std::string::npos || plain.find(folded_) != std::string::npos;
 }
 
+bool ItemMatcher::FoundInRecord(const Stored& record) const {
+  return FoundIn(record, record.size, [this](size_t at) { return size_t(place_end_[at]); });
+}
+
 bool ItemMatcher::Matches(const Stored& record, const Stored& notes) const {
+  return !folded_.empty() && (FoundInRecord(record) || MatchesNotesOrCost(record, notes));
+}
+
+bool ItemMatcher::MatchesNotesOrCost(const Stored& record, const Stored& notes) const {
   if (folded_.empty()) return false;
-  if (FoundIn(record, record.size, [this](size_t at) { return size_t(place_end_[at]); })) return true;
   if (notes.size != 0 && notes_end_ != 0 &&
       FoundIn(notes, ends_as_blank_ ? notes_end_ : notes.size, [this](size_t) { return notes_end_; })) {
     return true;
   }
   return cost_ && FoundInCost(record);
+}
+
+void ItemMatcher::FindInRecords(const Stored& first, size_t stride, std::span<const uint32_t> numbers,
+                                std::span<uint8_t> holds) const {
+  std::fill(holds.begin(), holds.end(), uint8_t(0));
+  if (folded_.empty() || numbers.empty()) return;
+  struct Looking {
+    const ItemMatcher& matcher;
+    const Stored& first;
+    size_t stride;
+    std::span<const uint32_t> numbers;
+    std::span<uint8_t> holds;
+    size_t next = 0;  // the live record the starts looked at have reached
+
+    size_t Slot(size_t i) const { return size_t(numbers[i] - numbers[0]); }
+    Stored Record(size_t i) const {
+      Stored r = first;
+      r.bytes += Slot(i) * stride;
+      return r;
+    }
+  } looking{*this, first, stride, numbers, holds};
+  const find_blocks::Check check = [](void* context, size_t start) {
+    Looking& l = *static_cast<Looking*>(context);
+    const size_t slot = start / l.stride, at = start % l.stride;
+    while (l.next < l.numbers.size() && l.Slot(l.next) < slot) ++l.next;
+    if (l.next == l.numbers.size() || l.Slot(l.next) != slot || l.holds[l.next] != 0) return false;
+    const Stored r = l.Record(l.next);
+    if (at < r.size && l.matcher.FoundAt(r, at, l.matcher.place_end_[at])) l.holds[l.next] = 1;
+    return false;  // on to the other records
+  };
+  // The stretch from the first record's data to the last one's, scrambled
+  // alike: the record length is even and so the stride, which the places
+  // past the scrambled bytes (an odd last byte) and the prefixes between
+  // the records do not keep to; no place lies in a prefix, and the starts
+  // whose text reaches past the scrambled bytes are looked at one by one.
+  const size_t scrambled = std::min(first.size, first.scrambled);
+  const size_t region = looking.Slot(numbers.size() - 1) * stride + scrambled;
+  find_blocks::Ends ends = ends_;
+  ends.key = first.key;
+  if (ends_.count > 4 || find_blocks::FindBlocks(ends, first.bytes, region, check, &looking) == 0) {
+    for (size_t i = 0; i < numbers.size(); ++i) holds[i] = FoundInRecord(looking.Record(i));
+    return;
+  }
+  const size_t to_last = folded_.size() - 1;
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    const Stored r = looking.Record(i);
+    for (size_t at = scrambled - std::min(scrambled, to_last); holds[i] == 0 && at + folded_.size() <= r.size; ++at) {
+      holds[i] = FoundAt(r, at, place_end_[at]);
+    }
+  }
 }
 
 bool ItemMatcher::Matches(const ItmRecord& record, std::span<const char> notes) const {
@@ -209,18 +267,23 @@ FindResult FindNext(DataFile& file, size_t key, const ItemMatcher& matcher, cons
     const size_t scrambled = format.scrambled ? format.length & ~size_t(1) : format.length;
     MemoFile* const memo = file.memo();
     const KeyDecl& key_decl = file.decl().keys[key];
-    std::vector<uint8_t> notes(memo != nullptr ? memo->memo_length() : 0), record(format.length);
+    const uint16_t key = format.scrambled ? format.key : uint16_t(0);
+    const size_t stride = kRecordPrefixSize + format.length;
+    std::vector<uint8_t> notes(memo != nullptr ? memo->memo_length() : 0), record(format.length), holds;
     for (FileScan::Run run = scan.NextRun(); !run.numbers.empty(); run = scan.NextRun()) {
       Keys().KeyWaiting();  // where a Ctrl-Break typed meanwhile raises the flag
       if (BreakPending()) {
         Release(file);
         return {FindOutcome::kStopped, 0};
       }
+      holds.resize(run.numbers.size());
+      matcher.FindInRecords({run.data[0], format.length, scrambled, key}, stride, run.numbers, holds);
       for (size_t i = 0; i < run.numbers.size(); ++i) {
-        const ItemMatcher::Stored stored{run.data[i], format.length, scrambled, format.scrambled ? format.key : uint16_t(0)};
-        const ItemMatcher::Stored stored_notes =
-            memo != nullptr && run.memos[i] != 0 ? NotesOf(*memo, run.memos[i], format, notes) : ItemMatcher::Stored();
-        if (!matcher.Matches(stored, stored_notes)) continue;
+        if (holds[i] == 0) {
+          const ItemMatcher::Stored stored_notes =
+              memo != nullptr && run.memos[i] != 0 ? NotesOf(*memo, run.memos[i], format, notes) : ItemMatcher::Stored();
+          if (!matcher.MatchesNotesOrCost({run.data[i], format.length, scrambled, key}, stored_notes)) continue;
+        }
         ScannedRecord(run.numbers[i], run.data[i], format.length, format.scrambled, format.key).Read(0, record);
         KeyPlace place{BuildKeyValue(key_decl, record.data()), run.numbers[i]};
         // A record whose key value is empty is not in the key, so not in the list.

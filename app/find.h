@@ -66,6 +66,18 @@ class ItemMatcher {
   // notes: the memo buffer's 255 bytes, or none for a record without notes.
   bool Matches(const ItmRecord& record, std::span<const char> notes) const;
 
+  // Matches in two steps, for a walk over many records: first the fields of
+  // records stored one after another, `stride` bytes from one record number
+  // to the next from first.bytes on, looked at as one stretch; numbers: the
+  // rising record numbers of the live ones, the first at first.bytes (the
+  // others' bytes are passed over). Sets holds[i] to 1 when live record i's
+  // fields hold the text, else 0.
+  // REQUIRES: holds.size() == numbers.size().
+  void FindInRecords(const Stored& first, size_t stride, std::span<const uint32_t> numbers,
+                     std::span<uint8_t> holds) const;
+  // Then the notes and the cost of a record whose fields do not.
+  bool MatchesNotesOrCost(const Stored& record, const Stored& notes) const;
+
  private:
   // Whether the text starts somewhere in `text` within one of the places
   // looked in and ends before `limit` (past text.size, blanks): place_end(at)
@@ -73,6 +85,7 @@ class ItemMatcher {
   template <typename PlaceEnd>
   bool FoundIn(const Stored& text, size_t limit, PlaceEnd place_end) const;
   bool FoundAt(const Stored& text, size_t at, size_t place_end) const;
+  bool FoundInRecord(const Stored& record) const;
   bool FoundInCost(const Stored& record) const;
 
   // The bytes that fold to one byte of the text.

@@ -73,7 +73,7 @@ class BlockTest {
 // The last starts are taken as one block that overlaps the one before it,
 // so that nothing past the region is read.
 template <int N>
-size_t Find(const Ends& ends, const uint8_t* bytes, size_t region, Check check, const void* context) {
+size_t Find(const Ends& ends, const uint8_t* bytes, size_t region, Check check, void* context) {
   const size_t to_last = ends.to_last;
   if (region < kWidth + to_last) return 0;
   auto first = [&](size_t phase) { return BlockTest<N>(ends.first, ends.first_bit, ends.key, phase); };
@@ -106,7 +106,7 @@ size_t Find(const Ends& ends, const uint8_t* bytes, size_t region, Check check, 
   return tail + kWidth;
 }
 
-size_t FindAny(const Ends& ends, const uint8_t* bytes, size_t region, Check check, const void* context) {
+size_t FindAny(const Ends& ends, const uint8_t* bytes, size_t region, Check check, void* context) {
   if (ends.count == 1) return Find<1>(ends, bytes, region, check, context);
   if (ends.count == 2) return Find<2>(ends, bytes, region, check, context);
   return Find<4>(ends, bytes, region, check, context);
@@ -116,11 +116,11 @@ size_t FindAny(const Ends& ends, const uint8_t* bytes, size_t region, Check chec
 #endif
 
 #if defined(LENSLOG_FIND_BLOCKS_AVX2)
-size_t FindBlocks32(const Ends& ends, const uint8_t* bytes, size_t region, Check check, const void* context) {
+size_t FindBlocks32(const Ends& ends, const uint8_t* bytes, size_t region, Check check, void* context) {
   return FindAny(ends, bytes, region, check, context);
 }
 #else
-size_t FindBlocks(const Ends& ends, const uint8_t* bytes, size_t region, Check check, const void* context) {
+size_t FindBlocks(const Ends& ends, const uint8_t* bytes, size_t region, Check check, void* context) {
 #if defined(LENSLOG_HAVE_FIND_BLOCKS32)
   static const bool avx2 = __builtin_cpu_supports("avx2");
   if (avx2) return FindBlocks32(ends, bytes, region, check, context);

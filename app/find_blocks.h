@@ -25,7 +25,7 @@ struct Ends {
 };
 
 // Called for each start where both ends stand; true ends the walk.
-using Check = bool (*)(const void* context, size_t start);
+using Check = bool (*)(void* context, size_t start);
 
 inline constexpr size_t kFound = SIZE_MAX;
 
@@ -33,9 +33,9 @@ inline constexpr size_t kFound = SIZE_MAX;
 // nothing past them, in the widest blocks the processor takes. Returns
 // kFound when a check said so, else the first start not looked at (0 when
 // the region is too short for a block, or the processor has no blocks).
-size_t FindBlocks(const Ends& ends, const uint8_t* bytes, size_t region, Check check, const void* context);
+size_t FindBlocks(const Ends& ends, const uint8_t* bytes, size_t region, Check check, void* context);
 
 // The same in 32-byte blocks, for a processor with AVX2 alone.
-size_t FindBlocks32(const Ends& ends, const uint8_t* bytes, size_t region, Check check, const void* context);
+size_t FindBlocks32(const Ends& ends, const uint8_t* bytes, size_t region, Check check, void* context);
 
 }  // namespace lenslog::find_blocks
