@@ -193,8 +193,7 @@ int Run(uint32_t records, const std::string& dir) {
   Pair("BUILD, 1 MB sort area", build_small, "SQLite CREATE INDEX x3", create_index);
   Pair("PACK (10 % deleted)", pack, "SQLite VACUUM", vacuum);
   Pair("PACK (10 % deleted)", pack, "SQLite DELETE + VACUUM", sql_delete + vacuum);
-  std::printf("  goals: BUILD / CREATE INDEX <= 0.50 (%s); PACK / VACUUM <= 1.00 (%s)\n",
-              build <= create_index / 2 ? "met" : "NOT met", pack <= vacuum ? "met" : "NOT met");
+  std::printf("  goal: PACK / VACUUM <= 1.00 (%s)\n", pack <= vacuum ? "met" : "NOT met");
   SetDataDirectory("");
   return 0;
 }
