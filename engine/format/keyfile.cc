@@ -263,9 +263,45 @@ Status KeyFile::WriteNode(uint32_t n, const KeyNode& node) {
   return Status::Ok();
 }
 
+// The nodes of a level mostly follow one another in the file (BUILD numbers
+// them so): once a node follows the one read before it, the cache reads on
+// a run of nodes at a time rather than one.
+class KeyFile::NodeRun {
+ public:
+  explicit NodeRun(KeyFile& key) : key_(key) {}
+
+  // Node n as ReadStored reads it; wanted: how many more the cache takes.
+  Result<KeyNode> Read(uint32_t n, uint32_t wanted) {
+    const bool follows = n == last_ + 1;
+    last_ = n;
+    if (n < first_ || n >= first_ + count_) {
+      if (!follows) return key_.ReadStored(n);
+      const uint32_t want = std::min({kRunNodes, key_.header_.nodes - n + 1, wanted});
+      bytes_.resize(size_t(want) * kKeyNodeSize);
+      auto got = key_.file_->Read(uint64_t(n) * kKeyNodeSize, bytes_.data(), bytes_.size());
+      if (!got.ok()) return key_.FailedIo(got.status());
+      first_ = n;
+      count_ = uint32_t(*got / kKeyNodeSize);
+      if (count_ == 0) return key_.ReadStored(n);  // short: halts as a lone read does
+    }
+    KeyNode node;
+    std::memcpy(node.data(), bytes_.data() + size_t(n - first_) * kKeyNodeSize, kKeyNodeSize);
+    ++key_.node_reads_;
+    if (node.count() > key_.max_) return key_.Halt(ErrorCode::kInvalidKeyFile);
+    return node;
+  }
+
+ private:
+  static constexpr uint32_t kRunNodes = 64;
+  KeyFile& key_;
+  std::vector<uint8_t> bytes_;
+  uint32_t first_ = 0, count_ = 0, last_ = 0;
+};
+
 Status KeyFile::Cache(uint32_t count) {
   ReleaseCache();
   if (header_.nodes < 2 || header_.depth < 2) return Status::Ok();
+  NodeRun run(*this);
   KeyNode first_above = root_;  // the first node of the level above
   for (unsigned level = 2; level <= header_.depth && cache_.size() < count; ++level) {
     if (first_above.count() == 0) return Halt(ErrorCode::kInvalidKeyFile);
@@ -273,7 +309,7 @@ Status KeyFile::Cache(uint32_t count) {
     for (bool first = true; n != 0 && cache_.size() < count; first = false) {
       // A number outside the file or met twice (a chain in a circle).
       if (n > header_.nodes || cache_.count(n)) return Halt(ErrorCode::kInvalidKeyFile);
-      auto node = ReadStored(n);
+      auto node = run.Read(n, count - uint32_t(cache_.size()));
       if (!node.ok()) return node.status();
       cache_.emplace(n, *node);
       if (first) first_above = *node;

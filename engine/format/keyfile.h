@@ -244,6 +244,7 @@ class KeyFile {
 
  private:
   class Edit;
+  class NodeRun;
   using Entry = std::vector<uint8_t>;  // 4-byte number, then the value
 
   KeyFile(std::unique_ptr<File> file, const KeyDecl& key, const KeyHeader& header);

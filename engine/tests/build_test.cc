@@ -206,6 +206,25 @@ TEST_F(BuildTest, KeysFinishedAtOnceWriteWhatKeysFinishedInTurnWrite) {
   std::filesystem::remove_all(dir);
 }
 
+// A built file's levels lie in nodes that follow one another, which the
+// node cache reads a run at a time: the walk over the cached key is the
+// walk over the file, and the cache holds each node it read.
+TEST_F(BuildTest, TheNodeCacheOfABuiltKeyHoldsItsNodesAsStored) {
+  RandomRecords(6000, 5);
+  Build(kByDept);
+  auto plain = OpenKey(kByDept);
+  const auto expected = Entries(*plain);
+  plain.reset();
+  auto cached = OpenKey(kByDept);
+  ASSERT_GT(cached->header().depth, 2u);
+  const uint64_t before = cached->node_reads();
+  ASSERT_TRUE(cached->Cache(40).ok());
+  EXPECT_EQ(cached->cached_nodes(), 40u);
+  EXPECT_EQ(cached->node_reads() - before, 40u);
+  EXPECT_EQ(Entries(*cached), expected);
+  EXPECT_EQ(CheckKeyFile(*cached), "");
+}
+
 TEST_F(BuildTest, AKeyFileThatCannotBeCreatedHaltsInBuild) {
   ASSERT_TRUE(KeyFile::Create(*fs_, "LENSLG.K01", kByDept).ok());
   auto held = OpenKey(kByDept);  // another opener denies the create
