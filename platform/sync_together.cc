@@ -1,5 +1,8 @@
 #include "platform/sync_together.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
@@ -41,6 +44,7 @@ class SyncPool {
 
  private:
   void Work() {
+    BlockSignalsInThisThread();
     std::unique_lock lock(mutex_);
     for (;;) {
       work_.wait(lock, [this] { return stopping_ || next_ < files_.size(); });
@@ -76,6 +80,12 @@ std::mutex& StepMutex() {
 }
 
 }  // namespace
+
+void BlockSignalsInThisThread() {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+}
 
 void SyncTogether(std::span<File* const> files, std::span<Status> results) {
   const bool together = files.size() > 1 && std::all_of(files.begin(), files.end(), [](File* f) {

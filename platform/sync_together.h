@@ -25,4 +25,9 @@ namespace lenslog {
 // REQUIRES: results.size() == files.size(); no file twice.
 void SyncTogether(std::span<File* const> files, std::span<Status> results);
 
+// Called first in a worker thread of the program's own (these syncs, the
+// keys BUILD writes at once): it takes no signals, so that Ctrl-C, a resize
+// or Ctrl-Z reach the main thread and interrupt its wait for a key.
+void BlockSignalsInThisThread();
+
 }  // namespace lenslog

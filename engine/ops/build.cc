@@ -20,6 +20,7 @@
 #include "engine/format/key_value.h"
 #include "engine/format/keyfile.h"
 #include "engine/ops/entry_sort.h"
+#include "platform/sync_together.h"
 
 namespace lenslog {
 namespace {
@@ -338,7 +339,12 @@ std::vector<Status> FinishEach(std::deque<KeyBuilder>& keys, FileSystem& fs) {
   std::vector<Status> results(keys.size());
   if (keys.size() > 1 && fs.UsableFromThreads()) {
     std::vector<std::thread> workers;
-    for (size_t i = 1; i < keys.size(); ++i) workers.emplace_back([&keys, &results, i] { results[i] = keys[i].Finish(); });
+    for (size_t i = 1; i < keys.size(); ++i) {
+      workers.emplace_back([&keys, &results, i] {
+        BlockSignalsInThisThread();
+        results[i] = keys[i].Finish();
+      });
+    }
     results[0] = keys[0].Finish();
     for (std::thread& t : workers) t.join();
     return results;
