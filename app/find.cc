@@ -60,6 +60,10 @@ ItemMatcher::ItemMatcher(std::string_view text, FindPlaces places)
   if (folded_.empty()) return;
   ends_ = EndsOf(SetOf(uint8_t(folded_.front())), SetOf(uint8_t(folded_.back())), folded_.size());
   ends_as_blank_ = uint8_t(folded_.back()) == fold_[uint8_t(' ')];
+  // The blocks of bytes looked at find no place where the text's first or
+  // last byte is a zero; a match that would run into the zeros after the
+  // notes' text ends in one.
+  needs_notes_end_ = ends_as_blank_ || uint8_t(folded_.front()) == fold_[0] || uint8_t(folded_.back()) == fold_[0];
   for (const ItmField& f : places.texts) {
     std::fill_n(place_end_.begin() + f.offset, f.length, uint16_t(f.offset + f.length));
   }
@@ -243,15 +247,15 @@ namespace {
 // The notes of a record as stored: in place when they lie in one memo
 // block, else gathered into `room`.
 ItemMatcher::Stored NotesOf(MemoFile& memo, uint32_t first_block, const FileScan::Format& format,
-                            std::span<uint8_t> room) {
-  Result<std::optional<std::span<const uint8_t>>> stored = memo.StoredText(first_block);
+                            MemoFile::MemoTextEnd end, std::span<uint8_t> room) {
+  Result<std::optional<std::span<const uint8_t>>> stored = memo.StoredText(first_block, end);
   if (stored.ok() && stored->has_value()) {
     const std::span<const uint8_t> text = **stored;
     return {text.data(), text.size(), format.scrambled ? text.size() : 0, format.key};
   }
-  Result<size_t> end = stored.ok() ? memo.ReadText(first_block, room) : Result<size_t>(stored.status());
-  if (!end.ok()) Halt("ERROR IN NEXT", ErrorCode::kInvalidMemoFile);
-  return ItemMatcher::Stored::Plain(room.data(), *end);
+  Result<size_t> text_end = stored.ok() ? memo.ReadText(first_block, room) : Result<size_t>(stored.status());
+  if (!text_end.ok()) Halt("ERROR IN NEXT", ErrorCode::kInvalidMemoFile);
+  return ItemMatcher::Stored::Plain(room.data(), *text_end);
 }
 
 }  // namespace
@@ -269,6 +273,8 @@ FindResult FindNext(DataFile& file, size_t key, const ItemMatcher& matcher, cons
     const KeyDecl& key_decl = file.decl().keys[key];
     const uint16_t key = format.scrambled ? format.key : uint16_t(0);
     const size_t stride = kRecordPrefixSize + format.length;
+    const MemoFile::MemoTextEnd notes_end =
+        matcher.NeedsNotesEnd() ? MemoFile::MemoTextEnd::kBeforeZeros : MemoFile::MemoTextEnd::kWithZeros;
     std::vector<uint8_t> notes(memo != nullptr ? memo->memo_length() : 0), record(format.length), holds;
     for (FileScan::Run run = scan.NextRun(); !run.numbers.empty(); run = scan.NextRun()) {
       Keys().KeyWaiting();  // where a Ctrl-Break typed meanwhile raises the flag
@@ -281,7 +287,7 @@ FindResult FindNext(DataFile& file, size_t key, const ItemMatcher& matcher, cons
       for (size_t i = 0; i < run.numbers.size(); ++i) {
         if (holds[i] == 0) {
           const ItemMatcher::Stored stored_notes =
-              memo != nullptr && run.memos[i] != 0 ? NotesOf(*memo, run.memos[i], format, notes) : ItemMatcher::Stored();
+              memo != nullptr && run.memos[i] != 0 ? NotesOf(*memo, run.memos[i], format, notes_end, notes) : ItemMatcher::Stored();
           if (!matcher.MatchesNotesOrCost({run.data[i], format.length, scrambled, key}, stored_notes)) continue;
         }
         ScannedRecord(run.numbers[i], run.data[i], format.length, format.scrambled, format.key).Read(0, record);

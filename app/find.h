@@ -41,6 +41,10 @@ class ItemMatcher {
 
   // The text without its trailing blanks was empty: nothing matches.
   bool empty() const { return folded_.empty(); }
+  // Whether the notes must end where their text ends: else they may be
+  // handed over with the zero bytes that follow the text (as a memo block
+  // stores them), which no match then reaches.
+  bool NeedsNotesEnd() const { return needs_notes_end_; }
 
   // Bytes as a file stores them: the first `scrambled` of them scrambled
   // with `key` a 16-bit word at a time (its low byte into the even places),
@@ -107,6 +111,7 @@ class ItemMatcher {
   // The text ends in a byte that compares as a blank: a match may then run
   // into the blanks after the notes' text.
   bool ends_as_blank_ = false;
+  bool needs_notes_end_ = true;
   bool cost_ = false;  // the cost is looked in and every character of the text can occur in it
   std::string cost_digits_;  // the text's digits, which a cost holding it holds in a row
   uint64_t cost_least_ = 0;  // the fewest cents a cost with as many digits has

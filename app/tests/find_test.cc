@@ -86,6 +86,14 @@ TEST_F(FindTest, TheCollatingTableDecidesWhatCountsAsTheSameLetter) {
   SetCollatingTable(table.data());
   EXPECT_TRUE(ItemMatcher("cafe").Matches(r, {}));
   EXPECT_TRUE(ItemMatcher("CAF\x82").Matches(r, {}));
+
+  // A text that ends in a byte comparing as a blank runs on into the blanks
+  // after the notes' text, in the walk as in the buffer.
+  table['~'] = ' ';
+  SetCollatingTable(table.data());
+  const uint32_t n = AddItem({"ALPHA", "", "", 0, "", "", "ends in K9"});
+  EXPECT_EQ(Find("IN K9~~", {}).record, n);
+  EXPECT_EQ(Find("IN K8~~", {}).outcome, FindOutcome::kNotFound);
   SetCollatingTable(nullptr);
 }
 

@@ -278,7 +278,7 @@ Result<size_t> MemoFile::ReadText(uint32_t first_block, std::span<uint8_t> memo)
   return end;
 }
 
-Result<std::optional<std::span<const uint8_t>>> MemoFile::StoredText(uint32_t first_block) {
+Result<std::optional<std::span<const uint8_t>>> MemoFile::StoredText(uint32_t first_block, MemoTextEnd end) {
   auto block = BlockAt(first_block);
   if (!block.ok()) return block.status();
   const size_t room = std::min<size_t>(memo_length(), kMemoTextPerBlock);
@@ -286,6 +286,7 @@ Result<std::optional<std::span<const uint8_t>>> MemoFile::StoredText(uint32_t fi
   // length goes past this block.
   if (GetU32(*block) != 0 && room < memo_length()) return std::optional<std::span<const uint8_t>>();
   const uint8_t* text = *block + kMemoLinkSize;
+  if (end == MemoTextEnd::kWithZeros) return std::optional(std::span(text, room));
   return std::optional(std::span(text, LengthBeforeZeros(text, room, options_.scrambled ? options_.owner_key : 0)));
 }
 

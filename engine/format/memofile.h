@@ -95,10 +95,14 @@ class MemoFile {
   // (scrambled when the records are), up to the zeros that end it, read in
   // place when the memo lies in that one block: for a walk that looks at
   // every memo's text without copying it. Nothing when the memo goes on in
-  // a second block (ReadText gathers those). Valid until the next read or
-  // write of the file. Fails as Read would on that block.
+  // a second block (ReadText gathers those). With kWithZeros, the block's
+  // whole text room, the zeros after the text included, for a walk that does
+  // not need to know where the text ends. Valid until the next read or write
+  // of the file. Fails as Read would on that block.
   // REQUIRES: first_block != 0.
-  Result<std::optional<std::span<const uint8_t>>> StoredText(uint32_t first_block);
+  enum class MemoTextEnd { kBeforeZeros, kWithZeros };
+  Result<std::optional<std::span<const uint8_t>>> StoredText(uint32_t first_block,
+                                                             MemoTextEnd end = MemoTextEnd::kBeforeZeros);
 
   // Fails exactly when Read(first_block, ...) would, reading the same
   // blocks the same way, but takes no text and remembers nothing: for a walk

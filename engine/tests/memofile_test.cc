@@ -265,6 +265,10 @@ TEST_F(MemoFileTest, ReadTextAndStoredTextReadWhatReadReadsAndTellWhereTheTextEn
       std::string plain((*stored)->begin(), (*stored)->end());
       for (size_t i = 0; scrambled && i < plain.size(); ++i) plain[i] = char(plain[i] ^ (kKey >> 8 * (i % 2)));
       EXPECT_EQ(plain, Letters(length));
+      auto whole = memo_->StoredText(first, MemoFile::MemoTextEnd::kWithZeros);
+      ASSERT_TRUE(whole.ok() && whole->has_value());
+      EXPECT_EQ((*whole)->size(), kMemoTextPerBlock);
+      EXPECT_EQ((*whole)->data(), (*stored)->data());
     }
   }
   EXPECT_EQ(memo_->StoredText(1000).status().code(), ErrorCode::kInvalidMemoFile);  // past the file
