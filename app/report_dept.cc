@@ -17,7 +17,7 @@ std::string_view ItmModel() { return Text(ITM.MODEL); }
 std::string_view ItmDisc() { return Text(ITM.DISC); }
 
 constexpr std::array kHeaderFields = {
-    SectionField{.offset = 0, .width = 21, .format = FormatLongDate},
+    SectionField{.offset = 0, .width = 21, .format = FormatLongDate, .number_source = ReportToday},
     SectionField{.offset = 76, .width = 3, .format = FormatPage, .number_source = ReportPageNumber},
 };
 constexpr std::array kDeptLineFields = {
@@ -110,8 +110,9 @@ class DeptListing final : public Listing {
 
   bool Detail() override {
     if (!Print(detail_)) return false;
-    dept_total_ += ItmCostCents();
-    grand_total_ += ItmCostCents();
+    const int64_t cost = ItmCostCents();
+    dept_total_ += cost;
+    grand_total_ += cost;
     return true;
   }
 

@@ -5,6 +5,7 @@
 
 #include "base/collate.h"
 #include "base/decimal.h"
+#include "picture/calendar.h"
 #include "picture/picture.h"
 #include "report/layout.h"
 
@@ -27,6 +28,7 @@ bool GroupDiffers(std::string_view a, std::string_view b) {
 
 int64_t ItmCostCents() { return UnpackDecimal(std::span<const uint8_t>(ITM.COST), 2).ToCents(); }
 int64_t ReportPageNumber() { return REPORT_PAGE; }
+int64_t ReportToday() { return TodayDayNumber(); }
 std::string_view ReportDeviceText() { return Text(REPORT_DEVICE); }
 
 std::string FormatCost(int64_t cents) { return FormatCents(pictures::Cost(), cents); }

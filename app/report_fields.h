@@ -27,6 +27,7 @@ bool GroupDiffers(std::string_view a, std::string_view b);
 
 int64_t ItmCostCents();
 int64_t ReportPageNumber();
+int64_t ReportToday();  // today's day number, read as each page header prints
 // REPORT_DEVICE as the report engine reads it.
 std::string_view ReportDeviceText();
 
@@ -50,7 +51,7 @@ inline constexpr std::array<SectionField, 2> kTitleFields = {
 };
 std::string TitleOwnerLines(std::string_view company_end);
 
-// The first line of a page header: the date (field 0, set by the procedure)
+// The first line of a page header: the date (field 0, from ReportToday)
 // in columns 1 to 21, "Page #" and the page number three columns later,
 // ending the line at `width`; then two blank lines.
 std::string HeaderDateLine(size_t width);

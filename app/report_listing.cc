@@ -8,7 +8,6 @@
 #include "engine/ops/memory_aids.h"
 #include "engine/ops/records.h"
 #include "engine/ops/sequence.h"
-#include "picture/calendar.h"
 #include "platform/keyboard.h"
 #include "screen/centre.h"
 #include "screen/windows.h"
@@ -92,14 +91,21 @@ void Listing::Run() {
   saved_pointer_ = Pointer(ITM_FILE);
   saved_record_ = ITM;
   std::copy(std::begin(ITM_NOTES), std::end(ITM_NOTES), saved_notes_);
+  PrintAll();
+  Finish();
+  if (ctrl_esc_ || (job_ && job_->stop() == JobStop::kWaitGivenUp)) last_end = ListingEnd::kStopped;
+  if (job_ && job_->stop() == JobStop::kFailed) last_end = ListingEnd::kNotSent;
+  job_.reset();
+}
+
+void Listing::PrintAll() {
   Clear(ITM_FILE, -1);
   MappedReads mapped(ITM_FILE);  // the walk in key order reads all over the file
-
+  NotesUnread notes(ITM_FILE);   // no listing prints the notes
   PrintTitle();
   SetKey(ITM_FILE, key_);
   Read();
   if (done_) Clear(ITM_FILE, 0);  // an empty file: blank group lines
-  StampDate();
   if (REPORT_DEVICE[0] != '+') {
     SetReportDevice("+" + std::string(Text(REPORT_DEVICE)));
     plus_added_ = true;
@@ -108,10 +114,6 @@ void Listing::Run() {
   Walk();         // stops early on Ctrl-Esc,
   main_.Close();  // and the page in progress is padded and ejected all the same
   if (job_) job_->End();
-  Finish();
-  if (ctrl_esc_ || (job_ && job_->stop() == JobStop::kWaitGivenUp)) last_end = ListingEnd::kStopped;
-  if (job_ && job_->stop() == JobStop::kFailed) last_end = ListingEnd::kNotSent;
-  job_.reset();
 }
 
 // A printer gets the title and the pages as one job, opened before either.
@@ -144,7 +146,6 @@ bool Listing::Walk() {
     last_detail_ = Pointer(ITM_FILE);
     if (!Detail()) return false;
     Read();
-    StampDate();
     if (done_) break;
     if (int level = BreakLevel(); level != 0) {
       if (!GroupFooters(level) || !GroupHeaders(level)) return false;
@@ -170,14 +171,6 @@ void Listing::Read() {
   }
   Next(ITM_FILE);
   AfterRead();
-}
-
-// The header's date, formatted again only when the day changes.
-void Listing::StampDate() {
-  const int32_t today = TodayDayNumber();
-  if (today == stamped_day_) return;
-  stamped_day_ = today;
-  main_.header().SetNumber(0, today);
 }
 
 bool Listing::Print(Section& section) {

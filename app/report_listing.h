@@ -44,8 +44,7 @@ class Listing {
   void Run();
 
  protected:
-  // REQUIRES: the declarations outlive the listing; the main report's page
-  // header holds the date as its field 0. job_title names the job for the
+  // REQUIRES: the declarations outlive the listing. job_title names the job for the
   // print commands that take one ("Lenslog department report").
   Listing(std::string_view device, std::string_view job_title, size_t key, const SectionDecl& title,
           const ReportDecl& main_report);
@@ -73,8 +72,8 @@ class Listing {
  private:
   bool OutputReady();
   bool Stopped();
+  void PrintAll();  // the title and the main report
   void Read();
-  void StampDate();
   bool Walk();
   bool GroupFooters(int level);
   void PrintTitle();
@@ -95,7 +94,6 @@ class Listing {
   uint32_t last_detail_ = 0;
   std::optional<PrintJob> job_;  // a printer's job, for the whole listing
   bool ctrl_esc_ = false;
-  int32_t stamped_day_ = -1;
 };
 
 // REPORT_DEVICE := text, padded with blanks.

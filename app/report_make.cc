@@ -16,7 +16,7 @@ std::string_view ItmDisc() { return Text(ITM.DISC); }
 std::string_view ItmSn() { return Text(ITM.SN); }
 
 constexpr std::array kHeaderFields = {
-    SectionField{.offset = 0, .width = 21, .format = FormatLongDate},
+    SectionField{.offset = 0, .width = 21, .format = FormatLongDate, .number_source = ReportToday},
     SectionField{.offset = 75, .width = 3, .format = FormatPage, .number_source = ReportPageNumber},
 };
 constexpr std::array kMakeLineFields = {

@@ -19,7 +19,7 @@ std::string_view TrimRight(std::string_view text) {
 }
 
 constexpr std::array kHeaderFields = {
-    SectionField{.offset = 0, .width = 21, .format = FormatLongDate},
+    SectionField{.offset = 0, .width = 21, .format = FormatLongDate, .number_source = ReportToday},
     SectionField{.offset = 74, .width = 3, .format = FormatPage, .number_source = ReportPageNumber},
 };
 constexpr std::array kVendorLineFields = {

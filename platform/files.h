@@ -52,6 +52,9 @@ class File {
   // (platform/sync_together.h): true of the machine's own files.
   virtual bool SyncsOnAnyThread() const { return false; }
   virtual const std::string& path() const = 0;
+  // A hint that the n bytes at offset are read soon: a file served from
+  // memory starts bringing them in; the others ignore it.
+  virtual void WillRead(uint64_t /*offset*/, size_t /*n*/) {}
 };
 
 class FileSystem {

@@ -11,20 +11,30 @@
 namespace lenslog {
 namespace {
 
+constexpr size_t kCacheLine = 64;
+
 class MappedReadFile final : public File {
  public:
-  explicit MappedReadFile(std::unique_ptr<File> base) : base_(std::move(base)) { Map(); }
+  explicit MappedReadFile(std::unique_ptr<File> base) : base_(std::move(base)) {}
   ~MappedReadFile() override { Unmap(); }
 
   Result<size_t> Read(uint64_t offset, void* buf, size_t n) override {
-    if (data_ == nullptr || offset >= length_ || n > length_ - offset) return base_->Read(offset, buf, n);
-    std::memcpy(buf, data_ + offset, n);
+    const char* bytes = MappedAt(offset, n);
+    if (bytes == nullptr) return base_->Read(offset, buf, n);
+    std::memcpy(buf, bytes, n);
     return n;
+  }
+  void WillRead(uint64_t offset, size_t n) override {
+    const char* first = MappedAt(offset, n);
+    if (first == nullptr || n == 0) return;
+    for (const char* line = first; line < first + n; line += kCacheLine) __builtin_prefetch(line);
+    __builtin_prefetch(first + n - 1);
   }
   Status Write(uint64_t offset, const void* buf, size_t n) override { return base_->Write(offset, buf, n); }
   Result<uint64_t> Size() override { return base_->Size(); }
   Status Truncate(uint64_t size) override {
     Unmap();
+    map_tried_ = true;
     return base_->Truncate(size);
   }
   Status Sync() override { return base_->Sync(); }
@@ -37,6 +47,17 @@ class MappedReadFile final : public File {
   }
 
  private:
+  // The n bytes at offset in the mapping, made at the first read (a file
+  // never read is never mapped); null when the read passes to the file.
+  const char* MappedAt(uint64_t offset, size_t n) {
+    if (!map_tried_) {
+      map_tried_ = true;
+      Map();
+    }
+    if (data_ == nullptr || offset >= length_ || n > length_ - offset) return nullptr;
+    return data_ + offset;
+  }
+
   // The file as it is on the disk now, when it is there.
   void Map() {
     int fd = ::open(base_->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -62,6 +83,7 @@ class MappedReadFile final : public File {
   std::unique_ptr<File> base_;
   const char* data_ = nullptr;
   size_t length_ = 0;
+  bool map_tried_ = false;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // that reads records here and there (a listing in key order) costs a copy
 // from memory instead of a system call per record: the kernel's page cache
 // is the block cache, and no memory of the program's own is taken for it.
+// A file is mapped at its first read: one a walk never reads costs nothing.
 //
 // Everything but reads passes to the file itself. Reads beyond the length
 // mapped (the file grew) and every read of a file that cannot be mapped

@@ -150,6 +150,10 @@ void DataFile::ReadAhead(uint32_t n, bool forward) {
   if (!s.ok()) HaltOnIo(s);
 }
 
+void DataFile::WillReadRecord(uint32_t n) {
+  if (n >= 1 && n <= header_.slots) open_->file->WillRead(RecordPosition(n), kRecordPrefixSize + decl_.record_length);
+}
+
 void DataFile::Commit() {
   if (Status s = open_->file->Sync(); !s.ok()) HaltOnIo(s);
 }

@@ -145,6 +145,9 @@ class DataFile {
   RecordBlock* record_cache() const { return record_cache_.get(); }
   void SetReadAhead(std::unique_ptr<RecordBlock> block) { read_ahead_ = std::move(block); }
   void SetRecordCache(std::unique_ptr<RecordBlock> block) { record_cache_ = std::move(block); }
+  // Off, record reads leave the memo buffer as it was (NotesUnread).
+  bool reads_memos() const { return reads_memos_; }
+  void SetReadsMemos(bool on) { reads_memos_ = on; }
 
   // Run-time state of the record and sequence statements.
   std::array<uint8_t, kRecordPrefixSize> prefix{};  // the current record's prefix
@@ -190,6 +193,9 @@ class DataFile {
   // Before a file-order read of record n: when the read-ahead buffer does not
   // hold it, fills it with the records from n on (forward) or up to n.
   void ReadAhead(uint32_t n, bool forward);
+  // A hint that record n is read soon (File::WillRead); nothing for a
+  // number outside the file.
+  void WillReadRecord(uint32_t n);
   // Commits the data file (the key and memo files commit their own writes).
   // A failed commit halts.
   void Commit();
@@ -234,6 +240,7 @@ class DataFile {
   LastOp last_op_ = LastOp::kNone;
   std::unique_ptr<RecordBlock> read_ahead_;
   std::unique_ptr<RecordBlock> record_cache_;
+  bool reads_memos_ = true;
   const FileDecl& decl_;
   FileSystem& files_;
   Clock& clock_;

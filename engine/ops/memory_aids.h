@@ -51,6 +51,21 @@ class MappedReads {
   bool mapped_;
 };
 
+// While it lives, GET, NEXT and PREVIOUS on the file read no memo: its memo
+// buffer keeps what it held, and a walk that shows no notes does not pay for
+// reading them.
+class NotesUnread {
+ public:
+  explicit NotesUnread(DataFile& file) : file_(file), was_on_(file.reads_memos()) { file_.SetReadsMemos(false); }
+  ~NotesUnread() { file_.SetReadsMemos(was_on_); }
+  NotesUnread(const NotesUnread&) = delete;
+  NotesUnread& operator=(const NotesUnread&) = delete;
+
+ private:
+  DataFile& file_;
+  bool was_on_;
+};
+
 // Frees the read-ahead buffer, or the record cache when there is none.
 void Release(DataFile& file);
 void ReleaseKey(DataFile& file, size_t key);

@@ -22,7 +22,7 @@ std::span<uint8_t> MemoBuffer(DataFile& f) { return {f.memo_buffer(), f.decl().m
 
 void ReadMemo(DataFile& f) {
   MemoFile* memo = f.memo();
-  if (memo == nullptr) return;
+  if (memo == nullptr || !f.reads_memos()) return;
   if (!memo->Read(MemoLink(f), MemoBuffer(f)).ok()) Halt(memo->path(), ErrorCode::kInvalidMemoFile);
 }
 

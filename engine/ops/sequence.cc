@@ -129,7 +129,7 @@ ErrorCode FailStep(DataFile& f, bool forward) {
 
 void ReadMemo(DataFile& f, std::string_view operation) {
   MemoFile* memo = f.memo();
-  if (memo == nullptr) return;
+  if (memo == nullptr || !f.reads_memos()) return;
   std::span<uint8_t> buffer(f.memo_buffer(), f.decl().memo_length);
   if (!memo->Read(GetU32(f.prefix.data() + 1), buffer).ok()) Halt(operation, ErrorCode::kInvalidMemoFile);
 }
@@ -171,6 +171,15 @@ void ReadEntryRecord(DataFile& f, const KeyFile& k, uint32_t r) {
        ErrorCode::kKeyFileMustBeRebuilt);
 }
 
+// On entering a leaf, the records of all its entries are asked for at once
+// (DataFile::WillReadRecord), so that a walk over a file larger than the
+// processor's caches waits for them together rather than for each in turn.
+void AskAhead(DataFile& f, const KeyFile& k, const KeyCursor& at, bool forward) {
+  const unsigned count = at.node.count();
+  if (at.index != (forward ? 0 : count - 1)) return;
+  for (unsigned i = 0; i < count; ++i) f.WillReadRecord(at.node.number(i, k.entry_size()));
+}
+
 // One step of NEXT (forward) or PREVIOUS in key order.
 ErrorCode StepKeyOrder(DataFile& f, bool forward, std::string_view operation) {
   SequenceState& s = f.sequence;
@@ -185,6 +194,7 @@ ErrorCode StepKeyOrder(DataFile& f, bool forward, std::string_view operation) {
     if (here ? AtEntry(c) : Must(forward ? k.Next(c) : k.Previous(c), operation)) at = c;
   }
   if (!at) return FailStep(f, forward);
+  AskAhead(f, k, *at, forward);
   ReadEntryRecord(f, k, at->record(k.entry_size()));
   StandOn(f, k, *at);
   s.from_edge = s.here_forward = s.here_backward = false;
