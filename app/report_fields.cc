@@ -10,15 +10,6 @@
 #include "report/layout.h"
 
 namespace lenslog {
-namespace {
-
-// The amount pictures have no sign position: the picture shows a negative
-// amount's "-" within its width.
-std::string FormatCents(const Picture& picture, int64_t cents) {
-  return FormatDecimal(picture, Decimal::FromCents(cents).ToText());
-}
-
-}  // namespace
 
 bool GroupDiffers(std::string_view a, std::string_view b) {
   const uint8_t* key = KeyTextTable(true);

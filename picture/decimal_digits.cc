@@ -60,6 +60,15 @@ DecimalDigits ParseDecimal(std::string_view text) {
   return d;
 }
 
+DecimalDigits CentsDigits(int64_t cents) {
+  const uint64_t magnitude = cents < 0 ? uint64_t(0) - uint64_t(cents) : uint64_t(cents);
+  DecimalDigits d;
+  d.negative = magnitude != 0 && cents < 0;
+  if (magnitude >= 100) d.integer = std::to_string(magnitude / 100);
+  d.fraction = {char('0' + magnitude % 100 / 10), char('0' + magnitude % 10)};
+  return d;
+}
+
 std::string ShortestDecimalText(double value) {
   if (!std::isfinite(value)) return "0";
   // The longest fixed text of a double is about 330 characters.

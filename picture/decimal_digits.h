@@ -4,6 +4,7 @@
 // number as written, not its nearest binary value.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,9 @@ struct DecimalDigits {
 // Parses an optional sign, digits, and an optional point with digits; blanks
 // around it are allowed. Anything else reads as zero.
 DecimalDigits ParseDecimal(std::string_view text);
+// The digits of an amount in hundredths, as ParseDecimal gives them for its
+// text: two fraction digits, no sign for zero.
+DecimalDigits CentsDigits(int64_t cents);
 // The shortest decimal text that reads back as the same double, in fixed
 // notation ("1.005", "1e+20" as "100000000000000000000"). Not-a-number and
 // the infinities give "0".

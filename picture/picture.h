@@ -136,6 +136,9 @@ std::string Format(const Picture& picture, double value);
 // The same for an exact decimal text: optional sign, digits, optional point
 // and digits ("-1234.50"). Text that is not a number formats as 0.
 std::string FormatDecimal(const Picture& picture, std::string_view decimal);
+// The same for an amount in hundredths (-123456 as "-1234.56"), without
+// going through its text.
+std::string FormatCents(const Picture& picture, int64_t cents);
 // A string picture cuts or pads the text; the other kinds read it as a
 // decimal text first.
 std::string FormatText(const Picture& picture, std::string_view text);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/decimal.h"
 #include "picture/picture_internal.h"
 
 namespace lenslog {
@@ -44,6 +45,18 @@ std::string FormatDecimal(const Picture& p, std::string_view decimal) {
     case PictureKind::kExponent: break;
   }
   return FormatNumeric(p, ParseDecimal(decimal));
+}
+
+std::string FormatCents(const Picture& p, int64_t cents) {
+  switch (p.picture_kind()) {
+    case PictureKind::kPattern: return FormatPattern(p, CentsDigits(cents));
+    case PictureKind::kNumeric:
+    case PictureKind::kExponent: return FormatNumeric(p, CentsDigits(cents));
+    case PictureKind::kString:
+    case PictureKind::kDate:
+    case PictureKind::kTime: break;
+  }
+  return FormatDecimal(p, Decimal::FromCents(cents).ToText());
 }
 
 std::string Format(const Picture& p, double value) {

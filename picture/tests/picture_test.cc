@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/decimal.h"
 #include "picture/calendar.h"
 
 namespace lenslog {
@@ -108,6 +109,20 @@ TEST(Picture, EveryFormattedNumberReadsBackAsItsRoundedValue) {
                             "-0.5", "-1234567.89"}) {
     std::string shown = FormatDecimal(cost, value);
     EXPECT_EQ(FormatDecimal(cost, ReadDecimal(cost, shown)), shown) << value;
+  }
+}
+
+// The amounts of the reports are formatted from their cents directly; they
+// must show exactly what their decimal text shows.
+TEST(Picture, CentsFormatAsTheirDecimalText) {
+  for (const char* picture : {"@N$13.2", "@N12.2", "@N$12.2", "@N9", "@N-10.2", "@N10.2-", "@N$5.2", "@N(10.2",
+                              "@P###.##P", "@S8"}) {
+    const Picture p = P(picture);
+    for (int64_t cents : {int64_t(0), int64_t(1), int64_t(-1), int64_t(5), int64_t(99), int64_t(100), int64_t(-100),
+                          int64_t(123456), int64_t(-123456), int64_t(99999999999), int64_t(-99999999999),
+                          INT64_MAX, INT64_MIN}) {
+      EXPECT_EQ(FormatCents(p, cents), FormatDecimal(p, Decimal::FromCents(cents).ToText())) << picture << " " << cents;
+    }
   }
 }
 
