@@ -38,7 +38,7 @@ bool AtEntry(const KeyCursor& c) { return c.index < c.node.count(); }
 // Makes the walk stand on the cursor's entry, which becomes the saved entry.
 void StandOn(DataFile& f, const KeyFile& k, const KeyCursor& c) {
   SequenceState& s = f.sequence;
-  s.cursor = c;
+  if (&c != &s.cursor) s.cursor = c;
   s.position = c.record(k.entry_size());
   s.saved_value.assign(c.value(k.entry_size()), c.value(k.entry_size()) + k.key_length());
   s.saved_record = s.position;
@@ -180,23 +180,29 @@ void AskAhead(DataFile& f, const KeyFile& k, const KeyCursor& at, bool forward) 
   for (unsigned i = 0; i < count; ++i) f.WillReadRecord(at.node.number(i, k.entry_size()));
 }
 
+// Moves the walk's cursor to the entry a step in key order reads, in place
+// (a cursor holds a copy of its leaf); false, the cursor unchanged, when
+// there is none.
+bool StepCursor(DataFile& f, KeyFile& k, bool forward, std::string_view operation) {
+  SequenceState& s = f.sequence;
+  if (s.from_edge) {
+    std::optional<KeyCursor> edge = Must(forward ? k.First() : k.Last(), operation);
+    if (edge) s.cursor = *edge;
+    return edge.has_value();
+  }
+  FindSavedEntry(f, operation);
+  if (forward ? s.here_forward : s.here_backward) return AtEntry(s.cursor);
+  return Must(forward ? k.Next(s.cursor) : k.Previous(s.cursor), operation);
+}
+
 // One step of NEXT (forward) or PREVIOUS in key order.
 ErrorCode StepKeyOrder(DataFile& f, bool forward, std::string_view operation) {
   SequenceState& s = f.sequence;
   KeyFile& k = WalkKey(f, operation);
-  std::optional<KeyCursor> at;
-  if (s.from_edge) {
-    at = Must(forward ? k.First() : k.Last(), operation);
-  } else {
-    FindSavedEntry(f, operation);
-    KeyCursor c = s.cursor;
-    bool here = forward ? s.here_forward : s.here_backward;
-    if (here ? AtEntry(c) : Must(forward ? k.Next(c) : k.Previous(c), operation)) at = c;
-  }
-  if (!at) return FailStep(f, forward);
-  AskAhead(f, k, *at, forward);
-  ReadEntryRecord(f, k, at->record(k.entry_size()));
-  StandOn(f, k, *at);
+  if (!StepCursor(f, k, forward, operation)) return FailStep(f, forward);
+  AskAhead(f, k, s.cursor, forward);
+  ReadEntryRecord(f, k, s.cursor.record(k.entry_size()));
+  StandOn(f, k, s.cursor);
   s.from_edge = s.here_forward = s.here_backward = false;
   if (forward) {
     s.at_end = s.position == k.header().last_record;
