@@ -12,6 +12,7 @@
 namespace lenslog {
 
 bool GroupDiffers(std::string_view a, std::string_view b) {
+  if (a == b) return false;
   const uint8_t* key = KeyTextTable(true);
   return !std::equal(a.begin(), a.end(), b.begin(), b.end(),
                      [key](char x, char y) { return key[uint8_t(x)] == key[uint8_t(y)]; });

@@ -245,6 +245,10 @@ Result<KeyNode> KeyFile::ReadNode(uint32_t n) {
   return ReadStored(n);
 }
 
+void KeyFile::WillReadNode(uint32_t n) {
+  if (n >= 1 && n <= header_.nodes) file_->WillRead(uint64_t(n) * kKeyNodeSize, kKeyNodeSize);
+}
+
 Result<KeyNode> KeyFile::ReadStored(uint32_t n) {
   KeyNode node;
   ++node_reads_;

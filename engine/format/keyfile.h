@@ -194,6 +194,9 @@ class KeyFile {
   // Nodes read from the file (not the root buffer or the node cache) since
   // the key was opened.
   uint64_t node_reads() const { return node_reads_; }
+  // A hint that node n is read soon (File::WillRead); nothing for a number
+  // outside the file.
+  void WillReadNode(uint32_t n);
   Result<bool> Exists(std::span<const uint8_t> value);
   // Adds the entry (record, value); an empty value of a key without 0x40
   // gets none. Insert and Remove write the changed nodes and the header and

@@ -171,13 +171,15 @@ void ReadEntryRecord(DataFile& f, const KeyFile& k, uint32_t r) {
        ErrorCode::kKeyFileMustBeRebuilt);
 }
 
-// On entering a leaf, the records of all its entries are asked for at once
-// (DataFile::WillReadRecord), so that a walk over a file larger than the
-// processor's caches waits for them together rather than for each in turn.
-void AskAhead(DataFile& f, const KeyFile& k, const KeyCursor& at, bool forward) {
+// On entering a leaf, the records of all its entries and the leaf after it
+// are asked for at once (WillReadRecord, WillReadNode), so that a walk over
+// files larger than the processor's caches waits for them together rather
+// than for each in turn.
+void AskAhead(DataFile& f, KeyFile& k, const KeyCursor& at, bool forward) {
   const unsigned count = at.node.count();
   if (at.index != (forward ? 0 : count - 1)) return;
   for (unsigned i = 0; i < count; ++i) f.WillReadRecord(at.node.number(i, k.entry_size()));
+  k.WillReadNode(forward ? at.node.next() : at.node.prev());
 }
 
 // Moves the walk's cursor to the entry a step in key order reads, in place
