@@ -29,7 +29,7 @@ constexpr std::array kMakeLineFields = {
 constexpr std::array kDetailFields = {
     SectionField{.offset = 19, .width = 15, .text_source = ItmModel},
     SectionField{.offset = 36, .width = 25, .text_source = ItmDisc},
-    SectionField{.offset = 64, .width = 13, .format = FormatCost, .number_source = ItmCostCents},
+    SectionField{.offset = 64, .width = 13, .format = FormatCost},  // the cost, set by Detail
 };
 // Line 3 of the department footer starts at byte 81, of the grand total
 // block at byte 82.
@@ -109,8 +109,9 @@ class DeptListing final : public Listing {
   }
 
   bool Detail() override {
-    if (!Print(detail_)) return false;
     const int64_t cost = ItmCostCents();
+    detail_.SetNumber(2, cost);
+    if (!Print(detail_)) return false;
     dept_total_ += cost;
     grand_total_ += cost;
     return true;
