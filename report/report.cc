@@ -123,8 +123,10 @@ bool Report::PageFooter() {
   const int padding = length != 0 && body_lines_ <= length ? length - body_lines_ : 0;
   AddLines(padding);
   footer_->FillSources();
-  if (!Emit("\r" + std::string(size_t(padding), '\n'))) return false;
-  if (!Emit(footer_->text())) return false;
+  // The padding and the footer go out together, as one section.
+  std::string page_end = "\r" + std::string(size_t(padding), '\n');
+  page_end += footer_->text();
+  if (!Emit(page_end)) return false;
   AddLines(footer_->line_count());
   body_lines_ = uint16_t(body_lines_ + footer_->line_count() + padding);
   return true;
