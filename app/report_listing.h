@@ -4,7 +4,9 @@
 // walking the equipment file in the order of one key with group breaks; the
 // keyboard is polled after every section of the main report, and Ctrl-Esc
 // ends the listing at once, its last page padded and ejected. The record
-// current before the listing is read back at its end.
+// current before the listing is read back at its end. No listing prints
+// the notes, so the walk reads none (NotesUnread): the memo buffer keeps
+// what it held until that record is read back.
 //
 // A group footer shows the group that has ended: before the footers the
 // last printed detail is read again, and after them the record that caused

@@ -81,6 +81,26 @@ TEST_F(MemoryAidsTest, BufferAndCacheNeverChangeWhatIsRead) {
   EXPECT_EQ(WalkBothWays(), plain);
 }
 
+TEST_F(MemoryAidsTest, WhileNotesAreUnreadTheMemoBufferKeepsWhatItHeld) {
+  AddItem({"B", "M", "", "", 0, "notes of B"});
+  AddItem({"A", "M", "", "", 0, "notes of A"});
+  ASSERT_EQ(Get(itm_, 1), ErrorCode::kNone);
+  {
+    NotesUnread unread(itm_);
+    ASSERT_EQ(Get(itm_, 2), ErrorCode::kNone);
+    EXPECT_EQ(NotesText(), "notes of B");
+    ASSERT_EQ(SetKey(itm_, 0), ErrorCode::kNone);
+    for (const char* dept : {"A", "B"}) {
+      ASSERT_EQ(Next(itm_), ErrorCode::kNone);
+      EXPECT_EQ(Trimmed(ITM.DEPT), dept);
+    }
+    ASSERT_EQ(Get(itm_, 2), ErrorCode::kNone);
+    EXPECT_EQ(NotesText(), "notes of B");
+  }
+  ASSERT_EQ(Get(itm_, 2), ErrorCode::kNone);
+  EXPECT_EQ(NotesText(), "notes of A");
+}
+
 TEST_F(MemoryAidsTest, AKeyCacheHoldsTheNodesBelowTheRootUntilReleased) {
   for (int i = 0; i < 40; ++i) AddItem({"D" + std::to_string(i), "M"});
   CacheKey(itm_, 0, 0.25);
