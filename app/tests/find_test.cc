@@ -5,6 +5,10 @@
 
 #include "app/tests/item_fixture.h"
 #include "base/collate.h"
+#include "base/endian.h"
+#include "engine/format/datafile.h"
+#include "engine/format/memofile.h"
+#include "platform/halt.h"
 #include "platform/ctrl_break.h"
 
 namespace lenslog {
@@ -178,6 +182,49 @@ TEST_F(FindTest, TheWalkFindsTextsAtTheEdgesOfTheScrambledRecordAndNotes) {
     ASSERT_EQ(Get(ITM_FILE, added), ErrorCode::kNone);
     ASSERT_EQ(Delete(ITM_FILE), ErrorCode::kNone);
   }
+}
+
+struct HaltedForTest {
+  ErrorCode code;
+};
+
+// A damaged memo chain halts the walk as NEXT halts, whether the notes are
+// looked at in place or gathered from two blocks.
+TEST_F(FindTest, ADamagedMemoChainHaltsTheWalk) {
+  const uint32_t one = AddItem({"ALPHA", "", "", 0, "", "", "one block"});
+  const uint32_t two = AddItem({"BRAVO", "", "", 0, "", "", std::string(254, 'x')});
+  const size_t stride = kRecordPrefixSize + sizeof(ItmRecord);
+  const uint32_t record1 = ITM_FILE.header().record1_offset;
+  ITM_FILE.Close();
+  auto patch = [&](const std::string& path, uint64_t offset, uint32_t value) {
+    auto file = files_->Open(path, OpenMode::kReadWrite);
+    ASSERT_TRUE(file.ok());
+    uint8_t bytes[4];
+    PutU32(bytes, value);
+    ASSERT_TRUE((*file)->Write(offset, bytes, sizeof bytes).ok());
+  };
+  auto first_block = [&](uint32_t n) {
+    auto file = files_->Open("/data/LENSLG.DAT", OpenMode::kReadOnly);
+    uint8_t bytes[4] = {};
+    EXPECT_TRUE(file.ok() && (*file)->Read(record1 + (n - 1) * stride + 1, bytes, sizeof bytes).ok());
+    return GetU32(bytes);
+  };
+  SetHaltExitForTesting([](ErrorCode code) { throw HaltedForTest{code}; });
+  // The second block's link first, then the first record's memo past the file.
+  patch("/data/LENSLG.MEM", kMemoHeaderSize + (first_block(two) - 1) * kMemoBlockSize, 99999);
+  for (const bool in_place : {false, true}) {
+    if (in_place) patch("/data/LENSLG.DAT", record1 + (one - 1) * stride + 1, 99999);
+    ASSERT_EQ(Open(ITM_FILE), ErrorCode::kNone);
+    ErrorCode halt = ErrorCode::kNone;
+    try {
+      (void)Find("nowhere", {});
+    } catch (const HaltedForTest& h) {
+      halt = h.code;
+    }
+    EXPECT_EQ(halt, ErrorCode::kInvalidMemoFile) << in_place;
+    ITM_FILE.Close();
+  }
+  SetHaltExitForTesting(nullptr);
 }
 
 TEST_F(FindTest, CtrlBreakStopsTheWalkAndStaysPendingForTheBreakCheck) {
