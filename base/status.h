@@ -6,9 +6,14 @@
 // above are the run time's own. kNone is success. The errno that caused a
 // DOS-class code is kept beside it for the halt report and for messages that
 // name the OS error.
+//
+// A failure the engine cannot hand back as an error code (a damaged key
+// file, a failed read or write of an open file) also says where it happened:
+// the statement that meets it halts with that text instead of its own.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "base/error_code.h"
@@ -20,17 +25,43 @@ class Status {
   Status() = default;
   static Status Ok() { return Status(); }
   static Status Error(ErrorCode code, int os_errno = 0) { return Status(code, os_errno); }
+  // A failure that halts naming `where` (a file's path, an operation text).
+  static Status Halting(ErrorCode code, std::string where) {
+    Status s(code, 0);
+    s.where_ = std::move(where);
+    return s;
+  }
+  // A failed call of the files layer on the file at path, which halts naming
+  // the path and the DOS error.
+  static Status HaltingOnIo(const Status& failure, std::string path) {
+    Status s = failure;
+    s.where_ = std::move(path);
+    s.on_io_ = true;
+    return s;
+  }
 
   bool ok() const { return code_ == ErrorCode::kNone; }
   ErrorCode code() const { return code_; }
   int os_errno() const { return os_errno_; }
+  // Whether the failure halts the statement that meets it, and where it
+  // happened: a path, or an operation text; for a failed files-layer call
+  // (on_io()) the path of the file.
+  bool halts() const { return !where_.empty(); }
+  const std::string& where() const { return where_; }
+  bool on_io() const { return on_io_; }
 
-  friend bool operator==(const Status&, const Status&) = default;
+  // Two results are equal when they carry the same code and errno; where a
+  // failure happened does not make it another failure.
+  friend bool operator==(const Status& a, const Status& b) {
+    return a.code_ == b.code_ && a.os_errno_ == b.os_errno_;
+  }
 
  private:
   Status(ErrorCode code, int os_errno) : code_(code), os_errno_(os_errno) {}
   ErrorCode code_ = ErrorCode::kNone;
   int os_errno_ = 0;
+  std::string where_;
+  bool on_io_ = false;
 };
 
 // A value or the Status that explains why there is none.

@@ -1,12 +1,11 @@
 // Opens a key file made of the fuzzer's bytes, walks it both ways, searches
-// it, checks it and changes it. A damaged file must halt (here: the recording
-// hook, after which the operation returns its failure), never crash, read out
-// of bounds or loop.
+// it, checks it and changes it. A damaged file must come back as a failure
+// (on which the statement above halts), never crash, read out of bounds or
+// loop.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "engine/format/engine_halt.h"
 #include "engine/format/keyfile.h"
 #include "engine/ops/keycheck.h"
 #include "platform/files.h"
@@ -16,8 +15,6 @@ namespace {
 
 constexpr KeyComponentDecl kDeptMake[] = {{kTypeText, 1, 0, 10}, {kTypeText, 4, 55, 15}};
 constexpr KeyDecl kByDept = {"ITM:BY_DEPT", 0x30, kDeptMake};
-
-void IgnoreHalt(std::string_view, ErrorCode) {}
 
 // Walks from a cursor to the end; a walk longer than the file's entries can
 // be is a loop.
@@ -74,7 +71,6 @@ std::vector<uint8_t> FileFor(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace lenslog;
-  SetEngineHaltHook(&IgnoreHalt);
   auto fs = NewMemFileSystem();
   {
     std::vector<uint8_t> bytes = FileFor(data, size);

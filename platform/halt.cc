@@ -213,6 +213,11 @@ void HaltOnIoError(std::string_view path, const Status& failure) {
   Halt(std::string(path) + " :" + std::to_string(extended), LastError());
 }
 
+void HaltOn(const Status& failure, std::string_view operation) {
+  if (failure.on_io()) HaltOnIoError(failure.where(), failure);
+  Halt(failure.halts() ? std::string_view(failure.where()) : operation, failure.code());
+}
+
 void RememberStartupDirectory(std::string dir) { g_startup_dir = std::move(dir); }
 void SetHaltWindow(HaltWindow window) { g_window = window; }
 void SetHaltExitForTesting(HaltExitForTesting hook) { g_exit_hook = hook; }

@@ -32,6 +32,12 @@ inline constexpr int kHaltExitCode = 255;
 // the last error 64.
 [[noreturn]] void HaltOnIoError(std::string_view path, const Status& failure);
 
+// The halt of a statement on a failure: naming where the failure happened
+// when it says so (Status::halts(), as HaltOnIoError for a failed files-layer
+// call), else the statement's operation text.
+// REQUIRES: !failure.ok().
+[[noreturn]] void HaltOn(const Status& failure, std::string_view operation);
+
 // The halt report's lines (without line ends), from the operation text, the
 // code, the last DOS error (base/errors.h) and the time.
 std::vector<std::string> HaltReportLines(std::string_view operation, ErrorCode code,

@@ -183,6 +183,7 @@ ErrorCode DataFile::OpenKeyFiles(OpenParts& parts, const std::string& path) cons
   for (size_t i = parts.keys.size(); i < decl.keys.size(); ++i) {
     const std::string key_path = KeyFilePath(path, int(i + 1));
     auto key = KeyFile::Open(files_, key_path, decl.keys[i], mode);
+    if (!key.ok() && key.status().halts()) HaltOn(key.status(), key_path);
     auto key_listed = key.ok() ? ListDataFilePart(key_path, FileKind::kKey, parts.read_only)
                                : Result<ListedFile>(key.status());
     if (!key_listed.ok()) {

@@ -21,7 +21,6 @@
 #include <map>
 
 #include "base/endian.h"
-#include "engine/format/engine_halt.h"
 #include "engine/format/key_value.h"
 
 namespace lenslog {
@@ -210,11 +209,11 @@ Result<std::unique_ptr<KeyFile>> KeyFile::Open(FileSystem& fs, const std::string
   }
   uint8_t bytes[kKeyHeaderSize];
   auto got = (*file)->Read(0, bytes, sizeof bytes);
-  if (!got.ok()) return EngineHaltOnDos(path, got.status());
+  if (!got.ok()) return Status::HaltingOnIo(got.status(), path);
   if (*got < kKeyHeaderSize) return Status::Error(ErrorCode::kInvalidKeyFile);
   KeyHeader header = KeyHeader::DecodeFrom(bytes);
   if (header.entry_size != key.length() + 4u) return Status::Error(ErrorCode::kDataFileMismatch);
-  if ((header.flags & kComparedFlags) != (key.flags & kComparedFlags)) return EngineHalt(path, ErrorCode::kInvalidKeyDeclaration);
+  if ((header.flags & kComparedFlags) != (key.flags & kComparedFlags)) return Status::Halting(ErrorCode::kInvalidKeyDeclaration, path);
 
   std::unique_ptr<KeyFile> kf(new KeyFile(std::move(*file), key, header));
   // A root outside the tree, more levels than nodes, more nodes than the
@@ -235,11 +234,11 @@ Result<std::unique_ptr<KeyFile>> KeyFile::Open(FileSystem& fs, const std::string
   return kf;
 }
 
-Status KeyFile::Halt(ErrorCode code) const { return EngineHalt(path_, code); }
-Status KeyFile::FailedIo(const Status& failure) const { return EngineHaltOnDos(path_, failure); }
+Status KeyFile::Damaged(ErrorCode code) const { return Status::Halting(code, path_); }
+Status KeyFile::FailedIo(const Status& failure) const { return Status::HaltingOnIo(failure, path_); }
 
 Result<KeyNode> KeyFile::ReadNode(uint32_t n) {
-  if (n < 1 || n > header_.nodes) return Halt(ErrorCode::kInvalidKeyFile);
+  if (n < 1 || n > header_.nodes) return Damaged(ErrorCode::kInvalidKeyFile);
   if (n == header_.root) return root_;
   if (auto cached = cache_.find(n); cached != cache_.end()) return cached->second;
   return ReadStored(n);
@@ -254,12 +253,12 @@ Result<KeyNode> KeyFile::ReadStored(uint32_t n) {
   ++node_reads_;
   auto got = file_->Read(uint64_t(n) * kKeyNodeSize, node.data(), kKeyNodeSize);
   if (!got.ok()) return FailedIo(got.status());
-  if (*got < kKeyNodeSize || node.count() > max_) return Halt(ErrorCode::kInvalidKeyFile);
+  if (*got < kKeyNodeSize || node.count() > max_) return Damaged(ErrorCode::kInvalidKeyFile);
   return node;
 }
 
 Status KeyFile::WriteNode(uint32_t n, const KeyNode& node) {
-  if (n < 1 || n > header_.nodes) return Halt(ErrorCode::kInvalidKeyFile);
+  if (n < 1 || n > header_.nodes) return Damaged(ErrorCode::kInvalidKeyFile);
   Status s = file_->Write(uint64_t(n) * kKeyNodeSize, node.data(), kKeyNodeSize);
   if (!s.ok()) return FailedIo(s);
   if (n == header_.root) root_ = node;
@@ -291,7 +290,7 @@ class KeyFile::NodeRun {
     KeyNode node;
     std::memcpy(node.data(), bytes_.data() + size_t(n - first_) * kKeyNodeSize, kKeyNodeSize);
     ++key_.node_reads_;
-    if (node.count() > key_.max_) return key_.Halt(ErrorCode::kInvalidKeyFile);
+    if (node.count() > key_.max_) return key_.Damaged(ErrorCode::kInvalidKeyFile);
     return node;
   }
 
@@ -308,11 +307,11 @@ Status KeyFile::Cache(uint32_t count) {
   NodeRun run(*this);
   KeyNode first_above = root_;  // the first node of the level above
   for (unsigned level = 2; level <= header_.depth && cache_.size() < count; ++level) {
-    if (first_above.count() == 0) return Halt(ErrorCode::kInvalidKeyFile);
+    if (first_above.count() == 0) return Damaged(ErrorCode::kInvalidKeyFile);
     uint32_t n = first_above.number(0, entry_size());
     for (bool first = true; n != 0 && cache_.size() < count; first = false) {
       // A number outside the file or met twice (a chain in a circle).
-      if (n > header_.nodes || cache_.count(n)) return Halt(ErrorCode::kInvalidKeyFile);
+      if (n > header_.nodes || cache_.count(n)) return Damaged(ErrorCode::kInvalidKeyFile);
       auto node = run.Read(n, count - uint32_t(cache_.size()));
       if (!node.ok()) return node.status();
       cache_.emplace(n, *node);
@@ -358,7 +357,7 @@ bool KeyFile::Skips(std::span<const uint8_t> value) const {
 // ---- search ----
 
 Status KeyFile::CheckedStep(unsigned& steps) const {
-  return ++steps > header_.nodes ? Halt(ErrorCode::kInvalidKeyFile) : Status::Ok();
+  return ++steps > header_.nodes ? Damaged(ErrorCode::kInvalidKeyFile) : Status::Ok();
 }
 
 uint32_t KeyFile::LastLeafNumber() const {
@@ -621,7 +620,7 @@ Result<bool> KeyFile::Exists(std::span<const uint8_t> value) {
 // neighbour holding only the entry, and a full root a new root above both.
 Status KeyFile::AppendAtLevel(Edit& ed, uint32_t n, const Entry& entry, unsigned level) {
   const unsigned kl = key_length();
-  if (level > header_.depth) return Halt(ErrorCode::kInvalidKeyFile);
+  if (level > header_.depth) return Damaged(ErrorCode::kInvalidKeyFile);
   auto got = ed.Get(n);
   if (!got.ok()) return got.status();
   KeyNode& node = **got;
@@ -649,11 +648,11 @@ Status KeyFile::AppendAtLevel(Edit& ed, uint32_t n, const Entry& entry, unsigned
 Status KeyFile::RepairRightEdge(Edit& ed, uint32_t n, const uint8_t* value) {
   const unsigned es = entry_size(), kl = key_length();
   for (unsigned steps = 0; n != 0; ++steps) {
-    if (steps > header_.depth) return Halt(ErrorCode::kInvalidKeyFile);
+    if (steps > header_.depth) return Damaged(ErrorCode::kInvalidKeyFile);
     auto got = ed.Get(n);
     if (!got.ok()) return got.status();
     KeyNode& node = **got;
-    if (node.count() == 0) return Halt(ErrorCode::kInvalidKeyFile);
+    if (node.count() == 0) return Damaged(ErrorCode::kInvalidKeyFile);
     std::memcpy(node.entry(node.count() - 1, es) + 4, value, kl);
     ed.Touch(n);
     n = node.parent();
@@ -670,7 +669,7 @@ Status KeyFile::GrowRoot(Edit& ed, uint32_t left, uint32_t right) {
     auto got = ed.Get(child);
     if (!got.ok()) return got.status();
     KeyNode& node = **got;
-    if (node.count() == 0) return Halt(ErrorCode::kInvalidKeyFile);
+    if (node.count() == 0) return Damaged(ErrorCode::kInvalidKeyFile);
     AppendEntry(root, MakeEntry(child, node.entry(node.count() - 1, es) + 4, kl));
     node.set_parent(root_no);
     ed.Touch(child);
@@ -695,12 +694,12 @@ Status KeyFile::Adopt(Edit& ed, const Entry& entry, uint32_t parent_no) {
 Status KeyFile::RepairSeparator(Edit& ed, uint32_t child, uint32_t n, const uint8_t* value) {
   const unsigned es = entry_size(), kl = key_length();
   for (unsigned steps = 0; n != 0; ++steps) {
-    if (steps > header_.depth) return Halt(ErrorCode::kInvalidKeyFile);
+    if (steps > header_.depth) return Damaged(ErrorCode::kInvalidKeyFile);
     auto got = ed.Get(n);
     if (!got.ok()) return got.status();
     KeyNode& node = **got;
     int i = IndexOfChild(node, child, es);
-    if (i < 0) return Halt(ErrorCode::kInvalidKeyFile);
+    if (i < 0) return Damaged(ErrorCode::kInvalidKeyFile);
     std::memcpy(node.entry(unsigned(i), es) + 4, value, kl);
     ed.Touch(n);
     if (unsigned(i) != node.count() - 1u) break;
@@ -714,11 +713,11 @@ Status KeyFile::RepairSeparator(Edit& ed, uint32_t child, uint32_t n, const uint
 // first tries to pass one entry to a previous sibling with room, else splits
 // to the left.
 Status KeyFile::InsertAtLevel(Edit& ed, uint32_t n, unsigned i, const Entry& entry, unsigned level) {
-  if (level > header_.depth) return Halt(ErrorCode::kInvalidKeyFile);
+  if (level > header_.depth) return Damaged(ErrorCode::kInvalidKeyFile);
   auto got = ed.Get(n);
   if (!got.ok()) return got.status();
   KeyNode& node = **got;
-  if (i > node.count()) return Halt(ErrorCode::kInvalidKeyFile);
+  if (i > node.count()) return Damaged(ErrorCode::kInvalidKeyFile);
   if (node.count() < max_) {
     InsertAt(node, i, entry);
     ed.Touch(n);
@@ -791,7 +790,7 @@ Status KeyFile::SplitLeft(Edit& ed, uint32_t n, unsigned i, const Entry& entry, 
   auto parent = ed.Get(node.parent());
   if (!parent.ok()) return parent.status();
   int at = IndexOfChild(**parent, n, es);
-  if (at < 0) return Halt(ErrorCode::kInvalidKeyFile);
+  if (at < 0) return Damaged(ErrorCode::kInvalidKeyFile);
   Entry up = MakeEntry(left_no, left.entry(left.count() - 1, es) + 4, kl);
   return InsertAtLevel(ed, node.parent(), unsigned(at), up, level + 1);
 }
@@ -830,11 +829,11 @@ Status KeyFile::Finish(Edit& ed) {
 // out of its parent in turn; a root left with one child hands the root to it.
 Status KeyFile::RemoveAtLevel(Edit& ed, uint32_t n, unsigned i, unsigned level) {
   const unsigned es = entry_size();
-  if (level > header_.depth) return Halt(ErrorCode::kInvalidKeyFile);
+  if (level > header_.depth) return Damaged(ErrorCode::kInvalidKeyFile);
   auto got = ed.Get(n);
   if (!got.ok()) return got.status();
   KeyNode& node = **got;
-  if (i >= node.count()) return Halt(ErrorCode::kInvalidKeyFile);
+  if (i >= node.count()) return Damaged(ErrorCode::kInvalidKeyFile);
   ed.Touch(n);
   if (node.count() > 1) {
     const bool was_last = i == node.count() - 1u;
@@ -854,11 +853,11 @@ Status KeyFile::RemoveAtLevel(Edit& ed, uint32_t n, unsigned i, unsigned level) 
   Status s = Unlink(ed, node);
   if (!s.ok()) return s;
   node.Clear();
-  if (parent_no == 0) return Halt(ErrorCode::kInvalidKeyFile);
+  if (parent_no == 0) return Damaged(ErrorCode::kInvalidKeyFile);
   auto parent = ed.Get(parent_no);
   if (!parent.ok()) return parent.status();
   int at = IndexOfChild(**parent, n, es);
-  if (at < 0) return Halt(ErrorCode::kInvalidKeyFile);
+  if (at < 0) return Damaged(ErrorCode::kInvalidKeyFile);
   const bool parent_is_root = parent_no == header_.root;
   s = RemoveAtLevel(ed, parent_no, unsigned(at), level + 1);
   if (!s.ok() || !parent_is_root) return s;
@@ -922,7 +921,7 @@ Status KeyFile::Remove(uint32_t record, std::span<const uint8_t> value) {
   if (Skips(value)) return Status::Ok();
   auto found = Search(value, record);
   if (!found.ok()) return found.status();
-  if (found->result != SearchResult::kExact) return Halt(ErrorCode::kKeyFileMustBeRebuilt);
+  if (found->result != SearchResult::kExact) return Damaged(ErrorCode::kKeyFileMustBeRebuilt);
   Edit ed(*this);
   const uint32_t leaf_no = found->at.leaf;
   const unsigned i = found->at.index;
@@ -952,7 +951,7 @@ Result<uint32_t> KeyFile::LeftmostLeaf() {
   uint32_t n = header_.root;
   KeyNode node = root_;
   for (unsigned level = 1; level < header_.depth; ++level) {
-    if (node.count() == 0) return Halt(ErrorCode::kInvalidKeyFile);
+    if (node.count() == 0) return Damaged(ErrorCode::kInvalidKeyFile);
     n = node.number(0, entry_size());
     auto got = ReadNode(n);
     if (!got.ok()) return got.status();
@@ -989,10 +988,10 @@ Result<bool> KeyFile::StepLeaf(KeyCursor& at, bool forward) {
   auto got = ReadNode(n);
   if (!got.ok()) return got.status();
   const KeyNode& node = *got;
-  if (node.count() == 0 || !InOrder(node)) return Halt(ErrorCode::kInvalidKeyFile);
+  if (node.count() == 0 || !InOrder(node)) return Damaged(ErrorCode::kInvalidKeyFile);
   const uint8_t* from = at.node.entry(forward ? at.node.count() - 1u : 0u, es);
   const uint8_t* to = node.entry(forward ? 0u : node.count() - 1u, es);
-  if (forward ? !EntryBelow(from, to) : !EntryBelow(to, from)) return Halt(ErrorCode::kInvalidKeyFile);
+  if (forward ? !EntryBelow(from, to) : !EntryBelow(to, from)) return Damaged(ErrorCode::kInvalidKeyFile);
   at = KeyCursor{n, forward ? 0u : node.count() - 1u, node};
   return true;
 }

@@ -138,11 +138,11 @@ struct KeySearch {
 };
 
 // One open key file: its header copy, the root node held in memory, and the
-// tree operations. Failures that the engine cannot hand back halt through
-// EngineHalt() (engine/format/engine_halt.h) naming the key file by its path; they
-// reach the caller as a failed Status only when a test hook lets the halt
-// return. Every walk is bounded by the number of nodes in use, so a damaged
-// chain halts with 38 instead of looping.
+// tree operations. Failures that the statement meeting them must halt on (a
+// damaged tree, a failed read or write) come back as a halting Status naming
+// the key file by its path (Status::Halting, Status::HaltingOnIo). Every walk
+// is bounded by the number of nodes in use, so a damaged chain fails with 38
+// instead of looping.
 class KeyFile {
  public:
   // Creates (truncating) the key file at path: the header of an empty key
@@ -251,7 +251,7 @@ class KeyFile {
   using Entry = std::vector<uint8_t>;  // 4-byte number, then the value
 
   KeyFile(std::unique_ptr<File> file, const KeyDecl& key, const KeyHeader& header);
-  Status Halt(ErrorCode code) const;
+  Status Damaged(ErrorCode code) const;
   Status FailedIo(const Status& failure) const;
   Result<KeyNode> ReadStored(uint32_t n);
   bool Skips(std::span<const uint8_t> value) const;

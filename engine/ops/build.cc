@@ -15,7 +15,6 @@
 #include "base/endian.h"
 #include "base/errors.h"
 #include "engine/format/build_tree.h"
-#include "engine/format/engine_halt.h"
 #include "engine/format/file_names.h"
 #include "engine/format/key_value.h"
 #include "engine/format/keyfile.h"
@@ -376,7 +375,7 @@ Result<bool> FinishKeys(std::deque<KeyBuilder>& keys, FileSystem& fs, Status s, 
   if (!s.ok()) {
     for (KeyBuilder& key : keys) key.Discard();
     SetError(s);
-    return EngineHalt(kBuildText, s.code());
+    return s.halts() ? s : Status::Halting(s.code(), std::string(kBuildText));
   }
   return duplicates;
 }

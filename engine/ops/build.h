@@ -106,9 +106,9 @@ struct KeyToBuild {
 // Writes the key files at the paths afresh (none may be open) from every
 // live record of source, for the declared keys, in the order given. Returns
 // true when a key without duplicates received equal values (listed in
-// report). A failure of the files layer halts with "ERROR IN BUILD" after
-// the key files are closed and the run file is deleted; the call returns it
-// only when a halt hook lets the halt return.
+// report). A failure of the files layer comes back, after the key files are
+// closed and the run file is deleted, as a failure that halts with "ERROR IN
+// BUILD".
 // REQUIRES: record_length covers every component of every key.
 Result<bool> BuildKeyFiles(FileSystem& fs, std::span<const KeyToBuild> keys, size_t record_length,
                            BuildSource& source, DuplicateReport& report);
@@ -139,7 +139,7 @@ class GatheredKeys {
   // and the last was numbered `slots`.
   bool Covers(std::span<const KeyToBuild> keys, uint32_t slots) const;
 
-  // Writes the key files as BuildKeyFiles does, with its result and halts.
+  // Writes the key files as BuildKeyFiles does, with its result and failures.
   // REQUIRES: Covers the keys of a file whose records were handed over.
   Result<bool> Write(DuplicateReport& report);
 

@@ -80,7 +80,10 @@ ErrorCode BuildKeys(DataFile& df, size_t first, size_t end, GatheredKeys* gather
   auto duplicates = gathered != nullptr && gathered->Covers(keys, df.header().slots)
                         ? gathered->Write(report)
                         : BuildKeyFiles(df.files(), keys, df.decl().record_length, source, report);
-  if (!duplicates.ok()) return duplicates.status().code();  // only after a halt hook returned
+  if (!duplicates.ok()) {
+    if (duplicates.status().halts()) HaltOn(duplicates.status(), kBuildText);
+    return duplicates.status().code();
+  }
   report.Close();
   df.ForgetCurrent();
   if (const ErrorCode code = df.OpenKeys(); code != ErrorCode::kNone) Halt(kBuildText, code);

@@ -6,7 +6,6 @@
 
 #include "base/endian.h"
 #include "base/errors.h"
-#include "engine/format/engine_halt.h"
 #include "engine/format/file_names.h"
 #include "engine/format/owner_key.h"
 #include "engine/ops/keycheck.h"
@@ -18,29 +17,15 @@
 namespace lenslog {
 namespace {
 
-// While the check runs, a halt of the engine becomes one more problem.
-class HaltsAsProblems {
- public:
-  HaltsAsProblems() {
-    halts_.clear();
-    SetEngineHaltHook(&Record);
-  }
-  ~HaltsAsProblems() { SetEngineHaltHook(nullptr); }
-  void MoveTo(std::vector<IntegrityProblem>& problems) {
-    for (auto& halt : halts_) problems.push_back(std::move(halt));
-    halts_.clear();
-  }
-
- private:
-  static void Record(std::string_view text, ErrorCode code) {
-    halts_.push_back({std::string(text), "the engine halts here: " + ErrorTextAndNumber(code)});
-  }
-  static inline std::vector<IntegrityProblem> halts_;
-};
-
 class Checker {
  public:
   Checker(DataFile& df, std::vector<IntegrityProblem>& problems) : df_(df), problems_(problems) {}
+
+  // The failures a statement would halt on, one problem each, after the others.
+  void MoveHaltsTo(std::vector<IntegrityProblem>& problems) {
+    for (auto& halt : halts_) problems.push_back(std::move(halt));
+    halts_.clear();
+  }
 
   // Checks what can be checked before OPEN, which would halt on it.
   bool CheckBeforeOpen(const std::string& path) {
@@ -76,7 +61,19 @@ class Checker {
     bool ok = true;
     if ((decl.attributes & kAttrMemo) != 0) ok &= Exists(CompanionPath(path, ".MEM"));
     for (size_t i = 0; i < decl.keys.size(); ++i) ok &= Exists(KeyFilePath(path, int(i + 1)));
+    for (size_t i = 0; ok && i < decl.keys.size(); ++i) ok = KeyFileOpens(KeyFilePath(path, int(i + 1)), decl.keys[i]);
     return ok;
+  }
+
+  // A key file whose header OPEN would halt on (flags that differ from the
+  // declaration, a failed read) is reported as OPEN's failure and its halt.
+  bool KeyFileOpens(const std::string& key_path, const KeyDecl& key) {
+    auto opened = KeyFile::Open(df_.files(), key_path, key, OpenMode::kReadOnly);
+    if (opened.ok() || !opened.status().halts()) return true;
+    Problem(path_, "cannot be opened: " + ErrorTextAndNumber(opened.status().code()));
+    Halted(opened.status());
+    MoveHaltsTo(problems_);
+    return false;
   }
 
   void CheckOpenFile() {
@@ -180,7 +177,10 @@ class Checker {
   }
 
   void CheckKey(KeyFile& key) {
-    if (std::string fault = CheckKeyFile(key); !fault.empty()) {
+    Status read_failure;
+    std::string fault = CheckKeyFile(key, &read_failure);
+    Halted(read_failure);
+    if (!fault.empty()) {
       Problem(key.path(), fault);
       return;
     }
@@ -192,7 +192,7 @@ class Checker {
       if (keep_empty || !key.Empty(value)) expected.emplace(n, std::move(value));
     }
     auto at = key.First();
-    if (!at.ok()) return;
+    if (!at.ok()) return Halted(at.status());
     for (bool more = at->has_value(); more;) {
       KeyCursor& cursor = **at;
       uint32_t record = cursor.record(key.entry_size());
@@ -206,7 +206,7 @@ class Checker {
       }
       if (it != expected.end()) expected.erase(it);
       auto next = key.Next(cursor);
-      if (!next.ok()) return;
+      if (!next.ok()) return Halted(next.status());
       more = *next;
     }
     for (const auto& [record, value] : expected) {
@@ -214,8 +214,18 @@ class Checker {
     }
   }
 
+  // A failure the statement meeting it would halt on becomes a problem, named
+  // as the halt would name it.
+  void Halted(const Status& failure) {
+    if (!failure.halts()) return;
+    const std::string where =
+        failure.on_io() ? failure.where() + " :" + std::to_string(Number(failure.code())) : failure.where();
+    halts_.push_back({where, "the engine halts here: " + ErrorTextAndNumber(failure.code())});
+  }
+
   DataFile& df_;
   std::vector<IntegrityProblem>& problems_;
+  std::vector<IntegrityProblem> halts_;
   std::string path_;
   std::vector<Slot> slots_;  // [0] unused
   std::vector<MemoRef> memos_;
@@ -229,7 +239,6 @@ std::vector<IntegrityProblem> CheckIntegrity(DataFile& file) {
   if (!path.ok()) return {{std::string(file.decl().dos_name), "is not a valid name: " + ErrorTextAndNumber(path.status().code())}};
   Checker checker(file, problems);
   if (!checker.CheckBeforeOpen(*path)) return problems;
-  HaltsAsProblems halts;
   ErrorCode code = Open(file);
   if (code != ErrorCode::kNone && code != ErrorCode::kFileOpenedReadOnly) {
     const bool memo = code == ErrorCode::kInvalidMemoFile || code == ErrorCode::kMemoFileNotFound;
@@ -237,7 +246,7 @@ std::vector<IntegrityProblem> CheckIntegrity(DataFile& file) {
   } else {
     checker.CheckOpenFile();
   }
-  halts.MoveTo(problems);
+  checker.MoveHaltsTo(problems);
   return problems;
 }
 

@@ -18,6 +18,14 @@ struct Checker {
   const unsigned es = kf.entry_size();
   const unsigned kl = kf.key_length();
   std::set<uint32_t> used;
+  Status failure;
+
+  // Reads node n, keeping the first failure that halts.
+  Result<KeyNode> Read(uint32_t n) {
+    auto node = kf.ReadNode(n);
+    if (!node.ok() && failure.ok()) failure = node.status();
+    return node;
+  }
 
   Fault At(uint32_t n, const std::string& what) const { return "node " + std::to_string(n) + ": " + what; }
 
@@ -26,7 +34,7 @@ struct Checker {
     uint32_t prev = 0;
     for (uint32_t n = first; n != 0;) {
       if (numbers.size() >= h.nodes) return At(n, "chain longer than the file");
-      auto node = kf.ReadNode(n);
+      auto node = Read(n);
       if (!node.ok()) return At(n, "unreadable");
       if (node->prev() != prev) return At(n, "previous link " + std::to_string(node->prev()));
       if (!used.insert(n).second) return At(n, "used twice");
@@ -40,7 +48,7 @@ struct Checker {
 
   Fault Check() {
     if (h.depth < 1) return "depth 0";
-    auto root = kf.ReadNode(h.root);
+    auto root = Read(h.root);
     if (!root.ok()) return "root unreadable";
     if (root->next() || root->prev() || root->parent()) return At(h.root, "root has links");
     std::vector<uint32_t> level_numbers = {h.root};
@@ -101,7 +109,7 @@ struct Checker {
     if (last_record != h.last_record) return "last record " + std::to_string(h.last_record);
     for (uint32_t n = 1; n <= h.nodes; ++n) {
       if (used.count(n)) continue;
-      auto node = kf.ReadNode(n);
+      auto node = Read(n);
       if (!node.ok() || *node != KeyNode()) return At(n, "unused but not zero");
     }
     return "";
@@ -110,6 +118,11 @@ struct Checker {
 
 }  // namespace
 
-std::string CheckKeyFile(KeyFile& kf) { return Checker(kf).Check(); }
+std::string CheckKeyFile(KeyFile& kf, Status* read_failure) {
+  Checker checker(kf);
+  std::string fault = checker.Check();
+  if (read_failure != nullptr) *read_failure = checker.failure;
+  return fault;
+}
 
 }  // namespace lenslog

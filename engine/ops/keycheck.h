@@ -17,6 +17,8 @@ namespace lenslog {
 // - the leaf chain runs through all entries in strictly rising order and the
 //   header's entries, last leaf, first and last record agree with it;
 // - every node of the file that the tree does not use is all zeros.
-std::string CheckKeyFile(KeyFile& kf);
+// A node that cannot be read is a fault; read_failure, when given, receives
+// the first such read's failure (Ok when every read succeeded).
+std::string CheckKeyFile(KeyFile& kf, Status* read_failure = nullptr);
 
 }  // namespace lenslog

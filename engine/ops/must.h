@@ -1,5 +1,5 @@
-// Inside the engine: the key and memo calls halt on their own failures; a
-// failure that still comes back (a test hook let the halt return) halts here
+// The record statements' halt on a failure of the calls below them: a
+// failure that says where it happened halts naming that place, any other
 // with the statement's text.
 #pragma once
 
@@ -13,12 +13,12 @@ namespace lenslog {
 
 template <typename T>
 T Must(Result<T> r, std::string_view operation) {
-  if (!r.ok()) Halt(operation, r.status().code());
+  if (!r.ok()) HaltOn(r.status(), operation);
   return std::move(r.value());
 }
 
 inline void Must(const Status& s, std::string_view operation) {
-  if (!s.ok()) Halt(operation, s.code());
+  if (!s.ok()) HaltOn(s, operation);
 }
 
 }  // namespace lenslog

@@ -69,7 +69,6 @@ class BuildTest : public ::testing::Test {
     }
   }
 
-  Halts halts_;
   std::unique_ptr<FileSystem> fs_ = NewMemFileSystem();
   VectorSource source_;
 };
@@ -231,8 +230,8 @@ TEST_F(BuildTest, AKeyFileThatCannotBeCreatedHaltsInBuild) {
   DuplicateReport report(*fs_, "LENSLG.BLD");
   auto built = BuildKeyFile(*fs_, "LENSLG.K01", kByDept, 341, source_, report);
   EXPECT_FALSE(built.ok());
-  EXPECT_EQ(halts_.text, "ERROR IN BUILD");
-  EXPECT_EQ(halts_.code, ErrorCode::kAccessDenied);
+  EXPECT_EQ(built.status().where(), "ERROR IN BUILD");
+  EXPECT_EQ(built.status().code(), ErrorCode::kAccessDenied);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // What the key file tests share: the equipment keys, a record buffer that
-// fills them, an in-memory file system and a halt hook that records.
+// fills them and an in-memory file system.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/format/declaration.h"
-#include "engine/format/engine_halt.h"
 #include "engine/format/keyfile.h"
 #include "platform/files.h"
 
@@ -19,21 +18,6 @@ inline constexpr KeyComponentDecl kDeptMake[] = {{kTypeText, 1, 0, 10}, {kTypeTe
 inline constexpr KeyComponentDecl kMakeModel[] = {{kTypeText, 4, 55, 15}, {kTypeText, 5, 70, 15}};
 inline constexpr KeyDecl kByDept = {"ITM:BY_DEPT", 0x30, kDeptMake};    // key length 25, 17 per node
 inline constexpr KeyDecl kByMake = {"ITM:BY_MAKE", 0x30, kMakeModel};  // key length 30, 14 per node
-
-struct Halts {
-  static inline std::string text;
-  static inline ErrorCode code = ErrorCode::kNone;
-  static void Record(std::string_view t, ErrorCode c) {
-    text = std::string(t);
-    code = c;
-  }
-  Halts() {
-    text.clear();
-    code = ErrorCode::kNone;
-    SetEngineHaltHook(&Record);
-  }
-  ~Halts() { SetEngineHaltHook(nullptr); }
-};
 
 // An equipment record buffer with the given department and make.
 inline std::vector<uint8_t> Record(const std::string& dept, const std::string& make) {

@@ -58,7 +58,6 @@ class KeyFileProperty : public ::testing::TestWithParam<Case> {
     return out;
   }
 
-  Halts halts_;
   std::unique_ptr<FileSystem> fs_ = NewMemFileSystem();
   std::unique_ptr<KeyFile> kf_;
   std::set<Entry> model_;
@@ -92,7 +91,6 @@ TEST_P(KeyFileProperty, AgreesWithAModelAndStaysSound) {
       ASSERT_TRUE(kf_->Remove(e.second, e.first).ok());
       model_.erase(e);
     }
-    ASSERT_EQ(halts_.code, ErrorCode::kNone) << "step " << step;
     ASSERT_EQ(CheckKeyFile(*kf_), "") << "step " << step;
     ASSERT_EQ(kf_->header().entries, model_.size());
     deepest = std::max<unsigned>(deepest, kf_->header().depth);

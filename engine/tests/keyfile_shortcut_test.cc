@@ -85,7 +85,6 @@ class SearchShortcuts : public ::testing::TestWithParam<Case> {
     }
   }
 
-  Halts halts_;
   std::unique_ptr<FileSystem> fs_ = NewMemFileSystem();
   std::unique_ptr<KeyFile> fast_, walking_;
   std::mt19937 rng_;
@@ -119,7 +118,6 @@ TEST_P(SearchShortcuts, SameFilesAndSamePlacesAsTheWalk) {
       ASSERT_TRUE(fast_->Remove(e.second, e.first).ok());
       ASSERT_TRUE(walking_->Remove(e.second, e.first).ok());
     }
-    ASSERT_EQ(halts_.code, ErrorCode::kNone) << "step " << step;
     ASSERT_EQ(fast_->changed_nodes(), walking_->changed_nodes()) << "step " << step;
     ASSERT_EQ(ReadAll(*fs_, "F.K01"), ReadAll(*fs_, "W.K01")) << "step " << step;
     deepest = std::max<unsigned>(deepest, fast_->header().depth);

@@ -49,7 +49,6 @@ class KeyFileTest : public ::testing::Test {
     return out;
   }
 
-  Halts halts_;
   std::unique_ptr<FileSystem> fs_ = NewMemFileSystem();
   std::unique_ptr<KeyFile> kf_;
 };
@@ -153,8 +152,7 @@ TEST_F(KeyFileTest, EmptyValuesGetNoEntryUnlessTheKeyKeepsThem) {
   Add(1, "", "");
   Add(2, "", "CANON");
   EXPECT_EQ(Walk(), std::vector<uint32_t>{2});
-  Drop(1, "", "");  // nothing to remove, nothing halts
-  EXPECT_EQ(halts_.code, ErrorCode::kNone);
+  Drop(1, "", "");  // nothing to remove, nothing fails
 
   static constexpr KeyDecl kKeep = {"ITM:KEEP", 0x70, kDeptMake};
   auto keep = CreateAndOpen(*fs_, kKeep, "K.K02");
@@ -206,9 +204,10 @@ TEST_F(KeyFileTest, RemovingTheOnlyEntryLeavesAnEmptyRoot) {
 
 TEST_F(KeyFileTest, RemovingAMissingEntryHaltsWith46NamingTheKeyFile) {
   Add(1, "LAB");
-  EXPECT_EQ(kf_->Remove(2, Value("LAB")).code(), ErrorCode::kKeyFileMustBeRebuilt);
-  EXPECT_EQ(halts_.code, ErrorCode::kKeyFileMustBeRebuilt);
-  EXPECT_EQ(halts_.text, "K.K01");
+  const Status removed = kf_->Remove(2, Value("LAB"));
+  EXPECT_EQ(removed.code(), ErrorCode::kKeyFileMustBeRebuilt);
+  EXPECT_TRUE(removed.halts());
+  EXPECT_EQ(removed.where(), "K.K01");
 }
 
 TEST_F(KeyFileTest, PositionsCountTheLeafChain) {
@@ -231,7 +230,6 @@ TEST_F(KeyFileTest, PositionsCountTheLeafChain) {
 // ---- opening ----
 
 TEST(KeyFileOpen, RefusesMissingShortAndMismatchedFiles) {
-  Halts halts;
   auto fs = NewMemFileSystem();
   EXPECT_EQ(KeyFile::Open(*fs, "NONE.K01", kByDept, OpenMode::kReadWrite).status().code(), ErrorCode::kKeyFileMustBeRebuilt);
 
@@ -243,9 +241,10 @@ TEST(KeyFileOpen, RefusesMissingShortAndMismatchedFiles) {
   EXPECT_EQ(KeyFile::Open(*fs, "DEPT.K01", kByMake, OpenMode::kReadWrite).status().code(), ErrorCode::kDataFileMismatch);
 
   static constexpr KeyDecl kNoDuplicates = {"ITM:BY_DEPT", 0x20, kDeptMake};
-  EXPECT_EQ(KeyFile::Open(*fs, "DEPT.K01", kNoDuplicates, OpenMode::kReadWrite).status().code(), ErrorCode::kInvalidKeyDeclaration);
-  EXPECT_EQ(halts.code, ErrorCode::kInvalidKeyDeclaration);
-  EXPECT_EQ(halts.text, "DEPT.K01");
+  const Status mismatched = KeyFile::Open(*fs, "DEPT.K01", kNoDuplicates, OpenMode::kReadWrite).status();
+  EXPECT_EQ(mismatched.code(), ErrorCode::kInvalidKeyDeclaration);
+  EXPECT_TRUE(mismatched.halts());
+  EXPECT_EQ(mismatched.where(), "DEPT.K01");
 
   // Flag bits other than 0x10, 0x20 and 0x40 are not compared.
   static constexpr KeyDecl kOtherBits = {"ITM:BY_DEPT", 0x31, kDeptMake};
@@ -290,15 +289,15 @@ TEST_F(DamagedKeyFile, ChildOutsideTheFileHalts38) {
   uint32_t root = GetU32(bytes_.data());
   PutU32(NodeBytes(root) + 13, 77);
   Reopen();
-  EXPECT_EQ(kf_->Search(Value(Digits(1))).status().code(), ErrorCode::kInvalidKeyFile);
-  EXPECT_EQ(halts_.text, "K.K01");
+  const Status found = kf_->Search(Value(Digits(1))).status();
+  EXPECT_EQ(found.code(), ErrorCode::kInvalidKeyFile);
+  EXPECT_EQ(found.where(), "K.K01");
 }
 
 TEST_F(DamagedKeyFile, LeafChainInACircleHalts38) {
   PutU32(NodeBytes(1) + 1, 1);  // leaf 1 names itself as next
   Reopen();
   EXPECT_EQ(WalkForward(), ErrorCode::kInvalidKeyFile);
-  halts_.code = ErrorCode::kNone;
   EXPECT_EQ(kf_->PositionOf(999).status().code(), ErrorCode::kInvalidKeyFile);
 }
 
@@ -314,10 +313,10 @@ TEST_F(DamagedKeyFile, HeaderThatTheFileCannotHoldReturns38AtOpen) {
   for (const auto& damage : damages) {
     bytes_ = sound;
     damage();
-    halts_.code = ErrorCode::kNone;
     WriteAll(*fs_, "K.K01", bytes_);
-    EXPECT_EQ(KeyFile::Open(*fs_, "K.K01", kByDept, OpenMode::kReadWrite).status().code(), ErrorCode::kInvalidKeyFile);
-    EXPECT_EQ(halts_.code, ErrorCode::kNone);  // handed back, so that start-up builds the key again
+    const Status opened = KeyFile::Open(*fs_, "K.K01", kByDept, OpenMode::kReadWrite).status();
+    EXPECT_EQ(opened.code(), ErrorCode::kInvalidKeyFile);
+    EXPECT_FALSE(opened.halts());  // handed back, so that start-up builds the key again
   }
 }
 
@@ -376,7 +375,6 @@ class CountingFs : public FileSystem {
 };
 
 TEST(KeyFileCache, CachedNodesAreReadFromMemoryAndFollowWrites) {
-  Halts halts;
   auto mem = NewMemFileSystem();
   CountingFs fs(*mem);
   ASSERT_TRUE(KeyFile::Create(fs, "K.K01", kByDept).ok());
