@@ -71,6 +71,8 @@ ReadCount CountingFiles::ReadsOf(const std::string& extension) const {
   return it == reads_.end() ? ReadCount{} : it->second;
 }
 
+std::string AbsoluteDirectory(const std::string& dir) { return std::filesystem::absolute(dir).string(); }
+
 std::string MakeSampleEquipment(const std::string& dir, uint32_t records) {
   const std::unique_ptr<FileSystem> memory = NewMemFileSystem();
   SetFiles(memory.get());

@@ -14,6 +14,11 @@
 
 namespace lenslog {
 
+// A data directory named on a benchmark's command line, made absolute: the
+// engine takes its files' names from the data directory while the sample is
+// written from where the benchmark started, and both must name one place.
+std::string AbsoluteDirectory(const std::string& dir);
+
 // Reads of one file: calls and bytes.
 struct ReadCount {
   uint64_t calls = 0;

@@ -8,7 +8,6 @@
 //   runs; with RUNS the browse is run that many times, each against a plain
 //   read just before it, and the median ratio is printed too)
 #include <algorithm>
-#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -196,8 +195,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bench_browse RECORDS DIR [RUNS]\n");
     return 2;
   }
-  // The browse changes into the data directory while the sample is made
-  // from here: both must name the same place.
-  const std::string dir = std::filesystem::absolute(argv[2]).string();
-  return lenslog::Run(uint32_t(std::strtoul(argv[1], nullptr, 10)), dir, runs);
+  return lenslog::Run(uint32_t(std::strtoul(argv[1], nullptr, 10)), lenslog::AbsoluteDirectory(argv[2]), runs);
 }

@@ -144,5 +144,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bench_find RECORDS DIR [RUNS]\n");
     return 2;
   }
-  return lenslog::Run(uint32_t(std::strtoul(argv[1], nullptr, 10)), argv[2], runs);
+  return lenslog::Run(uint32_t(std::strtoul(argv[1], nullptr, 10)), lenslog::AbsoluteDirectory(argv[2]), runs);
 }
