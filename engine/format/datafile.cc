@@ -16,12 +16,11 @@ MemoOptions MemoOptionsOf(const FileDecl& decl, uint16_t owner_key) {
   return {decl.memo_length, (decl.attributes & kAttrEncrypt) != 0, owner_key};
 }
 
-void StampAndWrite(File& file, DataHeader& header, uint16_t owner_key, Clock& clock) {
+Status StampAndWrite(File& file, DataHeader& header, uint16_t owner_key, Clock& clock) {
   StampHeader(header, clock.Now());
   auto bytes = header.Encode(owner_key);
-  if (Status s = file.Write(0, bytes.data(), bytes.size()); !s.ok()) {
-    HaltOnIoError(file.path(), s);
-  }
+  Status s = file.Write(0, bytes.data(), bytes.size());
+  return s.ok() ? s : Status::HaltingOnIo(s, file.path());
 }
 
 Result<ListedFile> ListDataFilePart(const std::string& path, FileKind kind, bool read_only) {
@@ -69,30 +68,31 @@ uint64_t DataFile::RecordPosition(uint32_t n) const {
   return uint64_t(header_.record1_offset) + uint64_t(n - 1) * header_.record_length;
 }
 
-void DataFile::WriteHeader() { StampAndWrite(*open_->file, header_, owner_key_, clock_); }
+Status DataFile::WriteHeader() { return StampAndWrite(*open_->file, header_, owner_key_, clock_); }
 
-size_t DataFile::ReadRecordBytes(uint32_t n, size_t offset, uint8_t* out, size_t size) {
+Result<size_t> DataFile::ReadRecordBytes(uint32_t n, size_t offset, uint8_t* out, size_t size) {
   if (const uint8_t* held = Held(n).bytes) {
     std::memcpy(out, held + offset, size);
     return size;
   }
   auto got = open_->file->Read(RecordPosition(n) + offset, out, size);
-  if (!got.ok()) HaltOnIo(got.status());
-  return *got;
+  if (!got.ok()) return FailedIo(got.status());
+  return got;
 }
 
-void DataFile::WriteRecordBytes(uint32_t n, const uint8_t* bytes, size_t size) {
-  if (Status s = open_->file->Write(RecordPosition(n), bytes, size); !s.ok()) HaltOnIo(s);
+Status DataFile::WriteRecordBytes(uint32_t n, const uint8_t* bytes, size_t size) {
+  if (Status s = open_->file->Write(RecordPosition(n), bytes, size); !s.ok()) return FailedIo(s);
   for (RecordBlock* block : {read_ahead_.get(), record_cache_.get()}) {
     if (block != nullptr) block->Update(n, 0, bytes, size);
   }
+  return Status::Ok();
 }
 
-std::array<uint8_t, kRecordPrefixSize> DataFile::ReadPrefix(uint32_t n) {
+Result<std::array<uint8_t, kRecordPrefixSize>> DataFile::ReadPrefix(uint32_t n) {
   std::array<uint8_t, kRecordPrefixSize> bytes{};
-  if (ReadRecordBytes(n, 0, bytes.data(), bytes.size()) < bytes.size()) {
-    HaltWith("ERROR IN READ I/O", ErrorCode::kInvalidDataFile);
-  }
+  auto got = ReadRecordBytes(n, 0, bytes.data(), bytes.size());
+  if (!got.ok()) return got.status();
+  if (*got < bytes.size()) return Damaged("ERROR IN READ I/O", ErrorCode::kInvalidDataFile);
   return bytes;
 }
 
@@ -103,7 +103,7 @@ DataFile::HeldRecords DataFile::Held(uint32_t n) const {
   return {nullptr, 0};
 }
 
-DataFile::StoredRecord DataFile::ReadStored(uint32_t n) {
+Result<DataFile::StoredRecord> DataFile::ReadStored(uint32_t n) {
   // One read for the prefix and the data; a deleted record's data is unused.
   // A record a memory aid holds is taken from it without a copy between.
   const size_t length = kRecordPrefixSize + decl_.record_length;
@@ -111,17 +111,21 @@ DataFile::StoredRecord DataFile::ReadStored(uint32_t n) {
   size_t got = length;
   if (bytes == nullptr) {
     record_bytes_.resize(length);
-    got = ReadRecordBytes(n, 0, record_bytes_.data(), length);
+    auto read = ReadRecordBytes(n, 0, record_bytes_.data(), length);
+    if (!read.ok()) return read.status();
+    got = *read;
     bytes = record_bytes_.data();
   }
-  if (got < kRecordPrefixSize) HaltWith("ERROR IN READ I/O", ErrorCode::kInvalidDataFile);
-  if ((bytes[0] & kStatusDeleted) != 0) return {bytes, false};
-  if (got < length) HaltWith("ERROR IN READ I/O", ErrorCode::kInvalidDataFile);
-  return {bytes, true};
+  if (got < kRecordPrefixSize) return Damaged("ERROR IN READ I/O", ErrorCode::kInvalidDataFile);
+  if ((bytes[0] & kStatusDeleted) != 0) return StoredRecord{bytes, false};
+  if (got < length) return Damaged("ERROR IN READ I/O", ErrorCode::kInvalidDataFile);
+  return StoredRecord{bytes, true};
 }
 
-bool DataFile::ReadRecord(uint32_t n) {
-  const StoredRecord stored = ReadStored(n);
+Result<bool> DataFile::ReadRecord(uint32_t n) {
+  auto read = ReadStored(n);
+  if (!read.ok()) return read.status();
+  const StoredRecord stored = *read;
   std::memcpy(prefix.data(), stored.bytes, kRecordPrefixSize);
   if (!stored.live) return false;
   std::memcpy(record(), stored.bytes + kRecordPrefixSize, decl_.record_length);
@@ -130,39 +134,40 @@ bool DataFile::ReadRecord(uint32_t n) {
   return true;
 }
 
-void DataFile::WriteRecordAt(uint32_t n) {
+Status DataFile::WriteRecordAt(uint32_t n) {
   std::vector<uint8_t> bytes(kRecordPrefixSize + decl_.record_length);
   std::memcpy(bytes.data(), prefix.data(), kRecordPrefixSize);
   std::memcpy(bytes.data() + kRecordPrefixSize, record(), decl_.record_length);
   if (scrambles_records()) {
     Scramble(bytes.data() + kRecordPrefixSize, decl_.record_length, owner_key_);
   }
-  WriteRecordBytes(n, bytes.data(), bytes.size());
+  return WriteRecordBytes(n, bytes.data(), bytes.size());
 }
 
-void DataFile::WritePrefixAt(uint32_t n) { WriteRecordBytes(n, prefix.data(), prefix.size()); }
+Status DataFile::WritePrefixAt(uint32_t n) { return WriteRecordBytes(n, prefix.data(), prefix.size()); }
 
-void DataFile::ReadAhead(uint32_t n, bool forward) {
-  if (read_ahead_ == nullptr || read_ahead_->Holds(n) || n < 1 || n > header_.slots) return;
+Status DataFile::ReadAhead(uint32_t n, bool forward) {
+  if (read_ahead_ == nullptr || read_ahead_->Holds(n) || n < 1 || n > header_.slots) return Status::Ok();
   const uint32_t room = read_ahead_->room();
   const uint32_t first = forward || n <= room ? (forward ? n : 1) : n - room + 1;
   Status s = read_ahead_->Fill(*open_->file, header_.record1_offset, first);
-  if (!s.ok()) HaltOnIo(s);
+  return s.ok() ? s : FailedIo(s);
 }
 
 void DataFile::WillReadRecord(uint32_t n) {
   if (n >= 1 && n <= header_.slots) open_->file->WillRead(RecordPosition(n), kRecordPrefixSize + decl_.record_length);
 }
 
-void DataFile::Commit() {
-  if (Status s = open_->file->Sync(); !s.ok()) HaltOnIo(s);
+Status DataFile::Commit() {
+  Status s = open_->file->Sync();
+  return s.ok() ? s : FailedIo(s);
 }
 
-void DataFile::HaltWith(std::string_view operation, ErrorCode code) const {
-  Halt(path_.empty() ? operation : std::string_view(path_), code);
+Status DataFile::Damaged(std::string_view operation, ErrorCode code) const {
+  return Status::Halting(code, std::string(path_.empty() ? operation : std::string_view(path_)));
 }
 
-void DataFile::HaltOnIo(const Status& failure) const { HaltOnIoError(path_, failure); }
+Status DataFile::FailedIo(const Status& failure) const { return Status::HaltingOnIo(failure, path_); }
 
 void DataFile::Close() {
   open_.reset();

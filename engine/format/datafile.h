@@ -158,22 +158,26 @@ class DataFile {
   // Record n's position in the file.
   uint64_t RecordPosition(uint32_t n) const;
 
-  // Stamps and writes the header. A failed write halts.
-  void WriteHeader();
+  // The calls below that read or write the open file return a failed read
+  // or write, and a short read (36 naming the file), as a failure that halts
+  // the statement meeting it (Status::halts()).
+  //
+  // Stamps and writes the header.
+  [[nodiscard]] Status WriteHeader();
   // Reads record n's prefix into `prefix`; unless it is deleted, reads its
   // data into the record buffer (unscrambled) and refreshes the saved key
-  // values. Returns false for a deleted record. A short read halts with 36.
-  bool ReadRecord(uint32_t n);
+  // values. Returns false for a deleted record.
+  [[nodiscard]] Result<bool> ReadRecord(uint32_t n);
   // Record n as it is stored: its prefix and, when it is live, its data as
   // on disk (scrambled when the file scrambles records), from a memory aid
   // that holds it or from a copy valid until the next read of the file.
-  // Touches neither the buffers nor the prefix. A short read halts with 36
-  // as ReadRecord does (a deleted record needs only its prefix).
+  // Touches neither the buffers nor the prefix. A short read fails as
+  // ReadRecord's does (a deleted record needs only its prefix).
   struct StoredRecord {
     const uint8_t* bytes;  // kRecordPrefixSize + the declared record length when live
     bool live;
   };
-  StoredRecord ReadStored(uint32_t n);
+  [[nodiscard]] Result<StoredRecord> ReadStored(uint32_t n);
   // The records from n on that a memory aid holds, whole and as stored:
   // record n's bytes and the number of records that follow on from it
   // there, n included; {nullptr, 0} when no aid holds n.
@@ -182,26 +186,25 @@ class DataFile {
     uint32_t count;
   };
   HeldRecords Held(uint32_t n) const;
-  // Record n's prefix alone, without touching the buffers. A short read
-  // halts with 36.
-  std::array<uint8_t, kRecordPrefixSize> ReadPrefix(uint32_t n);
+  // Record n's prefix alone, without touching the buffers.
+  [[nodiscard]] Result<std::array<uint8_t, kRecordPrefixSize>> ReadPrefix(uint32_t n);
   // Writes the prefix and the record buffer as record n (scrambled on disk;
-  // the buffer keeps its text). A failed write halts.
-  void WriteRecordAt(uint32_t n);
-  // Writes the prefix alone as record n's. A failed write halts.
-  void WritePrefixAt(uint32_t n);
+  // the buffer keeps its text).
+  [[nodiscard]] Status WriteRecordAt(uint32_t n);
+  // Writes the prefix alone as record n's.
+  [[nodiscard]] Status WritePrefixAt(uint32_t n);
   // Before a file-order read of record n: when the read-ahead buffer does not
   // hold it, fills it with the records from n on (forward) or up to n.
-  void ReadAhead(uint32_t n, bool forward);
+  [[nodiscard]] Status ReadAhead(uint32_t n, bool forward);
   // A hint that record n is read soon (File::WillRead); nothing for a
   // number outside the file.
   void WillReadRecord(uint32_t n);
   // Commits the data file (the key and memo files commit their own writes).
-  // A failed commit halts.
-  void Commit();
-  // Halts naming this file (its path, or `operation` before it has one).
-  [[noreturn]] void HaltWith(std::string_view operation, ErrorCode code) const;
-  [[noreturn]] void HaltOnIo(const Status& failure) const;
+  [[nodiscard]] Status Commit();
+  // A failure that halts naming this file (its path, or `operation` before
+  // it has one), and a failed files-layer call on it.
+  Status Damaged(std::string_view operation, ErrorCode code) const;
+  Status FailedIo(const Status& failure) const;
 
   // Closes the data, memo and key files and leaves the open-files list.
   void Close();
@@ -231,8 +234,8 @@ class DataFile {
   friend ErrorCode OpenFile(DataFile& file, bool with_keys);
   // Reads size bytes at offset within record n, from a memory aid that holds
   // it or from the file; returns how many were read.
-  size_t ReadRecordBytes(uint32_t n, size_t offset, uint8_t* out, size_t size);
-  void WriteRecordBytes(uint32_t n, const uint8_t* bytes, size_t size);
+  [[nodiscard]] Result<size_t> ReadRecordBytes(uint32_t n, size_t offset, uint8_t* out, size_t size);
+  [[nodiscard]] Status WriteRecordBytes(uint32_t n, const uint8_t* bytes, size_t size);
   friend ErrorCode Create(DataFile& file);
 
   uint32_t current_ = 0;
@@ -259,8 +262,8 @@ uint16_t OwnerKeyOf(const FileDecl& decl);
 bool HasMemo(const FileDecl& decl);
 MemoOptions MemoOptionsOf(const FileDecl& decl, uint16_t owner_key);
 // Stamps the header with the time and writes it at the start of the file.
-// A failed write halts.
-void StampAndWrite(File& file, DataHeader& header, uint16_t owner_key, Clock& clock);
+// A failed write comes back as a failure that halts naming the file.
+[[nodiscard]] Status StampAndWrite(File& file, DataHeader& header, uint16_t owner_key, Clock& clock);
 // Enters a file of the data file in the open-files list.
 Result<ListedFile> ListDataFilePart(const std::string& path, FileKind kind, bool read_only);
 

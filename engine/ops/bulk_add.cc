@@ -10,6 +10,7 @@
 #include "engine/format/file_names.h"
 #include "engine/format/owner_key.h"
 #include "engine/ops/build.h"
+#include "engine/ops/must.h"
 #include "engine/ops/recovery.h"
 
 namespace lenslog {
@@ -80,8 +81,8 @@ class BulkJob {
       memo_blocks_ = uint32_t((*size - std::min(*size, kMemoHeaderSize) + kMemoBlockSize - 1) / kMemoBlockSize);
     }
     MarkBulkAdd(h, memo_blocks_);
-    f_.WriteHeader();
-    f_.Commit();
+    Must(f_.WriteHeader());
+    Must(f_.Commit());
     if (memo != nullptr) {
       failed_path = memo->path();
       auto padded = memo->PadForAppend();
@@ -144,8 +145,8 @@ class BulkJob {
       h.last_live = h.slots;
     }
     MarkPending(h, Change::kBuild);
-    f_.WriteHeader();
-    f_.Commit();
+    Must(f_.WriteHeader());
+    Must(f_.Commit());
     f_.ForgetCurrent();
     if (gathered_) {
       Build(f_, *gathered_);

@@ -2,6 +2,7 @@
 
 #include "base/endian.h"
 #include "base/errors.h"
+#include "engine/ops/must.h"
 #include "platform/halt.h"
 
 namespace lenslog {
@@ -67,14 +68,14 @@ FileScan::Run FileScan::NextRun() {
   const int64_t slots = file_.header().slots;
   while (taken_ == 0 && next_ >= 1 && next_ <= slots) {
     const uint32_t n = uint32_t(next_);
-    file_.ReadAhead(n, true);
+    Must(file_.ReadAhead(n, true));
     const DataFile::HeldRecords held = file_.Held(n);
     if (held.count != 0) {
       TakeLive(n, held.bytes, held.count);
       next_ += held.count;
     } else {
       // Not held: read alone, halting on a short record as NEXT does.
-      const DataFile::StoredRecord stored = file_.ReadStored(n);
+      const DataFile::StoredRecord stored = Must(file_.ReadStored(n));
       if (stored.live) TakeLive(n, stored.bytes, 1);
       ++next_;
     }

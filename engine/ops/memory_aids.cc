@@ -65,7 +65,7 @@ void Cache(DataFile& f, double x) {
   uint32_t count = RecordAidCount(x, f.header().record_length, f.header().slots);
   if (count == 0) return;
   auto cache = std::make_unique<RecordBlock>(count, f.header().record_length);
-  if (Status s = cache->Fill(f.file(), f.header().record1_offset, 1); !s.ok()) f.HaltOnIo(s);
+  if (Status s = cache->Fill(f.file(), f.header().record1_offset, 1); !s.ok()) Must(f.FailedIo(s));
   f.SetRecordCache(std::move(cache));
 }
 

@@ -21,4 +21,12 @@ inline void Must(const Status& s, std::string_view operation) {
   if (!s.ok()) HaltOn(s, operation);
 }
 
+// For the calls whose every failure names where it happened (the data
+// file's reads and writes).
+template <typename T>
+T Must(Result<T> r) {
+  return Must(std::move(r), "");
+}
+inline void Must(const Status& s) { Must(s, ""); }
+
 }  // namespace lenslog

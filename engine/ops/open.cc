@@ -1,3 +1,4 @@
+#include "engine/ops/must.h"
 #include "engine/ops/open.h"
 
 #include <memory>
@@ -108,7 +109,7 @@ ErrorCode Create(DataFile& df) {
     auto file = df.files().Create(*path);
     if (!file.ok()) return FailWith(file.status());
     df.header_ = NewHeader(decl);
-    StampAndWrite(**file, df.header_, df.owner_key_, df.clock());
+    Must(StampAndWrite(**file, df.header_, df.owner_key_, df.clock()));
     std::vector<uint8_t> descriptors = EncodeDescriptors(decl, df.owner_key_);
     Status s = (*file)->Write(kHeaderSize, descriptors.data(), descriptors.size());
     if (s.ok()) s = (*file)->Sync();
@@ -208,7 +209,7 @@ ErrorCode OpenFile(DataFile& df, bool with_keys) {
         uint16_t((h.attributes & ~kAttrCreate) | (decl.attributes & kAttrCreate));
     rewrite = true;
   }
-  if (rewrite) df.WriteHeader();
+  if (rewrite) Must(df.WriteHeader());
   return LastError();
 }
 

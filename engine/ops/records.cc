@@ -29,7 +29,7 @@ void ReadMemo(DataFile& f) {
 // Reads record n as GET does; 35 for a number outside the file or deleted.
 ErrorCode GetNumber(DataFile& f, uint32_t n) {
   if (f.records() == 0 || n < 1 || n > f.header().slots) return FailWith(ErrorCode::kRecordNotFound);
-  if (!f.ReadRecord(n)) return FailWith(ErrorCode::kRecordNotFound);
+  if (!Must(f.ReadRecord(n))) return FailWith(ErrorCode::kRecordNotFound);
   ReadMemo(f);
   f.StandOn(n);
   return ErrorCode::kNone;
@@ -67,7 +67,7 @@ bool Available(const DataFile& f) {
   return f.is_open() && f.current_valid() && (f.prefix[0] & (kStatusDeleted | kStatusHeld)) == 0;
 }
 
-bool PrefixDeleted(DataFile& f, uint32_t n) { return (f.ReadPrefix(n)[0] & kStatusDeleted) != 0; }
+bool PrefixDeleted(DataFile& f, uint32_t n) { return (Must(f.ReadPrefix(n))[0] & kStatusDeleted) != 0; }
 
 // The nearest live record from `from` stepping by `step`, 0 when none; sets
 // the sequence's end flag when the search passes the record it stands on.
@@ -163,7 +163,7 @@ ErrorCode Add(DataFile& f) {
   DataHeader& h = f.header();
   uint32_t n = 0;
   if ((h.attributes & kAttrReclaim) != 0 && h.chain_head != 0 && h.deleted != 0) {
-    auto head = f.ReadPrefix(h.chain_head);
+    auto head = Must(f.ReadPrefix(h.chain_head));
     if ((head[0] & kStatusDeleted) != 0) {
       n = h.chain_head;
       h.chain_head = GetU32(head.data() + 1);
@@ -175,11 +175,11 @@ ErrorCode Add(DataFile& f) {
   step.Commit(ChangeStep::Data::kUntouched, "ERROR IN ADDKEY ");
   f.prefix = {kStatusAdded, 0, 0, 0, 0};
   SetMemoLink(f, memo_link);
-  f.WriteRecordAt(n);
+  Must(f.WriteRecordAt(n));
   h.last_live = std::max(h.last_live, n);
   if (h.first_live == 0 || h.first_live > n) h.first_live = n;
   f.MoveCurrentTo(n);
-  f.WriteHeader();
+  Must(f.WriteHeader());
 
   for (size_t i = 0; i < f.key_count(); ++i) {
     Must(f.key(i).Insert(n, values[i]), "ERROR IN ADDKEY ");
@@ -219,8 +219,8 @@ ErrorCode Put(DataFile& f) {
   }
   step.Commit(ChangeStep::Data::kUntouched, "ERROR IN PUT");
   f.prefix[0] |= kStatusPut;
-  f.WriteRecordAt(f.current());
-  if (!changed.empty()) f.WriteHeader();
+  Must(f.WriteRecordAt(f.current()));
+  if (!changed.empty()) Must(f.WriteHeader());
   for (size_t i : changed) {
     KeyFile& k = f.key(i);
     Must(k.Remove(f.current(), f.saved_values[i]), "ERROR IN PUT");
@@ -246,7 +246,7 @@ ErrorCode Delete(DataFile& f) {
   const uint32_t memo_link = MemoLink(f);
   f.prefix[0] = uint8_t((f.prefix[0] | kStatusDeleted) & ~kStatusHeld);
   SetMemoLink(f, h.chain_head);
-  f.WritePrefixAt(n);
+  Must(f.WritePrefixAt(n));
   h.chain_head = n;
   h.deleted++;
   const bool walking = f.sequence.order != SequenceState::Order::kNone;
@@ -260,7 +260,7 @@ ErrorCode Delete(DataFile& f) {
     h.first_live = NearestLive(f, n, +1, passed);
     if (passed && walking) f.sequence.at_start = true;
   }
-  f.WriteHeader();
+  Must(f.WriteHeader());
   ChangeStep step(f);
   for (size_t i = 0; i < f.key_count(); ++i) {
     Must(f.key(i).Remove(n, f.saved_values[i]), "ERROR IN DELETE");

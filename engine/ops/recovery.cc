@@ -171,8 +171,8 @@ void ClearPending(DataHeader& h) {
 
 void BeginChange(DataFile& f, Change change) {
   MarkPending(f.header(), change);
-  f.WriteHeader();
-  f.Commit();
+  Must(f.WriteHeader());
+  Must(f.Commit());
 }
 
 ChangeStep::ChangeStep(DataFile& file) : file_(file) { Hold(true); }
@@ -211,14 +211,14 @@ void ChangeStep::Commit(Data data, std::string_view key_failure) {
   for (size_t i = 0; i < files.size(); ++i) {
     if (results[i].ok()) continue;
     if (owners[i] == -1) Must(results[i], file_.memo()->path());
-    if (owners[i] == -2) file_.HaltOnIo(results[i]);
+    if (owners[i] == -2) Must(file_.FailedIo(results[i]));
     Must(file_.key(size_t(owners[i])).CommitDone(results[i]), key_failure);
   }
 }
 
 void EndChange(DataFile& f) {
   ClearPending(f.header());
-  f.WriteHeader();
+  Must(f.WriteHeader());
 }
 
 Status RollBackBulkAdd(File& data, DataHeader& h, MemoFile* memo, uint16_t owner_key, Clock& clock,

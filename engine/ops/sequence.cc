@@ -145,8 +145,8 @@ ErrorCode StepFileOrder(DataFile& f, bool forward, std::string_view operation) {
   const DataHeader& h = f.header();
   int64_t n = FileOrderStart(f, forward);
   while (n >= 1 && n <= int64_t(h.slots)) {
-    f.ReadAhead(uint32_t(n), forward);
-    if (f.ReadRecord(uint32_t(n))) break;
+    Must(f.ReadAhead(uint32_t(n), forward));
+    if (Must(f.ReadRecord(uint32_t(n)))) break;
     n += forward ? 1 : -1;
   }
   if (n < 1 || n > int64_t(h.slots)) return FailStep(f, forward);
@@ -165,7 +165,7 @@ ErrorCode StepFileOrder(DataFile& f, bool forward, std::string_view operation) {
 // does not hold, or a deleted one, is damage a walk must not pass over, or
 // a listing would silently lack a record: the walk halts naming the key file.
 void ReadEntryRecord(DataFile& f, const KeyFile& k, uint32_t r) {
-  if (r >= 1 && r <= f.header().slots && f.ReadRecord(r)) return;
+  if (r >= 1 && r <= f.header().slots && Must(f.ReadRecord(r))) return;
   const std::string what = r >= 1 && r <= f.header().slots ? "deleted record " : "record ";
   Halt(k.path() + " :an entry names " + what + std::to_string(r) + ", which is not in the file; rebuild the key files",
        ErrorCode::kKeyFileMustBeRebuilt);
@@ -231,7 +231,7 @@ ErrorCode Step(DataFile& f, bool forward) {
                                  : StepKeyOrder(f, forward, operation);
 }
 
-bool Live(DataFile& f, uint32_t n) { return (f.ReadPrefix(n)[0] & kStatusDeleted) == 0; }
+bool Live(DataFile& f, uint32_t n) { return (Must(f.ReadPrefix(n))[0] & kStatusDeleted) == 0; }
 
 void SkipFileOrder(DataFile& f, int32_t n) {
   SequenceState& s = f.sequence;

@@ -301,9 +301,9 @@ TEST_F(DataFileTest, TwoWritesInTheSameHundredthLeaveDifferentStamps) {
   DataFile con(kControlDecl, files_, clock_);
   ASSERT_EQ(Create(con), ErrorCode::kNone);
   uint32_t first = con.header().time;
-  con.WriteHeader();
+  EXPECT_TRUE(con.WriteHeader().ok());
   uint32_t second = con.header().time;
-  con.WriteHeader();
+  EXPECT_TRUE(con.WriteHeader().ok());
   uint32_t third = con.header().time;
   EXPECT_NE(first, second);
   EXPECT_NE(second, third);
@@ -311,7 +311,7 @@ TEST_F(DataFileTest, TwoWritesInTheSameHundredthLeaveDifferentStamps) {
   EXPECT_EQ(HeaderOnDisk("/data/CONTROL.DAT", 0).time, third);
   ASSERT_EQ(Open(con), ErrorCode::kNone);
   clock_.Set({2026, 12, 21, 9, 30, 15, 42});  // the same time on another day
-  con.WriteHeader();
+  EXPECT_TRUE(con.WriteHeader().ok());
   EXPECT_EQ(con.header().time, TimeValue(clock_.Now()));
 }
 

@@ -45,20 +45,20 @@ TEST_F(IntegrityTest, FindsEachKindOfDamageInTheFileItIsIn) {
       {"deleted count",
        [this] {
          itm_.header().deleted = 2;
-         itm_.WriteHeader();
+         EXPECT_TRUE(itm_.WriteHeader().ok());
        },
        {{kData, "the header's deleted count is 2, the deleted chain holds 1"}}},
       {"deleted chain through a live record",
        [this] {
          itm_.header().chain_head = 2;
-         itm_.WriteHeader();
+         EXPECT_TRUE(itm_.WriteHeader().ok());
        },
        {{kData, "the deleted chain reaches record 2, which is not deleted"}}},
       {"a deleted record off the chain",
        [this] {
          itm_.header().chain_head = 0;
          itm_.header().deleted = 0;
-         itm_.WriteHeader();
+         EXPECT_TRUE(itm_.WriteHeader().ok());
        },
        {{kData, "1 deleted records are not on the deleted chain"}}},
       {"missing key entry",

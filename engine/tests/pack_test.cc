@@ -151,7 +151,7 @@ TEST_F(PackTest, AHeaderThatPointsPastTheFileHaltsBeforeAnythingIsWritten) {
   AddNumbered(2);
   DeleteRecords({1});
   itm_.header().record1_offset = 1u << 30;
-  itm_.WriteHeader();
+  EXPECT_TRUE(itm_.WriteHeader().ok());
   itm_.Close();
   try {
     (void)Pack(itm_);

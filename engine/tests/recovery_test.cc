@@ -74,7 +74,7 @@ TEST_F(RecoveryTest, OpenLaysTheDeletedChainAndTheCountersAgain) {
   h.deleted = 0;
   h.last_live = 4;
   h.slots = 6;  // two slots that never reached the disk
-  itm_.WriteHeader();
+  EXPECT_TRUE(itm_.WriteHeader().ok());
   InterruptAnOperation();
   ExpectRepairedAndWhole();
   DataHeader repaired = HeaderOnDisk();

@@ -370,7 +370,7 @@ TEST_F(SequenceTest, AnEntryNamingNoLiveRecordHaltsTheWalkNamingTheKeyFile) {
     const uint64_t second = itm_.RecordPosition(2);
     if (!c.deleted) {
       itm_.header().slots = 2;
-      itm_.WriteHeader();
+      EXPECT_TRUE(itm_.WriteHeader().ok());
     }
     itm_.Close();
     if (c.deleted) {
