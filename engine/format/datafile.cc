@@ -7,7 +7,6 @@
 #include "engine/format/descriptors.h"
 #include "engine/format/file_names.h"
 #include "engine/format/owner_key.h"
-#include "platform/halt.h"
 
 namespace lenslog {
 bool HasMemo(const FileDecl& decl) { return (decl.attributes & kAttrMemo) != 0; }
@@ -55,13 +54,14 @@ MemoFile* DataFile::memo() { return open_->memo.get(); }
 size_t DataFile::key_count() const { return open_ != nullptr ? open_->keys.size() : 0; }
 KeyFile& DataFile::key(size_t index) { return *open_->keys[index]; }
 
-KeyFile& DataFile::StatementKey(size_t index, std::string_view operation, bool open_if_closed) {
-  if (index >= decl_.keys.size()) Halt(operation, ErrorCode::kInvalidRecordDeclaration);
+Result<KeyFile*> DataFile::StatementKey(size_t index, std::string_view operation, bool open_if_closed) {
+  const std::string text(operation);
+  if (index >= decl_.keys.size()) return Status::Halting(ErrorCode::kInvalidRecordDeclaration, text);
   if (index >= key_count() && open_if_closed && is_open()) {
-    if (ErrorCode code = OpenKeys(); code != ErrorCode::kNone) Halt(operation, code);
+    if (Status s = OpenKeys(); !s.ok()) return s.halts() ? s : Status::Halting(s.code(), text);
   }
-  if (index >= key_count()) Halt(operation, ErrorCode::kFileNotOpen);
-  return key(index);
+  if (index >= key_count()) return Status::Halting(ErrorCode::kFileNotOpen, text);
+  return &key(index);
 }
 
 uint64_t DataFile::RecordPosition(uint32_t n) const {
@@ -182,44 +182,51 @@ uint16_t OwnerKeyOf(const FileDecl& decl) {
   return OwnerKey(decl.owner_id != nullptr ? decl.owner_id() : std::string_view());
 }
 
-ErrorCode DataFile::OpenKeyFiles(OpenParts& parts, const std::string& path) const {
+Status DataFile::OpenKeyFiles(OpenParts& parts, const std::string& path) const {
   const FileDecl& decl = decl_;
   const OpenMode mode = parts.read_only ? OpenMode::kReadOnly : OpenMode::kReadWrite;
   for (size_t i = parts.keys.size(); i < decl.keys.size(); ++i) {
     const std::string key_path = KeyFilePath(path, int(i + 1));
     auto key = KeyFile::Open(files_, key_path, decl.keys[i], mode);
-    if (!key.ok() && key.status().halts()) HaltOn(key.status(), key_path);
     auto key_listed = key.ok() ? ListDataFilePart(key_path, FileKind::kKey, parts.read_only)
                                : Result<ListedFile>(key.status());
     if (!key_listed.ok()) {
       parts.keys.clear();
       parts.key_entries.clear();
-      return FailWith(key_listed.status());
+      FailWith(key_listed.status());
+      return key_listed.status();
     }
     parts.keys.push_back(std::move(*key));
     parts.key_entries.push_back(std::move(*key_listed));
   }
-  return ErrorCode::kNone;
+  return Status::Ok();
 }
 
-ErrorCode DataFile::OpenMemoFile(OpenParts& parts, const std::string& path, const DataHeader& h,
+Status DataFile::OpenMemoFile(OpenParts& parts, const std::string& path, const DataHeader& h,
                                  uint16_t owner_key) const {
   const FileDecl& decl = decl_;
   const std::string memo_path = CompanionPath(path, ".MEM");
-  if (h.memo_length != decl.memo_length) Halt(memo_path, ErrorCode::kInvalidRecordDeclaration);
+  if (h.memo_length != decl.memo_length) return Status::Halting(ErrorCode::kInvalidRecordDeclaration, memo_path);
   const OpenMode mode = parts.read_only ? OpenMode::kReadOnly : OpenMode::kReadWrite;
   auto file = files_.Open(memo_path, mode);
   if (!file.ok()) {
-    if (file.status().code() == ErrorCode::kFileNotFound) return FailWith(ErrorCode::kMemoFileNotFound);
-    return FailWith(file.status());
+    if (file.status().code() == ErrorCode::kFileNotFound) return Status::Error(FailWith(ErrorCode::kMemoFileNotFound));
+    FailWith(file.status());
+    return file.status();
   }
   auto listed = ListDataFilePart(memo_path, FileKind::kMemo, parts.read_only);
-  if (!listed.ok()) return FailWith(listed.status());
+  if (!listed.ok()) {
+    FailWith(listed.status());
+    return listed.status();
+  }
   parts.memo_entry = std::move(*listed);
   auto memo = MemoFile::Open(std::move(*file), MemoOptionsOf(decl, owner_key));
-  if (!memo.ok()) return FailWith(memo.status());
+  if (!memo.ok()) {
+    FailWith(memo.status());
+    return memo.status();
+  }
   parts.memo = std::move(*memo);
-  return ErrorCode::kNone;
+  return Status::Ok();
 }
 
 void DataFile::CloseKeys() {
@@ -230,6 +237,6 @@ void DataFile::CloseKeys() {
   open_->key_entries.clear();
 }
 
-ErrorCode DataFile::OpenKeys() { return OpenKeyFiles(*open_, path_); }
+Status DataFile::OpenKeys() { return OpenKeyFiles(*open_, path_); }
 
 }  // namespace lenslog

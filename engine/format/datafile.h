@@ -110,11 +110,12 @@ class DataFile {
   MemoFile* memo();  // nullptr without memo
   size_t key_count() const;
   KeyFile& key(size_t index);  // 0-based, in declaration order
-  // The key a statement names: a key outside the declaration halts with 47,
+  // The key a statement names: a key outside the declaration fails with 47,
   // one whose key file is closed (BUILD closes them) with 37; with
-  // open_if_closed (SET) the closed key files are opened first, a failure
-  // halting with its code.
-  KeyFile& StatementKey(size_t index, std::string_view operation, bool open_if_closed = false);
+  // open_if_closed (SET) the closed key files are opened first, failing with
+  // the first failure. Every failure halts, naming the operation unless it
+  // names its own place.
+  [[nodiscard]] Result<KeyFile*> StatementKey(size_t index, std::string_view operation, bool open_if_closed = false);
 
   // The current record: the one the last statement stood on, 0 = none.
   // PUT and DELETE act on it while it is valid.
@@ -212,10 +213,12 @@ class DataFile {
   // BUILD writes the key files afresh while they are closed. CloseKeys()
   // closes every key file; OpenKeys() opens those that are closed, in the
   // data file's mode, and returns the failure of the first that cannot be
-  // opened (46 for a missing one), after closing them all again.
+  // opened (46 for a missing one), after closing them all again; a key file
+  // whose header cannot be read or does not match its declaration fails with
+  // a failure that halts. The failure is also the last error.
   // REQUIRES: is_open().
   void CloseKeys();
-  ErrorCode OpenKeys();
+  [[nodiscard]] Status OpenKeys();
 
  private:
   // What an open data file holds open.
@@ -228,8 +231,8 @@ class DataFile {
     std::vector<std::unique_ptr<KeyFile>> keys;
     std::vector<ListedFile> key_entries;
   };
-  ErrorCode OpenKeyFiles(OpenParts& parts, const std::string& path) const;
-  ErrorCode OpenMemoFile(OpenParts& parts, const std::string& path, const DataHeader& header,
+  Status OpenKeyFiles(OpenParts& parts, const std::string& path) const;
+  Status OpenMemoFile(OpenParts& parts, const std::string& path, const DataHeader& header,
                          uint16_t owner_key) const;
   friend ErrorCode OpenFile(DataFile& file, bool with_keys);
   // Reads size bytes at offset within record n, from a memory aid that holds

@@ -86,7 +86,7 @@ ErrorCode BuildKeys(DataFile& df, size_t first, size_t end, GatheredKeys* gather
   }
   report.Close();
   df.ForgetCurrent();
-  if (const ErrorCode code = df.OpenKeys(); code != ErrorCode::kNone) Halt(kBuildText, code);
+  if (Status s = df.OpenKeys(); !s.ok()) HaltOn(s, kBuildText);
   if (marked) EndChange(df);
   ClearError();
   if (*duplicates) SetError(ErrorCode::kCreatesDuplicateKey);

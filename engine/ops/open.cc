@@ -177,8 +177,9 @@ ErrorCode OpenFile(DataFile& df, bool with_keys) {
   }
 
   if (HasMemo(decl)) {
-    if (ErrorCode code = df.OpenMemoFile(*parts, *path, h, df.owner_key_); code != ErrorCode::kNone) {
-      return code;
+    if (Status s = df.OpenMemoFile(*parts, *path, h, df.owner_key_); !s.ok()) {
+      if (s.halts()) HaltOn(s, "ERROR IN OPEN");
+      return s.code();
     }
   }
 
@@ -197,7 +198,10 @@ ErrorCode OpenFile(DataFile& df, bool with_keys) {
     df.header_ = h;
   }
   if (with_keys) {
-    if (ErrorCode code = df.OpenKeyFiles(*parts, *path); code != ErrorCode::kNone) return code;
+    if (Status s = df.OpenKeyFiles(*parts, *path); !s.ok()) {
+      if (s.halts()) HaltOn(s, "ERROR IN OPEN");
+      return s.code();
+    }
   }
 
   const bool read_only = parts->read_only;

@@ -125,7 +125,7 @@ ErrorCode GetByKey(DataFile& f, size_t key) {
   OpenOrHalt(f, "ERROR FROM GET");
   f.LoseCurrent();
   f.set_last_op(LastOp::kGet);
-  KeyFile& k = f.StatementKey(key, "ERROR FROM GET");
+  KeyFile& k = *Must(f.StatementKey(key, "ERROR FROM GET"));
   std::vector<uint8_t> value = k.BuildValue(f.record());
   KeySearch found = Must(k.Search(value), "ERROR FROM GET");
   if (found.result != SearchResult::kExact) return FailWith(ErrorCode::kRecordNotFound);
@@ -137,7 +137,7 @@ ErrorCode GetByPosition(DataFile& f, size_t key, uint32_t n) {
   OpenOrHalt(f, "ERROR FROM GET");
   f.LoseCurrent();
   f.set_last_op(LastOp::kGet);
-  KeyFile& k = f.StatementKey(key, "ERROR FROM GET");
+  KeyFile& k = *Must(f.StatementKey(key, "ERROR FROM GET"));
   std::optional<KeyCursor> at = Must(k.EntryAt(n), "ERROR FROM GET");
   if (!at) return FailWith(ErrorCode::kRecordNotFound);
   return GetNumber(f, at->record(k.entry_size()));
@@ -282,7 +282,7 @@ uint32_t Pointer(const DataFile& f) { return f.is_open() && f.current_valid() ? 
 
 uint32_t KeyPointer(DataFile& f, size_t key) {
   if (Pointer(f) == 0) return 0;
-  return Must(f.StatementKey(key, "ERROR IN POINTER").PositionOf(f.current()), "ERROR IN POINTER");
+  return Must(Must(f.StatementKey(key, "ERROR IN POINTER"))->PositionOf(f.current()), "ERROR IN POINTER");
 }
 
 uint32_t Records(DataFile& f) {

@@ -30,7 +30,7 @@ void BeginSet(DataFile& f) {
 // The key the walk runs on (37 when its key file is closed).
 // REQUIRES: key order.
 KeyFile& WalkKey(DataFile& f, std::string_view operation) {
-  return f.StatementKey(size_t(f.sequence.key), operation);
+  return *Must(f.StatementKey(size_t(f.sequence.key), operation));
 }
 
 bool AtEntry(const KeyCursor& c) { return c.index < c.node.count(); }
@@ -65,7 +65,7 @@ void FindSavedEntry(DataFile& f, std::string_view operation) {
 // then at both ends).
 bool BeginKeyOrder(DataFile& f, size_t key) {
   SequenceState& s = f.sequence;
-  KeyFile& k = f.StatementKey(key, "ERROR IN SET", true);
+  KeyFile& k = *Must(f.StatementKey(key, "ERROR IN SET", true));
   s.order = Order::kKey;
   s.key = int(key);
   s.cursor = KeyCursor();
@@ -323,7 +323,7 @@ ErrorCode SetAt(DataFile& f, uint32_t n) {
 ErrorCode SetThroughKey(DataFile& f, size_t key) {
   BeginSet(f);
   SequenceState& s = f.sequence;
-  KeyFile& k = f.StatementKey(key, "ERROR IN SET", true);
+  KeyFile& k = *Must(f.StatementKey(key, "ERROR IN SET", true));
   s.order = Order::kFile;
   KeySearch found = Must(k.Search(k.BuildValue(f.record())), "ERROR IN SET");
   if (found.result == SearchResult::kNone) {
