@@ -39,55 +39,58 @@ DataHeader NewHeader(const FileDecl& decl) {
   return h;
 }
 
-// Reads and checks the header (the file is listed, so halts name it).
-// Returns true when it carries the marker of an operation in progress, which
-// it leaves in `header` for the repair.
-bool ReadHeader(File& file, const FileDecl& decl, uint16_t owner_key, DataHeader& header) {
+// Reads and checks the header; its failures halt naming the file. Returns
+// true when it carries the marker of an operation in progress, which it
+// leaves in `header` for the repair.
+Result<bool> ReadHeader(File& file, const FileDecl& decl, uint16_t owner_key, DataHeader& header) {
   std::array<uint8_t, kHeaderSize> raw{};
   auto got = file.Read(0, raw.data(), raw.size());
-  if (!got.ok()) HaltOnIoError(file.path(), got.status());
-  if (*got < kHeaderSize || raw[0] != 'V' || raw[1] != '3') Halt(file.path(), ErrorCode::kInvalidDataFile);
+  if (!got.ok()) return Status::HaltingOnIo(got.status(), file.path());
+  if (*got < kHeaderSize || raw[0] != 'V' || raw[1] != '3') return Status::Halting(ErrorCode::kInvalidDataFile, file.path());
   if (((GetU16(raw.data() + 2) ^ decl.attributes) & kScrambleAttributes) != 0) {
-    Halt(file.path(), ErrorCode::kInvalidRecordDeclaration);
+    return Status::Halting(ErrorCode::kInvalidRecordDeclaration, file.path());
   }
-  if (!DataHeader::Decode(raw, owner_key, header)) Halt(file.path(), ErrorCode::kInvalidDataFile);
+  if (!DataHeader::Decode(raw, owner_key, header)) return Status::Halting(ErrorCode::kInvalidDataFile, file.path());
   return ChangePending(header);
 }
 
-void CheckAgainstDeclaration(const std::string& path, const DataHeader& h, const FileDecl& decl) {
+Status CheckAgainstDeclaration(const std::string& path, const DataHeader& h, const FileDecl& decl) {
   if (h.record_length != decl.record_length + kRecordPrefixSize || h.keys != decl.keys.size() ||
       ((h.attributes ^ decl.attributes) & kComparedAttributes) != 0) {
-    Halt(path, ErrorCode::kInvalidRecordDeclaration);
+    return Status::Halting(ErrorCode::kInvalidRecordDeclaration, path);
   }
+  return Status::Ok();
 }
 
-void ReadExactly(File& file, uint64_t at, uint8_t* buf, size_t n, const std::string& name,
-                 ErrorCode code) {
+// Reads n bytes at `at`; a short read fails with code naming `name`.
+Status ReadExactly(File& file, uint64_t at, uint8_t* buf, size_t n, const std::string& name, ErrorCode code) {
   auto got = file.Read(at, buf, n);
-  if (!got.ok()) HaltOnIoError(file.path(), got.status());
-  if (*got < n) Halt(name, code);
+  if (!got.ok()) return Status::HaltingOnIo(got.status(), file.path());
+  return *got < n ? Status::Halting(code, name) : Status::Ok();
 }
 
 // Checks each key descriptor against the declaration; returns the offset
-// after the last.
-uint64_t CheckKeyDescriptors(File& file, const std::string& path, const DataHeader& h,
-                         const FileDecl& decl, uint16_t owner_key) {
+// after the last. Its failures halt naming the key file.
+Result<uint64_t> CheckKeyDescriptors(File& file, const std::string& path, const DataHeader& h,
+                                     const FileDecl& decl, uint16_t owner_key) {
   uint64_t at = kHeaderSize + uint64_t(kFieldDescriptorSize) * h.fields;
   for (size_t i = 0; i < decl.keys.size(); ++i) {
     const KeyDecl& k = decl.keys[i];
     const std::string key_path = KeyFilePath(path, int(i + 1));
     uint8_t head[kKeyHeadSize];
-    ReadExactly(file, at, head, sizeof head, key_path, ErrorCode::kInvalidKeyFile);
+    if (Status s = ReadExactly(file, at, head, sizeof head, key_path, ErrorCode::kInvalidKeyFile); !s.ok()) return s;
     if ((h.attributes & kAttrOwner) != 0) Scramble(head, sizeof head, owner_key);
     KeyHead stored = DecodeKeyHead(head);
     at += kKeyHeadSize;
     for (unsigned c = 0; c < stored.components; ++c) {
       uint8_t component[kKeyComponentSize];
-      ReadExactly(file, at, component, sizeof component, key_path, ErrorCode::kInvalidKeyFile);
+      if (Status s = ReadExactly(file, at, component, sizeof component, key_path, ErrorCode::kInvalidKeyFile); !s.ok()) {
+        return s;
+      }
       at += kKeyComponentSize;
     }
     if (stored.length != k.length() || ((stored.flags ^ k.flags) & kComparedKeyFlags) != 0) {
-      Halt(key_path, ErrorCode::kInvalidKeyDeclaration);
+      return Status::Halting(ErrorCode::kInvalidKeyDeclaration, key_path);
     }
   }
   return at;
@@ -161,10 +164,10 @@ ErrorCode OpenFile(DataFile& df, bool with_keys) {
   parts->entry = std::move(*listed);
 
   DataHeader h;
-  const bool interrupted = ReadHeader(*parts->file, decl, df.owner_key_, h);
+  const bool interrupted = Must(ReadHeader(*parts->file, decl, df.owner_key_, h));
   bool rewrite = false;
   if ((h.attributes & kAttrRefused) != 0) return FailWith(ErrorCode::kDataFileMismatch);
-  CheckAgainstDeclaration(*path, h, decl);
+  Must(CheckAgainstDeclaration(*path, h, decl));
   const DataHeader as_stored = h;
   ClearPending(h);  // the marker belongs to the file, never to the copy in memory
   df.header_ = h;
@@ -185,7 +188,7 @@ ErrorCode OpenFile(DataFile& df, bool with_keys) {
 
   // Records never start inside the descriptors: a damaged record 1 offset
   // would have ADD write records over the header.
-  if (CheckKeyDescriptors(*parts->file, *path, h, decl, df.owner_key_) > h.record1_offset) {
+  if (Must(CheckKeyDescriptors(*parts->file, *path, h, decl, df.owner_key_)) > h.record1_offset) {
     Halt(*path, ErrorCode::kInvalidDataFile);
   }
   // An operation was interrupted: the records and the memo chains are
