@@ -172,7 +172,7 @@ ErrorCode Add(DataFile& f) {
   }
   if (n == 0) n = ++h.slots;
   // The memo is on the disk before the record that names it is written.
-  step.Commit(ChangeStep::Data::kUntouched, "ERROR IN ADDKEY ");
+  step.Commit(ChangeStep::Data::kUntouched);
   f.prefix = {kStatusAdded, 0, 0, 0, 0};
   SetMemoLink(f, memo_link);
   Must(f.WriteRecordAt(n));
@@ -187,7 +187,7 @@ ErrorCode Add(DataFile& f) {
     AfterKeyChange(f, i, false);
   }
   f.StandOn(n);
-  step.Commit(ChangeStep::Data::kWritten, "ERROR IN ADDKEY ");
+  step.Commit(ChangeStep::Data::kWritten);
   EndChange(f);
   return ErrorCode::kNone;
 }
@@ -217,7 +217,7 @@ ErrorCode Put(DataFile& f) {
   if (memo != nullptr && !memo->Unchanged(MemoBuffer(f))) {
     SetMemoLink(f, Must(memo->WriteNew(MemoBuffer(f)), memo->path()));
   }
-  step.Commit(ChangeStep::Data::kUntouched, "ERROR IN PUT");
+  step.Commit(ChangeStep::Data::kUntouched);
   f.prefix[0] |= kStatusPut;
   Must(f.WriteRecordAt(f.current()));
   if (!changed.empty()) Must(f.WriteHeader());
@@ -229,9 +229,9 @@ ErrorCode Put(DataFile& f) {
     f.saved_values[i] = std::move(values[i]);
     AfterKeyChange(f, i, true);
   }
-  step.Commit(ChangeStep::Data::kWritten, "ERROR IN ADDKEY ");
+  step.Commit(ChangeStep::Data::kWritten);
   if (old_memo != MemoLink(f)) Must(memo->Free(old_memo), memo->path());
-  step.Commit(ChangeStep::Data::kUntouched, "ERROR IN PUT");
+  step.Commit(ChangeStep::Data::kUntouched);
   EndChange(f);
   return ErrorCode::kNone;
 }
@@ -268,11 +268,11 @@ ErrorCode Delete(DataFile& f) {
   }
   // The record is off the disk's live records before its memo blocks are
   // freed.
-  step.Commit(ChangeStep::Data::kWritten, "ERROR IN DELETE");
+  step.Commit(ChangeStep::Data::kWritten);
   if (MemoFile* memo = f.memo(); memo != nullptr && memo_link != 0) {
     Must(memo->Free(memo_link), memo->path());
   }
-  step.Commit(ChangeStep::Data::kUntouched, "ERROR IN DELETE");
+  step.Commit(ChangeStep::Data::kUntouched);
   f.LoseCurrent();
   EndChange(f);
   return ErrorCode::kNone;

@@ -186,7 +186,7 @@ void ChangeStep::Hold(bool on) {
   for (size_t k = 0; k < file_.key_count(); ++k) file_.key(k).HoldCommits(on);
 }
 
-void ChangeStep::Commit(Data data, std::string_view key_failure) {
+void ChangeStep::Commit(Data data) {
   // The files in the order a failure is reported in: memo, keys, data.
   std::vector<File*> files;
   std::vector<int> owners;  // -1 the memo file, -2 the data file, else the key
@@ -212,7 +212,7 @@ void ChangeStep::Commit(Data data, std::string_view key_failure) {
     if (results[i].ok()) continue;
     if (owners[i] == -1) Must(results[i], file_.memo()->path());
     if (owners[i] == -2) Must(file_.FailedIo(results[i]));
-    Must(file_.key(size_t(owners[i])).CommitDone(results[i]), key_failure);
+    Must(file_.key(size_t(owners[i])).CommitDone(results[i]));
   }
 }
 

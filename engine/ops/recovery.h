@@ -95,9 +95,8 @@ class ChangeStep {
   ChangeStep& operator=(const ChangeStep&) = delete;
 
   enum class Data : bool { kUntouched, kWritten };
-  // `key_failure` is the statement's text a key file's failed commit halts
-  // with once the key's own halt returns (a test's hook).
-  void Commit(Data data, std::string_view key_failure);
+  // Commits the files the step wrote; a failed commit halts naming its file.
+  void Commit(Data data);
 
  private:
   void Hold(bool on);
