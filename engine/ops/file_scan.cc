@@ -3,7 +3,6 @@
 #include "base/endian.h"
 #include "base/errors.h"
 #include "engine/ops/must.h"
-#include "platform/halt.h"
 
 namespace lenslog {
 
@@ -51,14 +50,14 @@ void FileScan::TakeLive(uint32_t n, const uint8_t* stored, uint32_t count) {
   memo_count_ = memos;
 }
 
-bool FileScan::CheckMemos() {
-  if (memo_ == nullptr) return true;
+Status FileScan::CheckMemos() {
+  if (memo_ == nullptr) return Status::Ok();
   // The chains are read as NEXT reads them, up to the blocks a memo needs.
   const size_t sound = memo_->CheckEach({memos_.data(), memo_count_});
-  if (sound == memo_count_) return true;
+  if (sound == memo_count_) return Status::Ok();
   taken_ = memo_records_[sound];
   next_ = numbers_[taken_];
-  return false;
+  return Status::Error(ErrorCode::kInvalidMemoFile);
 }
 
 FileScan::Run FileScan::NextRun() {
@@ -82,7 +81,7 @@ FileScan::Run FileScan::NextRun() {
   }
   // A damaged chain halts once the records before it were visited: at
   // once when there are none, else at the next call, which meets it first.
-  if (!CheckMemos() && taken_ == 0) Halt("ERROR IN NEXT", ErrorCode::kInvalidMemoFile);
+  if (Status memos = CheckMemos(); taken_ == 0) Must(memos, "ERROR IN NEXT");
   if (taken_ != 0) last_ = numbers_[taken_ - 1];
   return {{numbers_.data(), taken_}, {data_.data(), taken_}, {first_blocks_.data(), taken_}};
 }

@@ -71,8 +71,8 @@ class FileScan {
   // another from record n on.
   void TakeLive(uint32_t n, const uint8_t* stored, uint32_t count);
   // Ends the run before the first record whose memo chain is damaged;
-  // false when there is one.
-  bool CheckMemos();
+  // 60 (an invalid memo file) when there is one.
+  Status CheckMemos();
 
   DataFile& file_;
   MemoFile* const memo_;  // nullptr: none to check

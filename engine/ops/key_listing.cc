@@ -5,8 +5,8 @@
 #include "engine/format/key_value.h"
 #include "engine/format/keyfile.h"
 #include "engine/ops/file_scan.h"
+#include "engine/ops/must.h"
 #include "engine/ops/sequence.h"
-#include "platform/halt.h"
 
 namespace lenslog {
 namespace {
@@ -29,19 +29,20 @@ KeyListing::KeyListing(DataFile& file, size_t key) : file_(file), key_(key) {
 
 void KeyListing::Met(uint32_t r) {
   const uint8_t state = r < expected_.size() ? expected_[r] : 0;
-  if (state == kMet) Damaged("lists record " + std::to_string(r) + " twice");
-  if (state != kExpected) Damaged("lists record " + std::to_string(r) + ", whose value it leaves out");
+  if (state == kMet) Must(Damaged("lists record " + std::to_string(r) + " twice"));
+  if (state != kExpected) Must(Damaged("lists record " + std::to_string(r) + ", whose value it leaves out"));
   expected_[r] = kMet;
 }
 
 void KeyListing::Finish() const {
   for (uint32_t r = 1; r < expected_.size(); ++r) {
-    if (expected_[r] == kExpected) Damaged("lacks record " + std::to_string(r));
+    if (expected_[r] == kExpected) Must(Damaged("lacks record " + std::to_string(r)));
   }
 }
 
-void KeyListing::Damaged(const std::string& what) const {
-  Halt(file_.key(key_).path() + " :the key " + what + "; rebuild the key files", ErrorCode::kKeyFileMustBeRebuilt);
+Status KeyListing::Damaged(const std::string& what) const {
+  return Status::Halting(ErrorCode::kKeyFileMustBeRebuilt,
+                         file_.key(key_).path() + " :the key " + what + "; rebuild the key files");
 }
 
 }  // namespace lenslog

@@ -14,8 +14,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "engine/format/datafile.h"
 
 namespace lenslog {
@@ -33,7 +35,8 @@ class KeyListing {
   void Finish() const;
 
  private:
-  [[noreturn]] void Damaged(const std::string& what) const;
+  // The failure naming the key file that lists its records wrongly.
+  Status Damaged(const std::string& what) const;
 
   DataFile& file_;
   size_t key_;

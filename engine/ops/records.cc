@@ -8,6 +8,7 @@
 #include "base/decimal.h"
 #include "base/endian.h"
 #include "base/errors.h"
+#include "engine/ops/current_memo.h"
 #include "engine/ops/must.h"
 #include "engine/ops/recovery.h"
 #include "platform/halt.h"
@@ -20,10 +21,9 @@ void SetMemoLink(DataFile& f, uint32_t link) { PutU32(f.prefix.data() + 1, link)
 
 std::span<uint8_t> MemoBuffer(DataFile& f) { return {f.memo_buffer(), f.decl().memo_length}; }
 
+// GET's memo read halts naming the memo file.
 void ReadMemo(DataFile& f) {
-  MemoFile* memo = f.memo();
-  if (memo == nullptr || !f.reads_memos()) return;
-  if (!memo->Read(MemoLink(f), MemoBuffer(f)).ok()) Halt(memo->path(), ErrorCode::kInvalidMemoFile);
+  if (Status s = ReadCurrentMemo(f); !s.ok()) HaltOn(s, f.memo()->path());
 }
 
 // Reads record n as GET does; 35 for a number outside the file or deleted.

@@ -5,10 +5,9 @@
 #include <span>
 #include <string_view>
 
-#include "base/endian.h"
 #include "base/errors.h"
+#include "engine/ops/current_memo.h"
 #include "engine/ops/must.h"
-#include "platform/halt.h"
 
 namespace lenslog {
 namespace {
@@ -127,16 +126,9 @@ ErrorCode FailStep(DataFile& f, bool forward) {
   return ErrorCode::kRecordNotAvailable;
 }
 
-void ReadMemo(DataFile& f, std::string_view operation) {
-  MemoFile* memo = f.memo();
-  if (memo == nullptr || !f.reads_memos()) return;
-  std::span<uint8_t> buffer(f.memo_buffer(), f.decl().memo_length);
-  if (!memo->Read(GetU32(f.prefix.data() + 1), buffer).ok()) Halt(operation, ErrorCode::kInvalidMemoFile);
-}
-
 void BecomeCurrent(DataFile& f, uint32_t n, std::string_view operation) {
   f.StandOn(n);
-  ReadMemo(f, operation);
+  Must(ReadCurrentMemo(f), operation);
 }
 
 // One step of NEXT (forward) or PREVIOUS in file order.
@@ -164,11 +156,17 @@ ErrorCode StepFileOrder(DataFile& f, bool forward, std::string_view operation) {
 // Reads the record a key entry names. An entry naming a record the file
 // does not hold, or a deleted one, is damage a walk must not pass over, or
 // a listing would silently lack a record: the walk halts naming the key file.
-void ReadEntryRecord(DataFile& f, const KeyFile& k, uint32_t r) {
-  if (r >= 1 && r <= f.header().slots && Must(f.ReadRecord(r))) return;
-  const std::string what = r >= 1 && r <= f.header().slots ? "deleted record " : "record ";
-  Halt(k.path() + " :an entry names " + what + std::to_string(r) + ", which is not in the file; rebuild the key files",
-       ErrorCode::kKeyFileMustBeRebuilt);
+Status ReadEntryRecord(DataFile& f, const KeyFile& k, uint32_t r) {
+  const bool in_file = r >= 1 && r <= f.header().slots;
+  if (in_file) {
+    Result<bool> live = f.ReadRecord(r);
+    if (!live.ok()) return live.status();
+    if (*live) return Status::Ok();
+  }
+  const std::string what = in_file ? "deleted record " : "record ";
+  return Status::Halting(ErrorCode::kKeyFileMustBeRebuilt,
+                         k.path() + " :an entry names " + what + std::to_string(r) +
+                             ", which is not in the file; rebuild the key files");
 }
 
 // On entering a leaf, the records of all its entries and the leaf after it
@@ -203,7 +201,7 @@ ErrorCode StepKeyOrder(DataFile& f, bool forward, std::string_view operation) {
   KeyFile& k = WalkKey(f, operation);
   if (!StepCursor(f, k, forward, operation)) return FailStep(f, forward);
   AskAhead(f, k, s.cursor, forward);
-  ReadEntryRecord(f, k, s.cursor.record(k.entry_size()));
+  Must(ReadEntryRecord(f, k, s.cursor.record(k.entry_size())), operation);
   StandOn(f, k, s.cursor);
   s.from_edge = s.here_forward = s.here_backward = false;
   if (forward) {
