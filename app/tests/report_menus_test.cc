@@ -12,6 +12,7 @@
 #include "app/procedures.h"
 #include "engine/format/datafile.h"
 #include "engine/format/file_names.h"
+#include "engine/ops/open.h"
 #include "platform/files.h"
 #include "screen/tests/screen_fixture.h"
 

@@ -234,12 +234,13 @@ class DataFile {
   Status OpenKeyFiles(OpenParts& parts, const std::string& path) const;
   Status OpenMemoFile(OpenParts& parts, const std::string& path, const DataHeader& header,
                          uint16_t owner_key) const;
-  friend ErrorCode OpenFile(DataFile& file, bool with_keys);
+  friend Result<ErrorCode> OpenFile(DataFile& file, bool with_keys, std::unique_ptr<OpenParts>& parts);
+  friend ErrorCode OpenStatement(DataFile& file, bool with_keys);
   // Reads size bytes at offset within record n, from a memory aid that holds
   // it or from the file; returns how many were read.
   [[nodiscard]] Result<size_t> ReadRecordBytes(uint32_t n, size_t offset, uint8_t* out, size_t size);
   [[nodiscard]] Status WriteRecordBytes(uint32_t n, const uint8_t* bytes, size_t size);
-  friend ErrorCode Create(DataFile& file);
+  friend Result<ErrorCode> MakeFiles(DataFile& file);
 
   uint32_t current_ = 0;
   bool current_valid_ = false;

@@ -50,7 +50,7 @@ uint32_t NodeAidCount(double x, unsigned max_entries) {
 }
 
 void Buffer(DataFile& f, double x) {
-  OpenOrHalt(f, "ERROR IN BUFFER");
+  Must(OpenIfClosed(f), "ERROR IN BUFFER");
   if (x <= 0 || f.header().slots == 0) return;
   f.SetReadAhead(nullptr);
   uint32_t count = RecordAidCount(x, f.header().record_length, f.header().slots);
@@ -59,7 +59,7 @@ void Buffer(DataFile& f, double x) {
 }
 
 void Cache(DataFile& f, double x) {
-  OpenOrHalt(f, "ERROR IN CACHE");
+  Must(OpenIfClosed(f), "ERROR IN CACHE");
   if (x <= 0 || f.header().slots == 0) return;
   f.SetRecordCache(nullptr);
   uint32_t count = RecordAidCount(x, f.header().record_length, f.header().slots);
@@ -70,7 +70,7 @@ void Cache(DataFile& f, double x) {
 }
 
 void CacheKey(DataFile& f, size_t key, double x) {
-  OpenOrHalt(f, "ERROR IN CACHE");
+  Must(OpenIfClosed(f), "ERROR IN CACHE");
   if (key >= f.key_count()) Halt("ERROR IN CACHE", ErrorCode::kInvalidRecordDeclaration);
   KeyFile& k = f.key(key);
   k.ReleaseCache();

@@ -11,7 +11,6 @@
 #include "engine/ops/pack.h"
 #include "engine/ops/recovery.h"
 #include "platform/files.h"
-#include "platform/halt.h"
 #include "platform/open_files.h"
 
 namespace lenslog {
@@ -98,13 +97,15 @@ Result<uint64_t> CheckKeyDescriptors(File& file, const std::string& path, const 
 
 }  // namespace
 
-ErrorCode Create(DataFile& df) {
+// CREATE's files: the returned code is CREATE's own failure, or none for
+// the OPEN that follows; a failure to hand back is a Status it halts on.
+Result<ErrorCode> MakeFiles(DataFile& df) {
   const FileDecl& decl = df.decl();
   ClearError();
   auto path = DataFilePath(decl.dos_name);
   if (!path.ok()) return FailWith(path.status().code());
   if ((decl.attributes & kAttrCreate) == 0) return FailWith(ErrorCode::kNoCreateAttribute);
-  if (df.files().Exists(CompanionPath(*path, ".LOG"))) Halt("ERROR IN CREATE", ErrorCode::kLogoutAlreadyActive);
+  if (df.files().Exists(CompanionPath(*path, ".LOG"))) return Status::Error(ErrorCode::kLogoutAlreadyActive);
   if (df.is_open()) df.Close();
   df.path_ = *path;
   df.owner_key_ = OwnerKeyOf(decl);
@@ -112,35 +113,37 @@ ErrorCode Create(DataFile& df) {
     auto file = df.files().Create(*path);
     if (!file.ok()) return FailWith(file.status());
     df.header_ = NewHeader(decl);
-    Must(StampAndWrite(**file, df.header_, df.owner_key_, df.clock()));
+    if (Status s = StampAndWrite(**file, df.header_, df.owner_key_, df.clock()); !s.ok()) return s;
     std::vector<uint8_t> descriptors = EncodeDescriptors(decl, df.owner_key_);
     Status s = (*file)->Write(kHeaderSize, descriptors.data(), descriptors.size());
     if (s.ok()) s = (*file)->Sync();
-    if (!s.ok()) HaltOnIoError(*path, s);
+    if (!s.ok()) return Status::HaltingOnIo(s, *path);
     for (size_t i = 0; i < decl.keys.size(); ++i) {
       if (!KeyFile::Create(df.files(), KeyFilePath(*path, int(i + 1)), decl.keys[i]).ok()) {
-        Halt("ERROR IN CREATE", ErrorCode::kInvalidFilename);
+        return Status::Error(ErrorCode::kInvalidFilename);
       }
     }
   }  // the data file closes here
   if (HasMemo(decl)) {
     const std::string memo_path = CompanionPath(*path, ".MEM");
     auto file = df.files().Create(memo_path);
-    if (!file.ok()) Halt(memo_path, ErrorCode::kInvalidFilename);
-    if (!MemoFile::Create(std::move(*file), MemoOptionsOf(decl, df.owner_key_)).ok()) {
-      Halt(memo_path, ErrorCode::kInvalidFilename);
+    if (!file.ok() || !MemoFile::Create(std::move(*file), MemoOptionsOf(decl, df.owner_key_)).ok()) {
+      return Status::Halting(ErrorCode::kInvalidFilename, memo_path);
     }
   }
-  return Open(df);
+  return ErrorCode::kNone;
 }
 
-ErrorCode OpenFile(DataFile& df, bool with_keys) {
+// OPEN's work into `parts`, which the statement owns so that a file it
+// halts on is still in the open-files list of the halt report. The returned
+// code is OPEN's; a failure to hand back is a Status it halts on.
+Result<ErrorCode> OpenFile(DataFile& df, bool with_keys, std::unique_ptr<DataFile::OpenParts>& parts) {
   const FileDecl& decl = df.decl();
   ClearError();
   if (df.is_open()) return FailWith(ErrorCode::kFileAlreadyOpen);
   auto path = DataFilePath(decl.dos_name);
   if (!path.ok()) {
-    if (path.status().code() == ErrorCode::kInvalidFileExtension) Halt("ERROR IN OPEN", ErrorCode::kInvalidFileExtension);
+    if (path.status().code() == ErrorCode::kInvalidFileExtension) return Status::Error(ErrorCode::kInvalidFileExtension);
     return FailWith(path.status());
   }
   df.path_ = *path;
@@ -151,7 +154,6 @@ ErrorCode OpenFile(DataFile& df, bool with_keys) {
   if (IsFileListed(*path)) return FailWith(ErrorCode::kFileAlreadyOpen);
   // A pack that finished its work files but not its swap is completed first.
   if (Status s = CompleteInterruptedPack(df.files(), *path, decl.keys.size(), df.owner_key_); !s.ok()) return FailWith(s);
-  auto parts = std::make_unique<DataFile::OpenParts>();
   auto file = df.files().Open(*path, OpenMode::kReadWrite);
   if (!file.ok()) {
     file = df.files().Open(*path, OpenMode::kReadOnly);
@@ -164,45 +166,46 @@ ErrorCode OpenFile(DataFile& df, bool with_keys) {
   parts->entry = std::move(*listed);
 
   DataHeader h;
-  const bool interrupted = Must(ReadHeader(*parts->file, decl, df.owner_key_, h));
+  Result<bool> interrupted = ReadHeader(*parts->file, decl, df.owner_key_, h);
+  if (!interrupted.ok()) return interrupted.status();
   bool rewrite = false;
   if ((h.attributes & kAttrRefused) != 0) return FailWith(ErrorCode::kDataFileMismatch);
-  Must(CheckAgainstDeclaration(*path, h, decl));
+  if (Status s = CheckAgainstDeclaration(*path, h, decl); !s.ok()) return s;
   const DataHeader as_stored = h;
   ClearPending(h);  // the marker belongs to the file, never to the copy in memory
   df.header_ = h;
   df.Close();  // resets the run-time state; nothing is open yet
 
   auto size = parts->file->Size();
-  if (!size.ok()) HaltOnIoError(*path, size.status());
+  if (!size.ok()) return Status::HaltingOnIo(size.status(), *path);
   if (*size < kHeaderSize + uint64_t(kFieldDescriptorSize) * h.fields) {
-    Halt(*path, ErrorCode::kInvalidRecordDeclaration);
+    return Status::Halting(ErrorCode::kInvalidRecordDeclaration, *path);
   }
 
   if (HasMemo(decl)) {
     if (Status s = df.OpenMemoFile(*parts, *path, h, df.owner_key_); !s.ok()) {
-      if (s.halts()) HaltOn(s, "ERROR IN OPEN");
+      if (s.halts()) return s;
       return s.code();
     }
   }
 
   // Records never start inside the descriptors: a damaged record 1 offset
   // would have ADD write records over the header.
-  if (Must(CheckKeyDescriptors(*parts->file, *path, h, decl, df.owner_key_)) > h.record1_offset) {
-    Halt(*path, ErrorCode::kInvalidDataFile);
-  }
+  Result<uint64_t> descriptors_end = CheckKeyDescriptors(*parts->file, *path, h, decl, df.owner_key_);
+  if (!descriptors_end.ok()) return descriptors_end.status();
+  if (*descriptors_end > h.record1_offset) return Status::Halting(ErrorCode::kInvalidDataFile, *path);
   // An operation was interrupted: the records and the memo chains are
   // repaired and the key files deleted, so that they are built again.
-  if (interrupted && !parts->read_only) {
+  if (interrupted.value() && !parts->read_only) {
     h = as_stored;
     Status s = RepairInterrupted(df.files(), df.clock(), *parts->file, h, parts->memo.get(), *path, decl.keys.size(),
                                  df.owner_key_);
-    if (!s.ok()) HaltOnIoError(*path, s);
+    if (!s.ok()) return Status::HaltingOnIo(s, *path);
     df.header_ = h;
   }
   if (with_keys) {
     if (Status s = df.OpenKeyFiles(*parts, *path); !s.ok()) {
-      if (s.halts()) HaltOn(s, "ERROR IN OPEN");
+      if (s.halts()) return s;
       return s.code();
     }
   }
@@ -216,17 +219,29 @@ ErrorCode OpenFile(DataFile& df, bool with_keys) {
         uint16_t((h.attributes & ~kAttrCreate) | (decl.attributes & kAttrCreate));
     rewrite = true;
   }
-  if (rewrite) Must(df.WriteHeader());
+  if (rewrite) {
+    if (Status s = df.WriteHeader(); !s.ok()) return s;
+  }
   return LastError();
 }
 
-ErrorCode Open(DataFile& df) { return OpenFile(df, true); }
-ErrorCode OpenWithoutKeys(DataFile& df) { return OpenFile(df, false); }
+ErrorCode OpenStatement(DataFile& df, bool with_keys) {
+  auto parts = std::make_unique<DataFile::OpenParts>();
+  return Must(OpenFile(df, with_keys, parts), "ERROR IN OPEN");
+}
 
-void OpenOrHalt(DataFile& file, std::string_view operation) {
-  if (file.is_open()) return;
+ErrorCode Create(DataFile& df) {
+  const ErrorCode made = Must(MakeFiles(df), "ERROR IN CREATE");
+  return made != ErrorCode::kNone ? made : Open(df);
+}
+
+ErrorCode Open(DataFile& df) { return OpenStatement(df, true); }
+ErrorCode OpenWithoutKeys(DataFile& df) { return OpenStatement(df, false); }
+
+Status OpenIfClosed(DataFile& file) {
+  if (file.is_open()) return Status::Ok();
   ErrorCode code = Open(file);
-  if (code != ErrorCode::kNone && code != ErrorCode::kFileOpenedReadOnly) Halt(operation, code);
+  return code != ErrorCode::kNone && code != ErrorCode::kFileOpenedReadOnly ? Status::Error(code) : Status::Ok();
 }
 
 }  // namespace lenslog

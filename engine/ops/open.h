@@ -4,9 +4,8 @@
 // repaired (engine/ops/recovery.h), before it is used.
 #pragma once
 
-#include <string_view>
-
 #include "base/error_code.h"
+#include "base/status.h"
 #include "engine/format/datafile.h"
 
 namespace lenslog {
@@ -34,8 +33,9 @@ ErrorCode Open(DataFile& file);
 // OPEN before its key files.
 ErrorCode OpenWithoutKeys(DataFile& file);
 
-// The implicit open of a record operation: a closed file is opened and every
-// failure halts with the operation's text ("ERROR IN ADD").
-void OpenOrHalt(DataFile& file, std::string_view operation);
+// The implicit open of a record statement: a closed file is opened, and a
+// failure other than 67 (opened read-only) is returned for the statement to
+// halt on with its own text ("ERROR IN ADD").
+Status OpenIfClosed(DataFile& file);
 
 }  // namespace lenslog

@@ -114,7 +114,7 @@ void ClearField(const FieldDecl& field, uint8_t* at, int v) {
 
 ErrorCode Get(DataFile& f, uint32_t n) {
   ClearError();
-  OpenOrHalt(f, "ERROR FROM GET");
+  Must(OpenIfClosed(f), "ERROR FROM GET");
   f.LoseCurrent();
   f.set_last_op(LastOp::kGet);
   return GetNumber(f, n);
@@ -122,7 +122,7 @@ ErrorCode Get(DataFile& f, uint32_t n) {
 
 ErrorCode GetByKey(DataFile& f, size_t key) {
   ClearError();
-  OpenOrHalt(f, "ERROR FROM GET");
+  Must(OpenIfClosed(f), "ERROR FROM GET");
   f.LoseCurrent();
   f.set_last_op(LastOp::kGet);
   KeyFile& k = *Must(f.StatementKey(key, "ERROR FROM GET"));
@@ -134,7 +134,7 @@ ErrorCode GetByKey(DataFile& f, size_t key) {
 
 ErrorCode GetByPosition(DataFile& f, size_t key, uint32_t n) {
   ClearError();
-  OpenOrHalt(f, "ERROR FROM GET");
+  Must(OpenIfClosed(f), "ERROR FROM GET");
   f.LoseCurrent();
   f.set_last_op(LastOp::kGet);
   KeyFile& k = *Must(f.StatementKey(key, "ERROR FROM GET"));
@@ -145,7 +145,7 @@ ErrorCode GetByPosition(DataFile& f, size_t key, uint32_t n) {
 
 ErrorCode Add(DataFile& f) {
   ClearError();
-  OpenOrHalt(f, "ERROR IN ADD");
+  Must(OpenIfClosed(f), "ERROR IN ADD");
   f.set_last_op(LastOp::kAdd);
   std::vector<std::vector<uint8_t>> values;
   for (size_t i = 0; i < f.key_count(); ++i) {
@@ -286,7 +286,7 @@ uint32_t KeyPointer(DataFile& f, size_t key) {
 }
 
 uint32_t Records(DataFile& f) {
-  OpenOrHalt(f, "ERROR IN OPEN");
+  Must(OpenIfClosed(f), "ERROR IN OPEN");
   return f.records();
 }
 

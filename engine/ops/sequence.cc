@@ -21,7 +21,7 @@ void ClearFlags(SequenceState& s) {
 
 void BeginSet(DataFile& f) {
   ClearError();
-  OpenOrHalt(f, "ERROR IN SET");
+  Must(OpenIfClosed(f), "ERROR IN SET");
   ClearFlags(f.sequence);
   f.set_last_op(LastOp::kSet);
 }

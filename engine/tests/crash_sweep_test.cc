@@ -15,6 +15,8 @@
 #include "engine/ops/build.h"
 #include "engine/ops/bulk_add.h"
 #include "engine/ops/integrity.h"
+#include "engine/ops/must.h"
+#include "engine/ops/open.h"
 #include "engine/ops/pack.h"
 #include "engine/tests/equipment_fixture.h"
 #include "platform/fault_files.h"
@@ -193,7 +195,7 @@ class CrashSweepTest : public EquipmentTest {
                           {"LAB", "DURST", "M605", "ADORAMA", 40000},
                           {"ART", "HASSELBLAD", "500C", "KEH", 150000, "a short note"}};
     size_t given = 0;
-    OpenOrHalt(itm_, "ERROR IN ADD");
+    Must(OpenIfClosed(itm_), "ERROR IN ADD");
     BulkAddOutcome outcome = BulkAdd(itm_, [&] {
       if (given == std::size(items)) return NextStep::kDone;
       Fill(items[given++]);
