@@ -13,6 +13,7 @@
 #include "engine/format/memofile.h"
 #include "engine/format/owner_key.h"
 #include "engine/ops/build.h"
+#include "engine/ops/must.h"
 #include "engine/ops/recovery.h"
 #include "platform/append_buffer.h"
 #include "platform/clock.h"
@@ -25,27 +26,24 @@ namespace {
 constexpr char kPackOperation[] = "ERROR IN PACK";
 constexpr uint32_t kRecordsPerBatch = 4096;  // large sequential reads and writes
 
-template <typename T>
-T OrHaltOnIo(Result<T> result, const std::string& path) {
-  if (!result.ok()) HaltOnIoError(path, result.status());
-  return std::move(*result);
-}
-
-void OrHaltOnIo(const Status& status, const std::string& path) {
-  if (!status.ok()) HaltOnIoError(path, status);
+// A failed files-layer call on the file at path, which PACK halts on
+// naming the path and the DOS error.
+Status OnIo(const Status& status, const std::string& path) {
+  return status.ok() ? status : Status::HaltingOnIo(status, path);
 }
 
 // A memo failure: 60 for a damaged memo file, else the DOS error.
-void OrHaltOnMemo(const Status& status, const std::string& path) {
-  if (status.code() == ErrorCode::kInvalidMemoFile) Halt(path, ErrorCode::kInvalidMemoFile);
-  OrHaltOnIo(status, path);
+Status OnMemo(const Status& status, const std::string& path) {
+  if (status.code() == ErrorCode::kInvalidMemoFile) return Status::Halting(ErrorCode::kInvalidMemoFile, path);
+  return OnIo(status, path);
 }
 
 // Enters a file PACK opens in the open-files list, so that a halt names it.
-ListedFile Listed(const std::string& path, FileKind kind) {
+Status Listed(const std::string& path, FileKind kind, std::vector<ListedFile>& listed) {
   auto handle = AddOpenFile({path, 0, kind});
-  if (!handle.ok()) Halt(path, handle.status().code());
-  return ListedFile(*handle);
+  if (!handle.ok()) return Status::Halting(handle.status().code(), path);
+  listed.emplace_back(*handle);
+  return Status::Ok();
 }
 
 // A regular file of its own at path, not a link and not missing.
@@ -117,63 +115,73 @@ class PackJob {
         owner_key_(OwnerKeyOf(decl_)) {}
 
   // Returns the key entries of the records copied; nullptr when nothing
-  // was to be dropped.
-  std::unique_ptr<GatheredKeys> Run() {
-    OpenInUse();
+  // was to be dropped. A failure is returned while the job still lists the
+  // files it opened, for PACK to halt on.
+  Result<std::unique_ptr<GatheredKeys>> Run() {
+    if (Status s = OpenInUse(); !s.ok()) return s;
     const bool compact_memo = memo_ != nullptr && memo_->free_head() != 0;
-    if (header_.deleted == 0 && !compact_memo) return nullptr;
+    if (header_.deleted == 0 && !compact_memo) return std::unique_ptr<GatheredKeys>();
     gathered_ = std::make_unique<GatheredKeys>(fs_, KeyFilesOf(decl_, path_, 0, decl_.keys.size()),
                                                header_.slots);
-    MarkInProgress();
-    RemoveStaleWorkCopies();
-    if (compact_memo) CreatePackedMemo();
-    WritePackedFile();
+    if (Status s = MarkInProgress(); !s.ok()) return s;
+    if (Status s = RemoveStaleWorkCopies(); !s.ok()) return s;
+    if (compact_memo) {
+      if (Status s = CreatePackedMemo(); !s.ok()) return s;
+    }
+    if (Status s = WritePackedFile(); !s.ok()) return s;
     // The files in use are closed before they are replaced.
     data_.reset();
     memo_.reset();
     packed_memo_.reset();
     listed_.clear();
-    OrHaltOnIo(CompleteInterruptedPack(fs_, path_, decl_.keys.size(), owner_key_), path_);
+    if (Status s = OnIo(CompleteInterruptedPack(fs_, path_, decl_.keys.size(), owner_key_), path_); !s.ok()) return s;
     return std::move(gathered_);
   }
 
  private:
-  void OpenInUse() {
+  Status OpenInUse() {
     auto data = fs_.Open(path_, OpenMode::kReadWrite);
-    if (!data.ok()) Halt(kPackOperation, data.status().code());
+    if (!data.ok()) return Status::Error(data.status().code());
     data_ = std::move(*data);
-    listed_.push_back(Listed(path_, FileKind::kFile));
+    if (Status s = Listed(path_, FileKind::kFile, listed_); !s.ok()) return s;
     std::array<uint8_t, kHeaderSize> raw{};
-    size_t got = OrHaltOnIo(data_->Read(0, raw.data(), raw.size()), path_);
-    if (got < kHeaderSize || raw[0] != 'V' || raw[1] != '3' || !DataHeader::Decode(raw, owner_key_, header_)) {
-      Halt(path_, ErrorCode::kInvalidDataFile);
+    auto got = data_->Read(0, raw.data(), raw.size());
+    if (!got.ok()) return OnIo(got.status(), path_);
+    if (*got < kHeaderSize || raw[0] != 'V' || raw[1] != '3' || !DataHeader::Decode(raw, owner_key_, header_)) {
+      return Status::Halting(ErrorCode::kInvalidDataFile, path_);
     }
     if (header_.record_length != decl_.record_length + kRecordPrefixSize || header_.keys != decl_.keys.size() ||
         ((header_.attributes ^ decl_.attributes) & (kAttrMemo | kAttrEncrypt)) != 0) {
-      Halt(path_, ErrorCode::kInvalidRecordDeclaration);
+      return Status::Halting(ErrorCode::kInvalidRecordDeclaration, path_);
     }
     // A damaged header must not make the copy read (or allocate) past the file.
-    uint64_t size = OrHaltOnIo(data_->Size(), path_);
-    if (header_.record1_offset < kHeaderSize || header_.record1_offset > size) Halt(path_, ErrorCode::kInvalidDataFile);
-    if ((decl_.attributes & kAttrMemo) == 0) return;
+    auto size = data_->Size();
+    if (!size.ok()) return OnIo(size.status(), path_);
+    if (header_.record1_offset < kHeaderSize || header_.record1_offset > *size) {
+      return Status::Halting(ErrorCode::kInvalidDataFile, path_);
+    }
+    if ((decl_.attributes & kAttrMemo) == 0) return Status::Ok();
     auto memo_file = fs_.Open(memo_path_, OpenMode::kReadWrite);
-    if (!memo_file.ok()) Halt(kPackOperation, memo_file.status().code());
-    listed_.push_back(Listed(memo_path_, FileKind::kMemo));
+    if (!memo_file.ok()) return Status::Error(memo_file.status().code());
+    if (Status s = Listed(memo_path_, FileKind::kMemo, listed_); !s.ok()) return s;
     auto memo = MemoFile::Open(std::move(*memo_file), Options());
-    OrHaltOnMemo(memo.status(), memo_path_);
+    if (!memo.ok()) return OnMemo(memo.status(), memo_path_);
     memo_ = std::move(*memo);
     memo_->KeepBlocks(true);  // the memos are read in about the order they were written
+    return Status::Ok();
   }
 
   // The file in use carries the marker until the keys are built again; the
   // packed copy does not.
-  void MarkInProgress() {
+  Status MarkInProgress() {
     MarkPending(header_, Change::kPack);
     StampHeader(header_, clock_.Now());
     auto bytes = header_.Encode(owner_key_);
-    OrHaltOnIo(data_->Write(0, bytes.data(), bytes.size()), path_);
-    OrHaltOnIo(data_->Sync(), path_);
+    Status s = data_->Write(0, bytes.data(), bytes.size());
+    if (s.ok()) s = data_->Sync();
+    if (!s.ok()) return OnIo(s, path_);
     ClearPending(header_);
+    return Status::Ok();
   }
 
   MemoOptions Options() const {
@@ -184,30 +192,40 @@ class PackJob {
   // in use are intact and whole (a finished pack was swapped in before this
   // job started), so these are copies of nothing. A stale ".M00" must go
   // even when this pack makes none, or the swap would take it for the memo.
-  void RemoveStaleWorkCopies() {
+  Status RemoveStaleWorkCopies() {
     for (const std::string& path : {packed_path_, packed_memo_path_}) {
-      if (fs_.Exists(path)) OrHaltOnIo(fs_.Delete(path), path);
+      if (!fs_.Exists(path)) continue;
+      if (Status s = fs_.Delete(path); !s.ok()) return OnIo(s, path);
     }
+    return Status::Ok();
   }
 
-  void CreatePackedMemo() {
-    auto file = OrHaltOnIo(fs_.CreateNew(packed_memo_path_, work_.memo), packed_memo_path_);
-    listed_.push_back(Listed(packed_memo_path_, FileKind::kMemo));
+  Status CreatePackedMemo() {
+    auto file = fs_.CreateNew(packed_memo_path_, work_.memo);
+    if (!file.ok()) return OnIo(file.status(), packed_memo_path_);
+    if (Status s = Listed(packed_memo_path_, FileKind::kMemo, listed_); !s.ok()) return s;
     // The copy is written front to back and synced before it is used.
-    auto memo = MemoFile::Create(NewAppendBufferedFile(std::move(file)), Options());
-    OrHaltOnIo(memo.status(), packed_memo_path_);
+    auto memo = MemoFile::Create(NewAppendBufferedFile(std::move(*file)), Options());
+    if (!memo.ok()) return OnIo(memo.status(), packed_memo_path_);
     packed_memo_ = std::move(*memo);
     packed_memo_->set_commit_after_write(false);  // committed once, when complete
     packed_memo_->set_header_read_before_write(false);  // nobody else writes it
+    return Status::Ok();
   }
 
-  void WritePackedFile() {
-    packed_ = OrHaltOnIo(fs_.CreateNew(packed_path_, work_.data), packed_path_);
-    listed_.push_back(Listed(packed_path_, FileKind::kFile));
-    CopyDescriptorArea();
-    uint32_t live = CopyLiveRecords();
-    if (packed_memo_ != nullptr) OrHaltOnIo(packed_memo_->file().Sync(), packed_memo_path_);
-    OrHaltOnIo(packed_->Sync(), packed_path_);
+  Status WritePackedFile() {
+    auto file = fs_.CreateNew(packed_path_, work_.data);
+    if (!file.ok()) return OnIo(file.status(), packed_path_);
+    packed_ = std::move(*file);
+    if (Status s = Listed(packed_path_, FileKind::kFile, listed_); !s.ok()) return s;
+    if (Status s = CopyDescriptorArea(); !s.ok()) return s;
+    Result<uint32_t> copied = CopyLiveRecords();
+    if (!copied.ok()) return copied.status();
+    const uint32_t live = *copied;
+    if (packed_memo_ != nullptr) {
+      if (Status s = packed_memo_->file().Sync(); !s.ok()) return OnIo(s, packed_memo_path_);
+    }
+    if (Status s = packed_->Sync(); !s.ok()) return OnIo(s, packed_path_);
     // The header goes last: with it on disk the pack is finished.
     header_.slots = live;
     header_.last_live = live;
@@ -216,39 +234,50 @@ class PackJob {
     header_.chain_head = 0;
     StampHeader(header_, clock_.Now());
     auto bytes = header_.Encode(owner_key_);
-    OrHaltOnIo(packed_->Write(0, bytes.data(), bytes.size()), packed_path_);
-    OrHaltOnIo(packed_->Sync(), packed_path_);
-    OrHaltOnIo(fs_.SyncDir(DirName(path_)), path_);
+    Status s = packed_->Write(0, bytes.data(), bytes.size());
+    if (s.ok()) s = packed_->Sync();
+    if (!s.ok()) return OnIo(s, packed_path_);
+    if (Status synced = fs_.SyncDir(DirName(path_)); !synced.ok()) return OnIo(synced, path_);
     packed_.reset();
+    return Status::Ok();
   }
 
-  void CopyDescriptorArea() {
+  // Reads n bytes at `at` of the file in use; a short read is a damaged
+  // data file (36).
+  Status ReadInUse(uint64_t at, uint8_t* buf, size_t n) {
+    auto got = data_->Read(at, buf, n);
+    if (!got.ok()) return OnIo(got.status(), path_);
+    return *got < n ? Status::Halting(ErrorCode::kInvalidDataFile, path_) : Status::Ok();
+  }
+
+  Status CopyDescriptorArea() {
     std::vector<uint8_t> area(header_.record1_offset - kHeaderSize);
-    size_t got = OrHaltOnIo(data_->Read(kHeaderSize, area.data(), area.size()), path_);
-    if (got < area.size()) Halt(path_, ErrorCode::kInvalidDataFile);
-    OrHaltOnIo(packed_->Write(kHeaderSize, area.data(), area.size()), packed_path_);
+    if (Status s = ReadInUse(kHeaderSize, area.data(), area.size()); !s.ok()) return s;
+    return OnIo(packed_->Write(kHeaderSize, area.data(), area.size()), packed_path_);
   }
 
   // Reads the records a batch at a time and writes the live ones the same
   // way; returns how many were live.
-  uint32_t CopyLiveRecords() {
+  Result<uint32_t> CopyLiveRecords() {
     const size_t length = header_.record_length;
     std::vector<uint8_t> batch, out;
     uint32_t live = 0, written = 0;
     for (uint32_t first = 1; first <= header_.slots; first += kRecordsPerBatch) {
       uint32_t count = std::min<uint32_t>(kRecordsPerBatch, header_.slots - first + 1);
       batch.resize(count * length);
-      size_t got = OrHaltOnIo(data_->Read(Position(first), batch.data(), batch.size()), path_);
-      if (got < batch.size()) Halt(path_, ErrorCode::kInvalidDataFile);
+      if (Status s = ReadInUse(Position(first), batch.data(), batch.size()); !s.ok()) return s;
       for (uint32_t i = 0; i < count; ++i) {
         uint8_t* record = batch.data() + i * length;
         if ((record[0] & kStatusDeleted) != 0) continue;
         record[0] &= uint8_t(~kStatusHeld);
-        if (packed_memo_ != nullptr) MoveMemo(record + 1);
+        if (packed_memo_ != nullptr) {
+          if (Status s = MoveMemo(record + 1); !s.ok()) return s;
+        }
         out.insert(out.end(), record, record + length);
         Gather(++live, record + kRecordPrefixSize);
       }
-      OrHaltOnIo(packed_->Write(Position(written + 1), out.data(), out.size()), packed_path_);
+      Status s = packed_->Write(Position(written + 1), out.data(), out.size());
+      if (!s.ok()) return OnIo(s, packed_path_);
       written = live;
       out.clear();
     }
@@ -257,14 +286,15 @@ class PackJob {
 
   // Copies the memo the prefix points to into the packed memo file and
   // points the prefix at the copy; the memo buffer holds the memo after it.
-  void MoveMemo(uint8_t* pointer) {
+  Status MoveMemo(uint8_t* pointer) {
     uint32_t first = GetU32(pointer);
-    if (first == 0) return;
+    if (first == 0) return Status::Ok();
     std::span<uint8_t> buffer(decl_.memo, decl_.memo_length);
-    OrHaltOnMemo(memo_->Read(first, buffer), memo_path_);
+    if (Status s = memo_->Read(first, buffer); !s.ok()) return OnMemo(s, memo_path_);
     auto copy = packed_memo_->WriteNew(buffer);
-    OrHaltOnMemo(copy.status(), packed_memo_path_);
+    if (!copy.ok()) return OnMemo(copy.status(), packed_memo_path_);
     PutU32(pointer, *copy);
+    return Status::Ok();
   }
 
   // Hands the record data, unscrambled, to the keys BUILD writes next.
@@ -336,9 +366,14 @@ ErrorCode Pack(DataFile& file) {
   if (!path.ok()) Halt(kPackOperation, path.status().code());
   if (file.files().Exists(CompanionPath(*path, ".LOG"))) Halt(kPackOperation, ErrorCode::kLogoutAlreadyActive);
   file.Close();
-  OrHaltOnIo(CompleteInterruptedPack(file.files(), *path, decl.keys.size(), OwnerKeyOf(decl)), *path);
-  // The job, and with it every file it opened, ends before BUILD.
-  std::unique_ptr<GatheredKeys> gathered = PackJob(file, *path).Run();
+  Must(OnIo(CompleteInterruptedPack(file.files(), *path, decl.keys.size(), OwnerKeyOf(decl)), *path), kPackOperation);
+  // The job, and with it every file it opened, ends before BUILD; a failure
+  // halts while the job still lists them.
+  std::unique_ptr<GatheredKeys> gathered;
+  {
+    PackJob job(file, *path);
+    gathered = Must(job.Run(), kPackOperation);
+  }
   return gathered != nullptr ? Build(file, *gathered) : Build(file);
 }
 
