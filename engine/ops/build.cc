@@ -314,8 +314,33 @@ class KeyBuilder {
   std::vector<Duplicate> duplicates_;
 };
 
-// Reads every live record once, handing it to each key.
-Status ReadRecords(BuildSource& source, size_t record_length, std::deque<KeyBuilder>& keys) {
+// Runs work(i) for every key i, each on a thread of its own when there are
+// several and the file system may be used from threads at once, else one
+// after another until one fails; the results by key.
+template <typename Work>
+std::vector<Status> ForEachKey(size_t keys, FileSystem& fs, const Work& work) {
+  std::vector<Status> results(keys);
+  if (keys > 1 && fs.UsableFromThreads()) {
+    std::vector<std::thread> workers;
+    for (size_t i = 1; i < keys; ++i) {
+      workers.emplace_back([&work, &results, i] {
+        BlockSignalsInThisThread();
+        results[i] = work(i);
+      });
+    }
+    results[0] = work(0);
+    for (std::thread& t : workers) t.join();
+    return results;
+  }
+  for (size_t i = 0; i < keys; ++i) {
+    results[i] = work(i);
+    if (!results[i].ok()) break;
+  }
+  return results;
+}
+
+// Reads every live record once, handing it to keys first to end - 1.
+Status ReadInto(BuildSource& source, size_t record_length, std::deque<KeyBuilder>& keys, size_t first, size_t end) {
   std::vector<uint8_t> record(record_length);
   const uint32_t slots = source.slots();
   for (uint64_t slot = 1; slot <= slots; ++slot) {
@@ -323,36 +348,36 @@ Status ReadRecords(BuildSource& source, size_t record_length, std::deque<KeyBuil
     auto live = source.Read(r, record.data());
     if (!live.ok()) return live.status();
     if (!*live) continue;
-    for (KeyBuilder& key : keys) {
-      Status s = key.Add(r, record.data());
+    for (size_t k = first; k < end; ++k) {
+      Status s = keys[k].Add(r, record.data());
       if (!s.ok()) return s;
     }
   }
   return Status::Ok();
 }
 
-// Finishes every key, each on a thread of its own when there are several and
-// the file system may be used from threads at once, else one after another
-// until one fails; the results by key.
-std::vector<Status> FinishEach(std::deque<KeyBuilder>& keys, FileSystem& fs) {
-  std::vector<Status> results(keys.size());
-  if (keys.size() > 1 && fs.UsableFromThreads()) {
-    std::vector<std::thread> workers;
-    for (size_t i = 1; i < keys.size(); ++i) {
-      workers.emplace_back([&keys, &results, i] {
-        BlockSignalsInThisThread();
-        results[i] = keys[i].Finish();
-      });
+// Reads the records for every key. Where the source has twins, each key
+// reads them on a thread of its own (see ForEachKey): reading the records
+// again costs less than building every key's entries on one thread.
+Status ReadRecords(BuildSource& source, size_t record_length, std::deque<KeyBuilder>& keys, FileSystem& fs) {
+  std::vector<std::unique_ptr<BuildSource>> twins;
+  if (fs.UsableFromThreads()) {
+    for (size_t k = 1; k < keys.size(); ++k) {
+      if (auto twin = source.Twin()) twins.push_back(std::move(twin));
     }
-    results[0] = keys[0].Finish();
-    for (std::thread& t : workers) t.join();
-    return results;
   }
-  for (size_t i = 0; i < keys.size(); ++i) {
-    results[i] = keys[i].Finish();
-    if (!results[i].ok()) break;
+  if (twins.empty() || twins.size() + 1 != keys.size()) return ReadInto(source, record_length, keys, 0, keys.size());
+  for (const Status& s : ForEachKey(keys.size(), fs, [&](size_t k) {
+         return ReadInto(k == 0 ? source : *twins[k - 1], record_length, keys, k, k + 1);
+       })) {
+    if (!s.ok()) return s;
   }
-  return results;
+  return Status::Ok();
+}
+
+// Finishes every key (see ForEachKey); the results by key.
+std::vector<Status> FinishEach(std::deque<KeyBuilder>& keys, FileSystem& fs) {
+  return ForEachKey(keys.size(), fs, [&keys](size_t k) { return keys[k].Finish(); });
 }
 
 // Writes every key's file after a pass that ended with s, and lists the
@@ -385,7 +410,7 @@ Result<bool> BuildInOnePass(FileSystem& fs, std::span<const KeyToBuild> keys, si
                             BuildSource& source, DuplicateReport& report) {
   std::deque<KeyBuilder> builders;
   for (const KeyToBuild& k : keys) builders.emplace_back(fs, k, source.slots());
-  Status s = ReadRecords(source, record_length, builders);
+  Status s = ReadRecords(source, record_length, builders, fs);
   return FinishKeys(builders, fs, s, report);
 }
 

@@ -70,6 +70,10 @@ class BuildSource {
   // record length); false for a deleted record. A failed or short read comes
   // back as its Status (36 for a short read), on which BUILD halts.
   virtual Result<bool> Read(uint32_t r, uint8_t* record) = 0;
+  // Another reader of the same records with a position of its own, so that
+  // each key of a BUILD may read them on a thread of its own; none when the
+  // source cannot be read from threads at once.
+  virtual std::unique_ptr<BuildSource> Twin() { return nullptr; }
 };
 
 // The duplicate report of one BUILD statement: created (emptied) at the first

@@ -25,6 +25,7 @@ class DataFileSource : public BuildSource {
       : df_(df), slot_size_(kRecordPrefixSize + df.decl().record_length), per_block_(BlockRecords(slot_size_)) {}
 
   uint32_t slots() override { return df_.header().slots; }
+  std::unique_ptr<BuildSource> Twin() override { return std::make_unique<DataFileSource>(df_); }
 
   Result<bool> Read(uint32_t r, uint8_t* record) override {
     if (r < block_first_ || r >= block_first_ + block_count_) {
