@@ -206,5 +206,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bench_peers RECORDS DIR\n");
     return 2;
   }
-  return lenslog::Run(uint32_t(std::strtoul(argv[1], nullptr, 10)), argv[2]);
+  return lenslog::Run(uint32_t(std::strtoul(argv[1], nullptr, 10)), lenslog::AbsoluteDirectory(argv[2]));
 }
