@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <random>
+
+#include <stdlib.h>
 
 #include "engine/format/keyfile.h"
 #include "engine/ops/keycheck.h"
@@ -28,6 +31,30 @@ class VectorSource : public BuildSource {
     std::copy(slot->begin(), slot->end(), record);
     return true;
   }
+};
+
+// The records of another source, read through a reader of their own for
+// each key where BUILD reads on threads at once (Twin): reader 0 is this
+// one, reader k its k-th twin, the one key k reads. The reader numbered
+// `failing` fails at slot fail_at (0: none fails).
+class TwinnedSource : public BuildSource {
+ public:
+  explicit TwinnedSource(VectorSource& of, uint32_t fail_at = 0, size_t failing = 0, size_t reader = 0)
+      : of_(of), fail_at_(fail_at), failing_(failing), reader_(reader) {}
+  uint32_t slots() override { return of_.slots(); }
+  Result<bool> Read(uint32_t r, uint8_t* record) override {
+    if (reader_ == failing_ && r == fail_at_) return Status::Error(ErrorCode::kInvalidDataFile);
+    return of_.Read(r, record);
+  }
+  std::unique_ptr<BuildSource> Twin() override {
+    return std::make_unique<TwinnedSource>(of_, fail_at_, failing_, ++twins_);
+  }
+
+ private:
+  VectorSource& of_;
+  const uint32_t fail_at_;
+  const size_t failing_, reader_;
+  size_t twins_ = 0;
 };
 
 class BuildTest : public ::testing::Test {
@@ -174,35 +201,85 @@ TEST_F(BuildTest, DuplicatesOfAKeyWithoutThemAreReported) {
 }
 
 // On the machine's own files the keys of one pass are finished on threads
-// of their own: the key files and the duplicate report are byte for byte
-// those of the in-memory build, which finishes them one after another.
-TEST_F(BuildTest, KeysFinishedAtOnceWriteWhatKeysFinishedInTurnWrite) {
+// of their own, and read on threads of their own where the source has
+// twins: the key files and the duplicate report are byte for byte those of
+// the in-memory build, which reads and finishes them one after another.
+// A read that fails on one of the threads fails the build as the same
+// failure fails it on one thread, and leaves the key files as they were.
+class BuildAtOnceTest : public BuildTest {
+ protected:
   static constexpr KeyDecl kUnique = {"ITM:BY_DEPT", 0x20, kDeptMake};
   static constexpr KeyDecl kUniqueMake = {"ITM:BY_MAKE", 0x20, kMakeModel};
-  RandomRecords(3000, 23);
-  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "build_at_once";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  const char* names[] = {"LENSLG.K01", "LENSLG.K02", "LENSLG.K03", "LENSLG.BLD"};
-  auto build = [&](FileSystem& fs, const std::string& at) {
-    const std::vector<KeyToBuild> keys = {{at + names[0], kUnique, ""}, {at + names[1], kUniqueMake, ""},
-                                          {at + names[2], kByDept, ""}};
-    DuplicateReport report(fs, at + names[3]);
-    auto found = BuildKeyFiles(fs, keys, 341, source_, report);
-    ASSERT_TRUE(found.ok());
-    EXPECT_TRUE(*found);
-  };
-  build(*fs_, "");
-  build(PosixFileSystem(), dir.string() + "/");
-  for (const char* name : names) {
-    std::ifstream in(dir / name, std::ios::binary);
-    std::string real((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // The report names the key files by their paths.
-    for (size_t at; (at = real.find(dir.string() + "/")) != std::string::npos;) real.erase(at, dir.string().size() + 1);
-    const std::vector<uint8_t> in_memory = ReadAll(*fs_, name);
-    EXPECT_EQ(real, std::string(in_memory.begin(), in_memory.end())) << name;
+  static constexpr const char* kNames[] = {"LENSLG.K01", "LENSLG.K02", "LENSLG.K03", "LENSLG.BLD"};
+
+  void SetUp() override {
+    RandomRecords(3000, 23);
+    std::string name = ::testing::TempDir() + "build_at_once-XXXXXX";
+    ASSERT_NE(::mkdtemp(name.data()), nullptr);
+    dir_ = name;
   }
-  std::filesystem::remove_all(dir);
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  Result<bool> BuildThree(FileSystem& fs, const std::string& at, BuildSource& source) {
+    const std::vector<KeyToBuild> keys = {{at + kNames[0], kUnique, ""}, {at + kNames[1], kUniqueMake, ""},
+                                          {at + kNames[2], kByDept, ""}};
+    DuplicateReport report(fs, at + kNames[3]);
+    return BuildKeyFiles(fs, keys, 341, source, report);
+  }
+  std::string RealFile(const char* name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The report names the key files by their paths.
+    for (size_t at; (at = bytes.find(dir_.string() + "/")) != std::string::npos;) {
+      bytes.erase(at, dir_.string().size() + 1);
+    }
+    return bytes;
+  }
+  std::vector<std::string> RealFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(BuildAtOnceTest, KeysBuiltAtOnceWriteWhatKeysBuiltInTurnWrite) {
+  auto in_turn = BuildThree(*fs_, "", source_);
+  ASSERT_TRUE(in_turn.ok() && *in_turn);
+  TwinnedSource twinned(source_);
+  for (BuildSource* source : {static_cast<BuildSource*>(&source_), static_cast<BuildSource*>(&twinned)}) {
+    auto at_once = BuildThree(PosixFileSystem(), dir_.string() + "/", *source);
+    ASSERT_TRUE(at_once.ok() && *at_once);
+    for (const char* name : kNames) {
+      const std::vector<uint8_t> in_memory = ReadAll(*fs_, name);
+      EXPECT_EQ(RealFile(name), std::string(in_memory.begin(), in_memory.end()))
+          << name << (source == &twinned ? ", read at once" : ", read once");
+    }
+  }
+}
+
+TEST_F(BuildAtOnceTest, AReadThatFailsOnOneThreadFailsTheBuildAsOnOne) {
+  TwinnedSource failing_in_turn(source_, 1700);
+  auto in_turn = BuildThree(*fs_, "", failing_in_turn);
+  ASSERT_FALSE(in_turn.ok());
+  EXPECT_EQ(in_turn.status().where(), "ERROR IN BUILD");
+  EXPECT_EQ(in_turn.status().code(), ErrorCode::kInvalidDataFile);
+  TwinnedSource sound(source_);
+  ASSERT_TRUE(BuildThree(PosixFileSystem(), dir_.string() + "/", sound).ok());
+  const std::vector<std::string> files = RealFiles();
+  std::vector<std::string> built;
+  for (const char* name : kNames) built.push_back(RealFile(name));
+  for (size_t failing = 0; failing < 3; ++failing) {
+    TwinnedSource failing_at_once(source_, 1700, failing);
+    auto at_once = BuildThree(PosixFileSystem(), dir_.string() + "/", failing_at_once);
+    ASSERT_FALSE(at_once.ok()) << "reader " << failing;
+    EXPECT_EQ(at_once.status().where(), in_turn.status().where()) << "reader " << failing;
+    EXPECT_EQ(at_once.status().code(), in_turn.status().code()) << "reader " << failing;
+    EXPECT_EQ(RealFiles(), files) << "reader " << failing;
+    for (size_t k = 0; k < 3; ++k) EXPECT_EQ(RealFile(kNames[k]), built[k]) << kNames[k] << ", reader " << failing;
+  }
 }
 
 // A built file's levels lie in nodes that follow one another, which the
