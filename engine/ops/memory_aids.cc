@@ -76,7 +76,12 @@ void CacheKey(DataFile& f, size_t key, double x) {
   k.ReleaseCache();
   const KeyHeader& h = k.header();
   if (h.nodes < 2 || h.depth < 2) return;
-  Must(k.Cache(NodeAidCount(x, k.max_entries())), "ERROR IN CACHE");
+  // The nodes of a key grown by insertions lie all over its file: read
+  // from a mapping, each costs a copy rather than a system call.
+  k.WrapFile(WithMappedReads);
+  const Status cached = k.Cache(NodeAidCount(x, k.max_entries()));
+  k.WrapFile(WithoutMappedReads);
+  Must(cached, "ERROR IN CACHE");
 }
 
 MappedReads::MappedReads(DataFile& file) : file_(file), mapped_(file.is_open()) {
