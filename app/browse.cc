@@ -3,16 +3,19 @@
 #include <array>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "app/equipment_form.h"
 #include "app/find.h"
 #include "app/procedures.h"
 #include "engine/ops/file_scan.h"
+#include "engine/ops/file_sum.h"
 #include "engine/ops/memory_aids.h"
 #include "engine/ops/records.h"
 #include "engine/ops/sequence.h"
 #include "platform/bell.h"
+#include "platform/ctrl_break.h"
 #include "platform/keyboard.h"
 #include "screen/colour.h"
 #include "screen/entry.h"
@@ -109,17 +112,25 @@ void Browse::CountPresentValue() {
   SetColourOverride(background, background);
   Buffer(ITM_FILE, kAidShare);
   Set(ITM_FILE);
-  // Summed apart: the walk keeps the sum where no visit need store it. The
-  // notes are not read: their chains are checked where they are shown.
-  int64_t cents = 0;
-  NextToEnd(
-      ITM_FILE,
-      [&cents](const ScannedRecord& r) {
-        cents += CostCents(r);
-        BreakCheck();
-      },
-      Notes::kUnread);
-  present_cents_ += cents;
+  // The costs are summed from a mapping of the data file, on several
+  // threads for a large one; a break pending, a file cut short and files
+  // that cannot be mapped leave it to the walk of NEXT, which checks for a
+  // break at every record and halts where NEXT halts. The notes are not
+  // read: their chains are checked where they are shown.
+  std::optional<int64_t> cents = SumAtOnce(ITM_FILE, kCostField, BreakPending);
+  if (!cents) {
+    // Summed apart: the walk keeps the sum where no visit need store it.
+    int64_t walked = 0;
+    NextToEnd(
+        ITM_FILE,
+        [&walked](const ScannedRecord& r) {
+          walked += CostCents(r);
+          BreakCheck();
+        },
+        Notes::kUnread);
+    cents = walked;
+  }
+  present_cents_ += *cents;
   DropColourOverride();
   Release(ITM_FILE);
 }

@@ -51,10 +51,10 @@ struct ItmField {
 
 // ITM:COST of a record as a count of cents, and back (the form's range).
 int64_t CostCents(const ItmRecord& r);
+// ITM:COST as a field of the record data.
+inline constexpr DecimalField kCostField = {offsetof(ItmRecord, COST), sizeof ItmRecord::COST, 2};
 // A record of the equipment file met by a walk over it.
-inline int64_t CostCents(const ScannedRecord& r) {
-  return r.UnpackDecimal(offsetof(ItmRecord, COST), sizeof ItmRecord::COST, 2).ToCents();
-}
+inline int64_t CostCents(const ScannedRecord& r) { return r.Unpack(kCostField).ToCents(); }
 void SetCostCents(ItmRecord& r, int64_t cents);
 // An amount as the exact decimal text pictures format ("1234.50").
 std::string CentsText(int64_t cents);

@@ -15,6 +15,13 @@
 
 namespace lenslog {
 
+// A packed decimal field of the record data (base/decimal.h).
+struct DecimalField {
+  uint16_t offset;
+  uint16_t size;  // 1 to kMaxDecimalBytes
+  int places;
+};
+
 class ScannedRecord {
  public:
   // data: the record's data as on disk (after the prefix), length bytes,
@@ -54,6 +61,8 @@ class ScannedRecord {
     if (scrambled_) word ^= ScramblingOf(offset);
     return UnpackDecimalWord(word, size, places);
   }
+  // REQUIRES: the field lies within the record.
+  Decimal Unpack(const DecimalField& field) const { return UnpackDecimal(field.offset, field.size, field.places); }
 
  private:
   // What scrambling XORs into the eight bytes from offset on, as a word

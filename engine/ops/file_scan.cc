@@ -86,16 +86,16 @@ FileScan::Run FileScan::NextRun() {
   return {{numbers_.data(), taken_}, {data_.data(), taken_}, {first_blocks_.data(), taken_}};
 }
 
-ErrorCode FileScan::Finish() {
-  if (last_ != 0) {
+ErrorCode FileScan::FinishAfter(DataFile& file, uint32_t last) {
+  if (last != 0) {
     // Standing on the last record handed over, so that NEXT reads it.
-    SequenceState& s = file_.sequence;
-    s.position = last_;
+    SequenceState& s = file.sequence;
+    s.position = last;
     s.from_edge = s.here_backward = false;
     s.here_forward = true;
-    if (ErrorCode code = Next(file_); code != ErrorCode::kNone) return code;
+    if (ErrorCode code = Next(file); code != ErrorCode::kNone) return code;
   }
-  return Next(file_);
+  return Next(file);
 }
 
 }  // namespace lenslog

@@ -64,7 +64,9 @@ class FileScan {
   Format format() const { return {length_, scrambled_, key_}; }
   // Reads the last record handed over through NEXT, then NEXT once more;
   // returns what that NEXT returns (33).
-  ErrorCode Finish();
+  ErrorCode Finish() { return FinishAfter(file_, last_); }
+  // The same for a walk whose last live record was `last` (0: none).
+  static ErrorCode FinishAfter(DataFile& file, uint32_t last);
 
  private:
   // Makes the run of the live ones among `count` records stored one after
