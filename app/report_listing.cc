@@ -94,7 +94,7 @@ void Listing::Run() {
   PrintAll();
   Finish();
   if (ctrl_esc_ || (job_ && job_->stop() == JobStop::kWaitGivenUp)) last_end = ListingEnd::kStopped;
-  if (job_ && job_->stop() == JobStop::kFailed) last_end = ListingEnd::kNotSent;
+  if (output_broken_ || (job_ && job_->stop() == JobStop::kFailed)) last_end = ListingEnd::kNotSent;
   job_.reset();
 }
 
@@ -127,7 +127,8 @@ bool Listing::OutputReady() {
 
 bool Listing::Stopped() {
   if (CtrlEscPressed()) ctrl_esc_ = true;
-  return ctrl_esc_ || (job_ && job_->stop() != JobStop::kNone);
+  if (main_.output_broken()) output_broken_ = true;
+  return ctrl_esc_ || output_broken_ || (job_ && job_->stop() != JobStop::kNone);
 }
 
 void Listing::PrintTitle() {

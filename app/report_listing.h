@@ -16,7 +16,8 @@
 // for writing; one that cannot be reached is said so once, and when the
 // operator gives it up (Fail or Ignore) the listing ends without sending
 // the rest. While a printer keeps the listing waiting, Ctrl-Esc still ends
-// it and Ctrl-Break still shows the stop prompt.
+// it and Ctrl-Break still shows the stop prompt. A stream that can take no
+// more (a full disk or a closed pipe under lenslog-db) ends the listing too.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +36,8 @@ namespace lenslog {
 enum class ListingEnd {
   kComplete,
   kStopped,  // Ctrl-Esc
-  kNotSent,  // the printer or the file was given up: the rest was not sent
+  kNotSent,  // the printer or the file was given up, or the output stream
+             // broke: the rest was not sent
 };
 ListingEnd LastListingEnd();
 
@@ -52,7 +54,7 @@ class Listing {
           const ReportDecl& main_report);
 
   // Prints a section of the main report and polls the keyboard; false once
-  // Ctrl-Esc has been pressed or the printer was given up.
+  // Ctrl-Esc has been pressed, the printer was given up or the output broke.
   bool Print(Section& section);
 
   // Called after each record read (not at the end).
@@ -96,6 +98,7 @@ class Listing {
   uint32_t last_detail_ = 0;
   std::optional<PrintJob> job_;  // a printer's job, for the whole listing
   bool ctrl_esc_ = false;
+  bool output_broken_ = false;
 };
 
 // REPORT_DEVICE := text, padded with blanks.

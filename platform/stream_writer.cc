@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/write_behind.h"
+
 namespace lenslog {
 
 StreamWriter::StreamWriter(int fd, size_t capacity) : fd_(fd), capacity_(capacity == 0 ? 1 : capacity) {
@@ -33,8 +35,17 @@ int StreamWriter::Flush() {
   return error_;
 }
 
+void StreamWriter::WriteBehindFromNow() {
+  if (behind_ == nullptr) behind_ = std::make_unique<WriteBehind>(fd_);
+}
+
 int StreamWriter::Finish() {
   Flush();
+  if (behind_ != nullptr) {
+    int behind = behind_->Finish();
+    if (error_ == 0) error_ = behind;
+    behind_.reset();
+  }
   if (error_ != 0) return error_;
   int copy = ::dup(fd_);
   if (copy >= 0 && ::close(copy) != 0 && errno != EINTR) error_ = errno;
@@ -47,6 +58,10 @@ void StreamWriter::Drain() {
 }
 
 void StreamWriter::WriteOut(const char* data, size_t size) {
+  if (behind_ != nullptr) {
+    if (error_ == 0 && !behind_->Write(std::string_view(data, size))) error_ = behind_->error();
+    return;
+  }
   while (size > 0 && error_ == 0) {
     ssize_t n = ::write(fd_, data, size);
     if (n < 0) {

@@ -17,10 +17,13 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace lenslog {
+
+class WriteBehind;
 
 class StreamWriter {
  public:
@@ -50,12 +53,18 @@ class StreamWriter {
   int error() const { return error_; }
   bool pipe_closed() const;
 
+  // From now on what the writer writes out (each Flush(), or a full
+  // buffer) is handed to a thread of its own, which makes the writes in
+  // order, one write() each (platform/write_behind.h); failed() and error()
+  // learn of a failure some writes later, Finish() for certain.
+  void WriteBehindFromNow();
+
   // Writes out everything gathered; returns error().
   int Flush();
-  // Flush() for the end of the output, with the check a close makes: some
-  // file systems (NFS) report a late ENOSPC or EIO only when a descriptor of
-  // the file is closed, so a duplicate of fd is closed and its failure kept.
-  // Returns error().
+  // Flush() for the end of the output, waiting for the writes handed to a
+  // thread, with the check a close makes: some file systems (NFS) report a
+  // late ENOSPC or EIO only when a descriptor of the file is closed, so a
+  // duplicate of fd is closed and its failure kept. Returns error().
   int Finish();
 
  private:
@@ -66,6 +75,7 @@ class StreamWriter {
   size_t capacity_;
   std::string buffer_;
   int error_ = 0;
+  std::unique_ptr<WriteBehind> behind_;  // null: writing on the caller's thread
 };
 
 // The text of an errno as a message ends with it ("No space left on device").

@@ -114,6 +114,7 @@ class StreamOutput final : public ReportOutput {
     return Checked();
   }
   Status Close() override { return Commit(); }
+  bool Broken() const override { return out_.failed(); }
 
  private:
   Status Checked() const { return out_.failed() ? Status::Error(DosErrorFromErrno(out_.error()), out_.error()) : Status::Ok(); }

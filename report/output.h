@@ -22,6 +22,9 @@ class ReportOutput {
   virtual Status Commit() = 0;
   // Releases the output and its open-files entry. Called once.
   virtual Status Close() = 0;
+  // True once the output takes nothing more: every later write is lost (a
+  // stream whose write failed). A file or a printer is tried again.
+  virtual bool Broken() const { return false; }
 };
 
 std::unique_ptr<ReportOutput> StandardPrinterStream();
@@ -47,7 +50,8 @@ OpenedOutput OpenReportOutput(const std::string& name, bool append);
 // to a stream of its own: while a ReportStream lives, an output opened
 // under its name, with or without "+", writes to the stream instead of a
 // file of that name and is never listed as an open file. Each commit (one
-// per section) is one write to the system. With utf8 the code page 437
+// per section) is one write to the system, and a failed write breaks the
+// output (ReportOutput::Broken). With utf8 the code page 437
 // characters become UTF-8 and the CR bytes are left out, so that the lines
 // end with LF alone.
 class ReportStream {

@@ -63,6 +63,8 @@ class Report {
   void Close();
 
   bool is_open() const { return output_ != nullptr; }
+  // Whether the open output takes nothing more (ReportOutput::Broken).
+  bool output_broken() const { return output_ != nullptr && output_->Broken(); }
   // REQUIRES: the report declares the section.
   Section& header() { return *header_; }
   Section& footer() { return *footer_; }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "app/declarations.h"
+#include "app/report_listing.h"
 #include "base/cp437.h"
 #include "base/decimal.h"
 #include "engine/format/datafile.h"
@@ -22,6 +25,8 @@
 #include "platform/files.h"
 #include "platform/halt.h"
 #include "platform/keyboard.h"
+#include "platform/stream_writer.h"
+#include "report/output.h"
 
 namespace lenslog {
 namespace {
@@ -403,6 +408,26 @@ TEST_F(ReportsTest, TextFileStartsAfresh) {
   }
   REPORT_DT();
   EXPECT_EQ(MemFile("DEPT.TXT"), Slurp(fs::path(LENSLOG_GOLDEN_DIR) / "dept.txt"));
+}
+
+// A stream that can take no more (lenslog-db writing to a full disk) ends
+// the listing: the walk goes no further than the section that found it.
+TEST_F(ReportsTest, AStreamThatBreaksEndsTheListing) {
+  REPORT_DT();
+  ASSERT_EQ(LastListingEnd(), ListingEnd::kComplete);
+  const int16_t pages = REPORT_PAGE;
+  ASSERT_GT(pages, 1);
+  int full = ::open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  {
+    StreamWriter out(full);
+    ReportStream stream("DEPT.TXT", out, false);
+    REPORT_DT();
+    EXPECT_EQ(out.Finish(), ENOSPC);
+  }
+  ::close(full);
+  EXPECT_EQ(LastListingEnd(), ListingEnd::kNotSent);
+  EXPECT_EQ(REPORT_PAGE, 1);
 }
 
 }  // namespace

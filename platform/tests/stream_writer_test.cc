@@ -18,7 +18,16 @@ std::string ReadAll(int fd) {
   return text;
 }
 
-TEST(StreamWriter, WritesEverythingInOrderAcrossTheBuffer) {
+// Every test runs writing on the caller's thread and writing behind.
+class StreamWriterTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void Mode(StreamWriter& out) {
+    if (GetParam()) out.WriteBehindFromNow();
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Both, StreamWriterTest, ::testing::Bool());
+
+TEST_P(StreamWriterTest, WritesEverythingInOrderAcrossTheBuffer) {
   const char* tmp = std::getenv("TMPDIR");
   std::string path = std::string(tmp != nullptr ? tmp : "/tmp") + "/stream_writer_XXXXXX";
   int fd = ::mkstemp(path.data());
@@ -27,6 +36,7 @@ TEST(StreamWriter, WritesEverythingInOrderAcrossTheBuffer) {
   std::string expected;
   {
     StreamWriter out(fd, 16);
+    Mode(out);
     for (int i = 0; i < 50; ++i) {
       std::string piece = std::string(size_t(i % 23), char('a' + i % 26)) + "\n";
       out << piece;
@@ -41,15 +51,19 @@ TEST(StreamWriter, WritesEverythingInOrderAcrossTheBuffer) {
 }
 
 // A full disk and a reader gone away are failures, kept from the first one;
-// what follows them is dropped.
-TEST(StreamWriter, KeepsTheFirstFailedWrite) {
+// what follows them is dropped. Writing behind, the failure may be seen a
+// little later, and for certain at the end.
+TEST_P(StreamWriterTest, KeepsTheFirstFailedWrite) {
   int full = ::open("/dev/full", O_WRONLY);
   ASSERT_GE(full, 0);
   StreamWriter disk(full, 8);
+  Mode(disk);
   disk << "short";
   EXPECT_FALSE(disk.failed());
   disk << "longer than the buffer";
-  EXPECT_EQ(disk.error(), ENOSPC);
+  if (!GetParam()) {
+    EXPECT_EQ(disk.error(), ENOSPC);
+  }
   disk << "more";
   EXPECT_EQ(disk.Finish(), ENOSPC);
   EXPECT_FALSE(disk.pipe_closed());
@@ -60,8 +74,9 @@ TEST(StreamWriter, KeepsTheFirstFailedWrite) {
   ASSERT_EQ(::pipe(ends), 0);
   ::close(ends[0]);
   StreamWriter pipe(ends[1]);
+  Mode(pipe);
   pipe << "nobody reads this";
-  EXPECT_EQ(pipe.Flush(), EPIPE);
+  EXPECT_EQ(GetParam() ? pipe.Finish() : pipe.Flush(), EPIPE);
   EXPECT_TRUE(pipe.pipe_closed());
   ::close(ends[1]);
   std::signal(SIGPIPE, old);

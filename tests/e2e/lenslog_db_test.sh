@@ -89,6 +89,16 @@ grep -q 'cannot write the output: No space left on device' "$work/err" || fail "
 [ "$("$db" -C "$s" export --csv 2>"$work/err" | head -n 1)" = "RECORD,DEPT,MAKE,MODEL,SN,DISC,PURCHASED,COST,VENDER,CONTACT,ADDRESS1,ADDRESS2,CITY,STATE,ZIP,PHONE,ACCNUMBE,PAYMENT,NOTES$(printf '\r')" ] ||
   fail "export | head"
 [ ! -s "$work/err" ] || fail "a closed pipe gave a message: $(cat "$work/err")"
+# The report writes its sections from a thread of its own: the same ends.
+"$db" -C "$s" report dept >/dev/full 2>"$work/err"; got=$?
+[ "$got" -eq 4 ] && grep -q 'cannot write the output: No space left on device' "$work/err" ||
+  fail "report > /dev/full exited $got: $(cat "$work/err")"
+"$db" -C "$s" report dept -o /dev/full 2>"$work/err"; got=$?
+[ "$got" -eq 4 ] && grep -q 'cannot write /dev/full: No space left on device' "$work/err" ||
+  fail "report -o /dev/full exited $got: $(cat "$work/err")"
+"$db" -C "$work/report_pipe" sample 3000 >/dev/null 2>&1 || fail "sample 3000"  # more than a pipe holds
+"$db" -C "$work/report_pipe" report dept 2>"$work/err" | head -n 2 >/dev/null; got=${PIPESTATUS[0]}
+[ "$got" -eq 141 ] && [ ! -s "$work/err" ] || fail "report | head exited $got: $(cat "$work/err")"
 
 # --- JSON Lines: one object per record, the cost a number
 expect 0 -C "$s" export --json

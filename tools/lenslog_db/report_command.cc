@@ -68,8 +68,10 @@ int ToPrinter(const Listings& listings, int printer, std::ostream& err) {
   return LastListingEnd() == ListingEnd::kComplete ? kExitOk : kExitOutput;
 }
 
-// The text file's bytes on a stream (UTF-8 when asked).
+// The text file's bytes on a stream (UTF-8 when asked). The sections go
+// out from a thread of their own while the next ones are read and formatted.
 void ToStream(const Listings& listings, StreamWriter& out, bool utf8) {
+  out.WriteBehindFromNow();
   ReportStream stream(listings.file_name, out, utf8);
   listings.text_file();
 }
