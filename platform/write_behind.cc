@@ -138,10 +138,16 @@ void WriteBehind::Run() {
   }
 }
 
+// The chunks were written on the caller's core: while the kernel copies one,
+// the bytes a few chunks on are fetched into this core's cache.
 void WriteBehind::WriteBatch(const Batch& batch) {
+  constexpr size_t kAhead = 256, kFetched = 256;
+  const char* const bytes = batch.bytes.data();
+  const size_t size = batch.bytes.size();
   size_t start = 0;
   for (size_t end : batch.ends) {
-    if (int failure = WriteChunk(batch.bytes.data() + start, end - start); failure != 0) {
+    for (size_t at = end + kAhead; at < std::min(size, end + kAhead + kFetched); at += 64) __builtin_prefetch(bytes + at);
+    if (int failure = WriteChunk(bytes + start, end - start); failure != 0) {
       std::lock_guard lock(mutex_);
       error_ = failure;
       room_.notify_one();  // a caller waiting for room learns of it now
