@@ -7,7 +7,15 @@
 
 #include <utility>
 
+#include "platform/helper_threads.h"
+
 namespace lenslog {
+namespace {
+
+// Mappings of at least this size are unmapped apart.
+constexpr size_t kUnmappedApart = 1 << 20;
+
+}  // namespace
 
 std::optional<FileMapping> FileMapping::Of(File& file, Tables tables) {
   const int fd = ::open(file.path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -30,7 +38,11 @@ FileMapping& FileMapping::operator=(FileMapping&& other) noexcept {
 }
 
 FileMapping::~FileMapping() {
-  if (!bytes_.empty()) ::munmap(const_cast<uint8_t*>(bytes_.data()), bytes_.size());
+  if (bytes_.empty()) return;
+  void* const data = const_cast<uint8_t*>(bytes_.data());
+  const size_t size = bytes_.size();
+  if (size >= kUnmappedApart && HandToHelpers([data, size] { ::munmap(data, size); })) return;
+  ::munmap(data, size);
 }
 
 }  // namespace lenslog

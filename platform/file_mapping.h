@@ -6,6 +6,12 @@
 // The mapping assumes no other program shortens the file while it lives
 // (past the end a read would fault): the files it is made of are locked.
 // A write through the file shows in it (it is the same page cache).
+//
+// Undoing a large mapping takes about as long as reading a good part of it
+// (the table entry of every page read is undone, and every core that read
+// it is told): one of a MB or more is unmapped by a helper thread
+// (platform/helper_threads.h), which nothing waits for; its addresses are
+// not reused until it is done.
 #pragma once
 
 #include <cstdint>

@@ -2,153 +2,142 @@
 
 #include <algorithm>
 #include <atomic>
-#include <span>
-#include <system_error>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "engine/ops/file_scan.h"
 #include "engine/ops/sequence.h"
 #include "platform/file_mapping.h"
-#include "platform/sync_together.h"
+#include "platform/helper_threads.h"
 
 namespace lenslog {
 namespace {
 
-// How many records a thread sums between two looks at whether to stop.
-constexpr uint32_t kStepRecords = 1024;
+// What a thread takes at a time (about 350 KB of records), and so how
+// often the calling thread asks whether to stop.
+constexpr uint32_t kDefaultBlockRecords = 1024;
 // How far ahead of the sum a record's lines are fetched: far enough that
 // they are there when the sum comes to them (a wait on memory takes as long
 // as the sum of a few dozen records).
 constexpr uint32_t kFetchAhead = 64;
-// Threads beyond a few gain little: they then wait on the memory they
+// Helpers beyond a few gain little: they then wait on the memory they
 // share.
-constexpr unsigned kMostThreads = 4;
-// About 5 MB of records: below that a thread costs about what it saves.
-constexpr uint32_t kDefaultRangeRecords = 16384;
+constexpr uint32_t kMostHelpers = 3;
+// A helper thread (platform/helper_threads.h) for every so many blocks
+// (about 3 MB of records): one that does fewer costs about what it saves.
+constexpr uint32_t kBlocksPerHelper = 8;
 
-uint32_t g_range_records = kDefaultRangeRecords;
+uint32_t g_block_records = kDefaultBlockRecords;
 
-}  // namespace
+// What the threads of one sum share. The records are cut into blocks that
+// each thread takes one at a time, as it comes to them: a helper that
+// starts late takes fewer, so that the sum never waits for a thread to
+// start. A helper holds this too, so that one starting after the sum is
+// done finds no block left and ends, touching nothing else.
+struct Blocks {
+  // The records, as mapped.
+  const uint8_t* record1 = nullptr;
+  size_t stride = 0;
+  uint16_t length = 0;
+  bool scrambled = false;
+  uint16_t key = 0;
+  DecimalField field{};
+  // Records first to last, in blocks of block_records.
+  uint32_t first = 0, last = 0, block_records = 0, count = 0;
+  std::atomic<uint32_t> next{0};  // the next block to take
+  std::atomic<uint32_t> done{0};  // the blocks taken and finished, summed or not
+  std::atomic<bool> given_up{false};
+  // By block, written by the thread that took it before it counts it done.
+  std::vector<int64_t> sums;
+  std::vector<uint32_t> last_live;  // 0: none
 
-uint32_t SumRangeRecords() { return g_range_records; }
-void SetSumRangeRecords(uint32_t records) { g_range_records = records != 0 ? records : kDefaultRangeRecords; }
+  const uint8_t* Stored(uint32_t n) const { return record1 + uint64_t(n - 1) * stride; }
 
-namespace {
-
-// One thread's records, first to last, and what it found there.
-struct Range {
-  uint32_t first = 0, last = 0;
-  int64_t sum = 0;
-  uint32_t last_live = 0;  // 0: none
-  bool whole = true;       // every record of the range was summed
-};
-
-class Summing {
- public:
-  Summing(const DataFile& file, std::span<const uint8_t> mapped, DecimalField field)
-      : mapped_(mapped),
-        record1_(file.RecordPosition(1)),
-        stride_(kRecordPrefixSize + file.decl().record_length),
-        length_(file.decl().record_length),
-        scrambled_(file.scrambles_records()),
-        key_(file.owner_key()),
-        field_(field) {}
-
-  // Sums the range a step at a time; ends early when another range gave up
-  // or when stop (null on the other threads) says so.
-  void Sum(Range& range, bool (*stop)()) {
-    for (uint64_t n = range.first; n <= range.last;) {
-      if (given_up_.load(std::memory_order_relaxed) || (stop != nullptr && stop())) return GiveUp(range);
-      const uint32_t step_last = uint32_t(std::min<uint64_t>(n + kStepRecords - 1, range.last));
-      for (; n <= step_last; ++n) {
-        if (n + kFetchAhead <= range.last) FetchAhead(Stored(uint32_t(n + kFetchAhead)));
-        const uint8_t* stored = Stored(uint32_t(n));
-        if ((stored[0] & kStatusDeleted) != 0) continue;
-        const ScannedRecord record(uint32_t(n), stored + kRecordPrefixSize, length_, scrambled_, key_);
-        range.sum += record.Unpack(field_).ToCents();
-        range.last_live = uint32_t(n);
-      }
+  void Sum(uint32_t block) {
+    const uint64_t from = first + uint64_t(block) * block_records;
+    const uint64_t to = std::min<uint64_t>(last, from + block_records - 1);
+    int64_t sum = 0;
+    uint32_t live = 0;
+    for (uint64_t n = from; n <= to; ++n) {
+      if (n + kFetchAhead <= last) FetchAhead(Stored(uint32_t(n + kFetchAhead)));
+      const uint8_t* stored = Stored(uint32_t(n));
+      if ((stored[0] & kStatusDeleted) != 0) continue;
+      sum += ScannedRecord(uint32_t(n), stored + kRecordPrefixSize, length, scrambled, key).Unpack(field).ToCents();
+      live = uint32_t(n);
     }
+    sums[block] = sum;
+    last_live[block] = live;
   }
-
-  // The range is not summed whole, and the others end at their next step.
-  void GiveUp(Range& range) {
-    range.whole = false;
-    given_up_.store(true, std::memory_order_relaxed);
-  }
-
- private:
-  const uint8_t* Stored(uint32_t n) const { return mapped_.data() + record1_ + uint64_t(n - 1) * stride_; }
   // The lines of the status and of the field.
   void FetchAhead(const uint8_t* stored) const {
     __builtin_prefetch(stored);
-    __builtin_prefetch(stored + kRecordPrefixSize + field_.offset);
-    __builtin_prefetch(stored + kRecordPrefixSize + field_.offset + field_.size - 1);
+    __builtin_prefetch(stored + kRecordPrefixSize + field.offset);
+    __builtin_prefetch(stored + kRecordPrefixSize + field.offset + field.size - 1);
   }
 
-  const std::span<const uint8_t> mapped_;
-  const uint64_t record1_;
-  const size_t stride_;
-  const uint16_t length_;
-  const bool scrambled_;
-  const uint16_t key_;
-  const DecimalField field_;
-  std::atomic<bool> given_up_{false};
+  // Takes blocks until none is left; `stop` (the calling thread's only) is
+  // asked before each. Once given up, the blocks left are taken unsummed.
+  void Take(bool (*stop)()) {
+    for (uint32_t block; (block = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
+      if (stop != nullptr && !given_up.load(std::memory_order_relaxed) && stop()) {
+        given_up.store(true, std::memory_order_relaxed);
+      }
+      if (!given_up.load(std::memory_order_relaxed)) Sum(block);
+      if (done.fetch_add(1, std::memory_order_release) + 1 == count) done.notify_all();
+    }
+  }
+  // Returns once every block is done: no thread reads the records after.
+  void AwaitAll() {
+    for (uint32_t d; (d = done.load(std::memory_order_acquire)) < count;) done.wait(d, std::memory_order_acquire);
+  }
 };
 
-// Records first to last cut into one range per thread, of about the same
-// size: one range where threads would not gain.
-std::vector<Range> Ranges(uint32_t first, uint32_t last) {
-  const uint64_t records = uint64_t(last) - first + 1;
+// Without a helper to be had, this thread does it all.
+void StartHelpers(const std::shared_ptr<Blocks>& blocks) {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const uint64_t threads = std::clamp<uint64_t>(records / g_range_records, 1, std::min(kMostThreads, cores));
-  std::vector<Range> ranges(threads);
-  uint64_t n = first;
-  for (uint64_t t = 0; t < threads; ++t) {
-    ranges[t].first = uint32_t(n);
-    n += records / threads + (t < records % threads ? 1 : 0);
-    ranges[t].last = uint32_t(n - 1);
-  }
-  return ranges;
+  const uint32_t helpers = std::min({kMostHelpers, cores - 1, blocks->count / kBlocksPerHelper});
+  if (helpers != 0) (void)HandToHelpers([blocks] { blocks->Take(nullptr); }, helpers);
 }
 
 }  // namespace
+
+void SetSumBlockRecords(uint32_t records) { g_block_records = records != 0 ? records : kDefaultBlockRecords; }
 
 std::optional<int64_t> SumAtOnce(DataFile& file, DecimalField field, bool (*stop)()) {
   if (!FileScan::UsesFileScan(file)) return std::nullopt;
   const int64_t first = FileOrderStart(file, true);
   const uint32_t slots = file.header().slots;
   if (first < 1 || first > int64_t(slots)) return std::nullopt;
-  // Each thread makes the page tables of its own range.
+  // Each thread makes the page tables of the blocks it takes.
   const std::optional<FileMapping> mapping = FileMapping::Of(file.file(), FileMapping::Tables::kAsRead);
   // A record cut short by the end of the file is met by the walk of NEXT.
   const uint64_t end = file.RecordPosition(slots) + kRecordPrefixSize + file.decl().record_length;
   if (!mapping || mapping->bytes().size() < end) return std::nullopt;
 
-  std::vector<Range> ranges = Ranges(uint32_t(first), slots);
-  Summing summing(file, mapping->bytes(), field);
-  std::vector<std::thread> threads;
-  try {
-    for (size_t t = 1; t < ranges.size(); ++t) {
-      threads.emplace_back([&summing, &range = ranges[t]] {
-        BlockSignalsInThisThread();
-        summing.Sum(range, nullptr);
-      });
-    }
-  } catch (const std::system_error&) {
-    // No thread to be had: the ranges that started end at once.
-    summing.GiveUp(ranges[0]);
-  }
-  summing.Sum(ranges[0], stop);
-  for (std::thread& t : threads) t.join();
+  auto blocks = std::make_shared<Blocks>();
+  blocks->record1 = mapping->bytes().data() + file.RecordPosition(1);
+  blocks->stride = kRecordPrefixSize + file.decl().record_length;
+  blocks->length = file.decl().record_length;
+  blocks->scrambled = file.scrambles_records();
+  blocks->key = file.owner_key();
+  blocks->field = field;
+  blocks->first = uint32_t(first);
+  blocks->last = slots;
+  blocks->block_records = g_block_records;
+  blocks->count = uint32_t((uint64_t(slots) - uint64_t(first)) / g_block_records + 1);
+  blocks->sums.resize(blocks->count);
+  blocks->last_live.resize(blocks->count);
+  StartHelpers(blocks);
+  blocks->Take(stop);
+  blocks->AwaitAll();
+  if (blocks->given_up.load(std::memory_order_relaxed)) return std::nullopt;
 
   int64_t sum = 0;
   uint32_t last_live = 0;
-  for (const Range& range : ranges) {
-    if (!range.whole) return std::nullopt;
-    sum += range.sum;
-    last_live = std::max(last_live, range.last_live);
+  for (uint32_t b = 0; b < blocks->count; ++b) {
+    sum += blocks->sums[b];
+    last_live = std::max(last_live, blocks->last_live[b]);
   }
   (void)FileScan::FinishAfter(file, last_live);
   return sum;

@@ -2,7 +2,7 @@
 // (the Present Value of the browses, at a million records), read from a
 // mapping of the data file (platform/file_mapping.h): only the record's
 // status and the field are touched, fetched ahead of the sum, never a copy
-// of every record. A large file is cut into ranges summed on several
+// of every record. The records of a large file are summed on several
 // threads at once. When SumAtOnce(file, field, stop) returns a sum, that
 // sum and the state the file is left in are those of
 //
@@ -16,7 +16,7 @@
 // does, and when `stop` says so (it is asked on the calling thread every
 // so many records: a break pending). The caller then walks by NextToEnd,
 // which meets the break where its visit checks for one and halts where
-// NEXT halts; no other thread is left running by then.
+// NEXT halts; no other thread reads the file by then.
 #pragma once
 
 #include <cstdint>
@@ -30,10 +30,9 @@ namespace lenslog {
 // The sum in cents. REQUIRES: the field lies within the record data.
 std::optional<int64_t> SumAtOnce(DataFile& file, DecimalField field, bool (*stop)());
 
-// The records a thread of SumAtOnce takes at least: fewer than twice that
-// are summed on the calling thread alone. Tests set a small one; 0 restores
-// the default.
-uint32_t SumRangeRecords();
-void SetSumRangeRecords(uint32_t records);
+// The records a thread of SumAtOnce takes at a time; a thread helps the
+// calling one for every 8 such blocks, up to 3. Tests set a small one; 0
+// restores the default.
+void SetSumBlockRecords(uint32_t records);
 
 }  // namespace lenslog

@@ -86,7 +86,7 @@ class FileSumTest : public EquipmentTest {
   }
   void TearDown() override {
     EquipmentTest::TearDown();
-    SetSumRangeRecords(0);
+    SetSumBlockRecords(0);
     std::filesystem::remove_all(dir_);
   }
 
@@ -142,19 +142,20 @@ class FileSumTest : public EquipmentTest {
 };
 
 TEST_F(FileSumTest, SumsAndLeavesWhatTheWalkOfNextLeaves) {
-  for (uint32_t range_records : {0u, 4u, 9u}) {  // one thread (the default), then four
-    SetSumRangeRecords(range_records);
+  // One thread alone (the default block), then with one helper, then three.
+  for (uint32_t block_records : {0u, 3u, 1u}) {
+    SetSumBlockRecords(block_records);
     for (const Start& start : kStarts) {
       const Left walked = Walked(start);
       const std::optional<Left> at_once = SummedAtOnce(start);
       ASSERT_TRUE(at_once.has_value()) << start.name;
-      EXPECT_EQ(*at_once, walked) << start.name << ", ranges of " << range_records;
+      EXPECT_EQ(*at_once, walked) << start.name << ", blocks of " << block_records;
     }
   }
 }
 
 TEST_F(FileSumTest, GivesUpWalksItDoesNotMakeChangingNothing) {
-  SetSumRangeRecords(4);
+  SetSumBlockRecords(1);
   ExpectGivenUp({"in key order", [](DataFile& f) { SetKey(f, 0); }});
   ExpectGivenUp({"with no order", [](DataFile& f) { f.sequence = SequenceState(); }});
   ExpectGivenUp(kStarts[0], AlwaysStop);  // a break pending

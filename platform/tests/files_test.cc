@@ -4,7 +4,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
 
+#include "platform/file_mapping.h"
 #include "platform/files.h"
 
 #include <grp.h>
@@ -50,6 +54,30 @@ TEST_P(FilesTest, WriteReadShortReadAndSize) {
   EXPECT_EQ(std::string(buf, 3), "abc");
   EXPECT_EQ(*(*f)->Read(100, buf, 4), 0u);
   EXPECT_TRUE((*f)->Sync().ok());
+}
+
+// A mapping shows the file as written, writes after it included, and is
+// made only of the machine's own files. Large enough to be unmapped by a
+// helper.
+TEST_P(FilesTest, AMappingHoldsWhatTheFileHolds) {
+  auto f = fs_->Create(Path("MAPPED.DAT"));
+  ASSERT_TRUE(f.ok());
+  std::string bytes(3 << 20, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7 + i / 4096);
+  ASSERT_TRUE((*f)->Write(0, bytes.data(), bytes.size()).ok());
+  for (auto tables : {FileMapping::Tables::kAtOnce, FileMapping::Tables::kAsRead}) {
+    std::optional<FileMapping> mapping = FileMapping::Of(**f, tables);
+    ASSERT_EQ(mapping.has_value(), !GetParam());
+    if (!mapping) continue;
+    const std::span<const uint8_t> mapped = mapping->bytes();
+    EXPECT_EQ(std::string(mapped.begin(), mapped.end()), bytes);
+    ASSERT_TRUE((*f)->Write(4096, "changed", 7).ok());
+    EXPECT_EQ(std::string(mapped.begin() + 4096, mapped.begin() + 4103), "changed");
+    ASSERT_TRUE((*f)->Write(4096, bytes.data() + 4096, 7).ok());
+  }
+  auto empty = fs_->Create(Path("EMPTY.DAT"));
+  ASSERT_TRUE(empty.ok());
+  EXPECT_FALSE(FileMapping::Of(**empty).has_value());
 }
 
 TEST_P(FilesTest, SharingDeniesASecondWriterButNotReadersOfAReader) {
