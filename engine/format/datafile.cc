@@ -169,7 +169,13 @@ Status DataFile::Damaged(std::string_view operation, ErrorCode code) const {
 
 Status DataFile::FailedIo(const Status& failure) const { return Status::HaltingOnIo(failure, path_); }
 
+Status DataFile::Checkpoint() {
+  if (open_ == nullptr || open_->journal == nullptr) return Status::Ok();
+  return open_->journal->Checkpoint();
+}
+
 void DataFile::Close() {
+  if (open_ != nullptr && open_->journal != nullptr) (void)open_->journal->Close();
   open_.reset();
   read_ahead_.reset();
   record_cache_.reset();
@@ -196,6 +202,9 @@ Status DataFile::OpenKeyFiles(OpenParts& parts, const std::string& path) const {
       FailWith(key_listed.status());
       return key_listed.status();
     }
+    if (parts.journal != nullptr) {
+      (*key)->WrapFile([&](std::unique_ptr<File> f) { return parts.journal->Wrap(std::move(f), LoggedKeyFile(i)); });
+    }
     parts.keys.push_back(std::move(*key));
     parts.key_entries.push_back(std::move(*key_listed));
   }
@@ -220,6 +229,7 @@ Status DataFile::OpenMemoFile(OpenParts& parts, const std::string& path, const D
     return listed.status();
   }
   parts.memo_entry = std::move(*listed);
+  if (parts.journal != nullptr) *file = parts.journal->Wrap(std::move(*file), kLoggedMemoFile);
   auto memo = MemoFile::Open(std::move(*file), MemoOptionsOf(decl, owner_key));
   if (!memo.ok()) {
     FailWith(memo.status());
@@ -229,12 +239,14 @@ Status DataFile::OpenMemoFile(OpenParts& parts, const std::string& path, const D
   return Status::Ok();
 }
 
-void DataFile::CloseKeys() {
+Status DataFile::CloseKeys() {
+  if (Status s = Checkpoint(); !s.ok()) return s;
   // The walk's copy of its leaf is of a file now closed: in the key files
   // opened next it finds its entry again.
   if (sequence.order == SequenceState::Order::kKey) sequence.key_changed = true;
   open_->keys.clear();
   open_->key_entries.clear();
+  return Status::Ok();
 }
 
 Status DataFile::OpenKeys() { return OpenKeyFiles(*open_, path_); }

@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/format/change_journal.h"
 #include "engine/format/data_header.h"
 #include "engine/format/declaration.h"
 #include "engine/format/keyfile.h"
@@ -108,6 +109,14 @@ class DataFile {
   using FileWrap = std::unique_ptr<File> (*)(std::unique_ptr<File>);
   void WrapFiles(FileWrap wrap);
   MemoFile* memo();  // nullptr without memo
+  // The change journal of a file open for writing (engine/format/change_journal.h);
+  // nullptr when it is open read-only.
+  ChangeJournal* journal() { return open_->journal.get(); }
+  // The journal's checkpoint, when the file has one. A failure halts.
+  [[nodiscard]] Status Checkpoint();
+  // The size of the change log the next open for writing makes (tests
+  // make it small).
+  void SetChangeLogSize(uint64_t bytes) { change_log_size_ = bytes; }
   size_t key_count() const;
   KeyFile& key(size_t index);  // 0-based, in declaration order
   // The key a statement names: a key outside the declaration fails with 47,
@@ -207,7 +216,9 @@ class DataFile {
   Status Damaged(std::string_view operation, ErrorCode code) const;
   Status FailedIo(const Status& failure) const;
 
-  // Closes the data, memo and key files and leaves the open-files list.
+  // Closes the data, memo and key files and leaves the open-files list;
+  // the change journal is closed first (its checkpoint; a failed one leaves
+  // the log for the next open).
   void Close();
 
   // BUILD writes the key files afresh while they are closed. CloseKeys()
@@ -215,14 +226,16 @@ class DataFile {
   // data file's mode, and returns the failure of the first that cannot be
   // opened (46 for a missing one), after closing them all again; a key file
   // whose header cannot be read or does not match its declaration fails with
-  // a failure that halts. The failure is also the last error.
+  // a failure that halts. The failure is also the last error. CloseKeys
+  // runs the journal's checkpoint first and returns its failure, which halts.
   // REQUIRES: is_open().
-  void CloseKeys();
+  [[nodiscard]] Status CloseKeys();
   [[nodiscard]] Status OpenKeys();
 
  private:
   // What an open data file holds open.
   struct OpenParts {
+    std::unique_ptr<ChangeJournal> journal;  // first: it outlives the files it wraps
     std::unique_ptr<File> file;
     ListedFile entry;
     bool read_only = false;
@@ -248,6 +261,7 @@ class DataFile {
   std::unique_ptr<RecordBlock> read_ahead_;
   std::unique_ptr<RecordBlock> record_cache_;
   bool reads_memos_ = true;
+  uint64_t change_log_size_ = kChangeLogSize;
   const FileDecl& decl_;
   FileSystem& files_;
   Clock& clock_;

@@ -59,7 +59,7 @@ std::string_view Extension(std::string_view path) {
 }
 
 bool Reserved(std::string_view ext) {
-  if (ext == ".MEM" || ext == ".M00" || ext == ".LOG" || ext == ".T00") return true;
+  if (ext == ".MEM" || ext == ".M00" || ext == ".LOG" || ext == ".T00" || ext == ".JNL") return true;
   return ext.size() == 4 && (ext[1] == 'K' || ext[1] == 'I') && ext[2] >= '0' && ext[2] <= '9' &&
          ext[3] >= '1' && ext[3] <= '9';
 }

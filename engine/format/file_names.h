@@ -11,7 +11,8 @@
 //
 // Companions replace the extension: ".K01" ... for the keys (the key number as
 // two base-36 digits: key 10 is ".K0A", key 36 ".K10"), ".MEM" for the memo,
-// ".LOG" for a transaction log, ".T00" / ".M00" for packing.
+// ".LOG" for a transaction log, ".T00" / ".M00" for packing, ".JNL" for the
+// change log (engine/format/change_log.h).
 #pragma once
 
 #include <string>
@@ -23,7 +24,7 @@ namespace lenslog {
 
 // The full path of a declared data file name: 45 for a name that is not a
 // valid DOS path, 66 for an extension reserved for companion files (".MEM",
-// ".M00", ".LOG", ".T00", ".K" or ".I" with a digit and a digit 1 to 9).
+// ".M00", ".LOG", ".T00", ".JNL", ".K" or ".I" with a digit and a digit 1 to 9).
 Result<std::string> DataFilePath(std::string_view declared);
 
 // The path with its extension replaced by ext (".MEM").

@@ -330,18 +330,8 @@ Status KeyFile::WriteHeader() {
 }
 
 Status KeyFile::Commit() {
-  if (hold_commits_) {
-    commit_due_ = true;
-    return Status::Ok();
-  }
   Status s = file_->Sync();
   return s.ok() ? s : FailedIo(s);
-}
-
-File* KeyFile::TakeDueCommit() {
-  if (!commit_due_) return nullptr;
-  commit_due_ = false;
-  return file_.get();
 }
 
 // ---- values ----

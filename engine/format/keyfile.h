@@ -40,6 +40,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -163,7 +164,7 @@ class KeyFile {
   const std::string& path() const { return path_; }
   const KeyDecl& key() const { return key_; }
   // Replaces the File by what `wrap` makes of it (see DataFile::WrapFiles).
-  void WrapFile(std::unique_ptr<File> (*wrap)(std::unique_ptr<File>)) { file_ = wrap(std::move(file_)); }
+  void WrapFile(const std::function<std::unique_ptr<File>(std::unique_ptr<File>)>& wrap) { file_ = wrap(std::move(file_)); }
   const KeyHeader& header() const { return header_; }
   unsigned entry_size() const { return header_.entry_size; }
   unsigned key_length() const { return header_.entry_size - 4u; }
@@ -234,16 +235,9 @@ class KeyFile {
 
   // Writes the 35 header bytes.
   Status WriteHeader();
-  // Commits what was written to the disk; while commits are held, only
-  // notes that a commit is due.
+  // Commits what was written to the disk (inside a change of the data
+  // file's journal, the change's commit stands for it).
   Status Commit();
-  // Held commits let a step of a change commit every file it wrote at once
-  // (engine/ops/recovery.h). TakeDueCommit hands over the file whose commit
-  // is due and clears the note (nullptr when none is); CommitDone halts on
-  // that commit's failure as Commit halts on its own.
-  void HoldCommits(bool on) { hold_commits_ = on; }
-  File* TakeDueCommit();
-  Status CommitDone(const Status& result) const { return result.ok() ? result : FailedIo(result); }
 
  private:
   class Edit;
@@ -291,8 +285,6 @@ class KeyFile {
   std::vector<uint32_t> changed_;
   std::unordered_map<uint32_t, KeyNode> cache_;
   bool shortcuts_ = true;
-  bool hold_commits_ = false;
-  bool commit_due_ = false;
   uint64_t node_reads_ = 0;
 };
 

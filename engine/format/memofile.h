@@ -33,6 +33,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -156,14 +157,6 @@ class MemoFile {
   // turned off for a file that is committed once at the end (PACK's work
   // file).
   void set_commit_after_write(bool on) { commit_after_write_ = on; }
-  // Held commits, as the key files hold them (engine/format/keyfile.h): a
-  // write's commit is only noted, and TakeDueCommit hands the file over.
-  void HoldCommits(bool on) { hold_commits_ = on; }
-  File* TakeDueCommit() {
-    if (!commit_due_) return nullptr;
-    commit_due_ = false;
-    return file_.get();
-  }
 
   // Every write that needs the free chain reads the header from the file
   // first, unless this is turned off for a file that this object alone
@@ -191,7 +184,7 @@ class MemoFile {
   const std::string& path() const { return file_->path(); }
   File& file() { return *file_; }
   // Replaces the File by what `wrap` makes of it (see DataFile::WrapFiles).
-  void WrapFile(std::unique_ptr<File> (*wrap)(std::unique_ptr<File>)) { file_ = wrap(std::move(file_)); }
+  void WrapFile(const std::function<std::unique_ptr<File>(std::unique_ptr<File>)>& wrap) { file_ = wrap(std::move(file_)); }
 
  private:
   using Block = std::vector<uint8_t>;  // kMemoBlockSize bytes
@@ -225,18 +218,13 @@ class MemoFile {
   Status FreeBlocks(std::span<const uint32_t> blocks);
   void Remember(std::span<const uint8_t> memo);
   Status Commit() {
-    if (!commit_after_write_) return Status::Ok();
-    if (!hold_commits_) return file_->Sync();
-    commit_due_ = true;
-    return Status::Ok();
+    return commit_after_write_ ? file_->Sync() : Status::Ok();
   }
 
   std::unique_ptr<File> file_;
   MemoOptions options_;
   uint32_t free_head_ = 0;
   bool commit_after_write_ = true;
-  bool hold_commits_ = false;
-  bool commit_due_ = false;
   bool header_read_before_write_ = true;
   // The buffer as last read or written. A read pays only this copy: the
   // change test compares the bytes when a rewrite asks, and equal bytes

@@ -71,7 +71,7 @@ ErrorCode BuildKeys(DataFile& df, size_t first, size_t end, GatheredKeys* gather
   }
   const std::string& path = df.path();
   if (df.files().Exists(CompanionPath(path, ".LOG"))) Halt(kBuildText, ErrorCode::kLogoutAlreadyActive);
-  df.CloseKeys();
+  if (Status s = df.CloseKeys(); !s.ok()) HaltOn(s, kBuildText);
   const bool marked = !df.read_only();
   if (marked) BeginChange(df, Change::kBuild);
 

@@ -80,6 +80,7 @@ class BulkJob {
       if (!size.ok()) return size.status();
       memo_blocks_ = uint32_t((*size - std::min(*size, kMemoHeaderSize) + kMemoBlockSize - 1) / kMemoBlockSize);
     }
+    Must(f_.Checkpoint());
     MarkBulkAdd(h, memo_blocks_);
     Must(f_.WriteHeader());
     Must(f_.Commit());

@@ -17,6 +17,8 @@
 namespace lenslog {
 namespace {
 
+std::string ChangesText(size_t n) { return std::to_string(n) + (n == 1 ? " change" : " changes"); }
+
 class Checker {
  public:
   Checker(DataFile& df, std::vector<IntegrityProblem>& problems) : df_(df), problems_(problems) {}
@@ -57,6 +59,14 @@ class Checker {
     if (ChangePending(h)) {
       return Problem(path, "an operation was interrupted; a repair checks the record counts and the notes' free "
                            "chain and rebuilds the key files");
+    }
+    auto waiting = ChangesWaiting(df_.files(), path);
+    if (!waiting.ok()) {
+      return Problem(ChangeLogPath(path), "cannot be read: " + ErrorTextAndNumber(waiting.status().code()));
+    }
+    if (*waiting > 0) {
+      return Problem(path, "an operation was interrupted; a repair writes the " + ChangesText(*waiting) +
+                               " waiting in " + ChangeLogPath(path) + " to the files");
     }
     bool ok = true;
     if ((decl.attributes & kAttrMemo) != 0) ok &= Exists(CompanionPath(path, ".MEM"));
@@ -266,6 +276,15 @@ std::vector<IntegrityProblem> FindWorkFiles(FileSystem& fs, const FileDecl& decl
   };
   for (size_t k = 1; k <= decl.keys.size(); ++k) {
     names.emplace_back(ReplacementPath(fs.Resolve(KeyFilePath(*path, int(k)))), stray_of_build);
+  }
+  if (fs.Exists(ChangeLogPath(*path))) {
+    auto waiting = ChangesWaiting(fs, *path);
+    names.emplace_back(ChangeLogPath(*path),
+                       !waiting.ok()    ? "the change log, in use or unreadable"
+                       : *waiting == 0 ? "the change log, no changes waiting; the next open for writing removes it"
+                                       : "the change log, " + ChangesText(*waiting) +
+                                             " waiting to be written to the files; the next open for writing "
+                                             "writes them and removes it");
   }
   std::vector<IntegrityProblem> found;
   for (const auto& [name, fate] : names) {

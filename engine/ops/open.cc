@@ -161,6 +161,12 @@ Result<ErrorCode> OpenFile(DataFile& df, bool with_keys, std::unique_ptr<DataFil
     parts->read_only = true;
   }
   parts->file = std::move(*file);
+  // Changes a stopped writer logged are made whole before anything is read.
+  if (!parts->read_only) {
+    if (Status s = ReplayChangeLog(df.files(), *parts->file, *path, decl.keys.size(), HasMemo(decl)); !s.ok()) return s;
+    parts->journal = std::make_unique<ChangeJournal>(df.files(), *path, df.change_log_size_);
+    parts->file = parts->journal->Wrap(std::move(parts->file), kLoggedDataFile);
+  }
   auto listed = ListDataFilePart(*path, FileKind::kFile, parts->read_only);
   if (!listed.ok()) return FailWith(listed.status());
   parts->entry = std::move(*listed);

@@ -67,6 +67,27 @@ bool Available(const DataFile& f) {
   return f.is_open() && f.current_valid() && (f.prefix[0] & (kStatusDeleted | kStatusHeld)) == 0;
 }
 
+// One ADD, PUT or DELETE through the file's change journal: its writes are
+// held until Commit logs them with one commit and makes them; a statement
+// that halts before drops them, and the files stay as they were.
+class LoggedChangeScope {
+ public:
+  explicit LoggedChangeScope(DataFile& f) : journal_(f.journal()) {
+    if (journal_ != nullptr) journal_->Begin();
+  }
+  ~LoggedChangeScope() {
+    if (journal_ != nullptr && journal_->in_change()) journal_->Abandon();
+  }
+  LoggedChangeScope(const LoggedChangeScope&) = delete;
+  LoggedChangeScope& operator=(const LoggedChangeScope&) = delete;
+  void Commit() {
+    if (journal_ != nullptr) Must(journal_->Commit());
+  }
+
+ private:
+  ChangeJournal* journal_;
+};
+
 bool PrefixDeleted(DataFile& f, uint32_t n) { return (Must(f.ReadPrefix(n))[0] & kStatusDeleted) != 0; }
 
 // The nearest live record from `from` stepping by `step`, 0 when none; sets
@@ -155,8 +176,7 @@ ErrorCode Add(DataFile& f) {
       return FailWith(ErrorCode::kCreatesDuplicateKey);
     }
   }
-  BeginChange(f, Change::kAdd);
-  ChangeStep step(f);
+  LoggedChangeScope change(f);
   uint32_t memo_link = 0;
   if (MemoFile* memo = f.memo()) memo_link = Must(memo->WriteNew(MemoBuffer(f)), memo->path());
 
@@ -171,8 +191,6 @@ ErrorCode Add(DataFile& f) {
     }
   }
   if (n == 0) n = ++h.slots;
-  // The memo is on the disk before the record that names it is written.
-  step.Commit(ChangeStep::Data::kUntouched);
   f.prefix = {kStatusAdded, 0, 0, 0, 0};
   SetMemoLink(f, memo_link);
   Must(f.WriteRecordAt(n));
@@ -187,8 +205,7 @@ ErrorCode Add(DataFile& f) {
     AfterKeyChange(f, i, false);
   }
   f.StandOn(n);
-  step.Commit(ChangeStep::Data::kWritten);
-  EndChange(f);
+  change.Commit();
   return ErrorCode::kNone;
 }
 
@@ -207,17 +224,14 @@ ErrorCode Put(DataFile& f) {
     }
     changed.push_back(i);
   }
-  BeginChange(f, Change::kPut);
-  ChangeStep step(f);
+  LoggedChangeScope change(f);
   f.prefix[0] &= uint8_t(~kStatusHeld);
-  // A changed memo goes to new blocks; the old ones are freed once the
-  // record that names the new ones is on the disk.
+  // A changed memo goes to new blocks and the old ones are freed.
   const uint32_t old_memo = MemoLink(f);
   MemoFile* memo = f.memo();
   if (memo != nullptr && !memo->Unchanged(MemoBuffer(f))) {
     SetMemoLink(f, Must(memo->WriteNew(MemoBuffer(f)), memo->path()));
   }
-  step.Commit(ChangeStep::Data::kUntouched);
   f.prefix[0] |= kStatusPut;
   Must(f.WriteRecordAt(f.current()));
   if (!changed.empty()) Must(f.WriteHeader());
@@ -229,10 +243,8 @@ ErrorCode Put(DataFile& f) {
     f.saved_values[i] = std::move(values[i]);
     AfterKeyChange(f, i, true);
   }
-  step.Commit(ChangeStep::Data::kWritten);
   if (old_memo != MemoLink(f)) Must(memo->Free(old_memo), memo->path());
-  step.Commit(ChangeStep::Data::kUntouched);
-  EndChange(f);
+  change.Commit();
   return ErrorCode::kNone;
 }
 
@@ -241,7 +253,7 @@ ErrorCode Delete(DataFile& f) {
   if (!Available(f)) return FailWith(ErrorCode::kRecordNotAvailable);
   f.set_last_op(LastOp::kDelete);
   DataHeader& h = f.header();
-  BeginChange(f, Change::kDelete);
+  LoggedChangeScope change(f);
   const uint32_t n = f.current();
   const uint32_t memo_link = MemoLink(f);
   f.prefix[0] = uint8_t((f.prefix[0] | kStatusDeleted) & ~kStatusHeld);
@@ -261,20 +273,15 @@ ErrorCode Delete(DataFile& f) {
     if (passed && walking) f.sequence.at_start = true;
   }
   Must(f.WriteHeader());
-  ChangeStep step(f);
   for (size_t i = 0; i < f.key_count(); ++i) {
     Must(f.key(i).Remove(n, f.saved_values[i]), "ERROR IN DELETE");
     AfterKeyChange(f, i, false);
   }
-  // The record is off the disk's live records before its memo blocks are
-  // freed.
-  step.Commit(ChangeStep::Data::kWritten);
   if (MemoFile* memo = f.memo(); memo != nullptr && memo_link != 0) {
     Must(memo->Free(memo_link), memo->path());
   }
-  step.Commit(ChangeStep::Data::kUntouched);
   f.LoseCurrent();
-  EndChange(f);
+  change.Commit();
   return ErrorCode::kNone;
 }
 

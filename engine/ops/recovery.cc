@@ -10,7 +10,6 @@
 #include "engine/ops/memo_check.h"
 #include "engine/ops/must.h"
 #include "platform/clock.h"
-#include "platform/sync_together.h"
 
 namespace lenslog {
 namespace {
@@ -173,47 +172,6 @@ void BeginChange(DataFile& f, Change change) {
   MarkPending(f.header(), change);
   Must(f.WriteHeader());
   Must(f.Commit());
-}
-
-ChangeStep::ChangeStep(DataFile& file) : file_(file) { Hold(true); }
-
-ChangeStep::~ChangeStep() {
-  if (file_.is_open()) Hold(false);
-}
-
-void ChangeStep::Hold(bool on) {
-  if (MemoFile* memo = file_.memo()) memo->HoldCommits(on);
-  for (size_t k = 0; k < file_.key_count(); ++k) file_.key(k).HoldCommits(on);
-}
-
-void ChangeStep::Commit(Data data) {
-  // The files in the order a failure is reported in: memo, keys, data.
-  std::vector<File*> files;
-  std::vector<int> owners;  // -1 the memo file, -2 the data file, else the key
-  if (MemoFile* memo = file_.memo(); memo != nullptr) {
-    if (File* due = memo->TakeDueCommit()) {
-      files.push_back(due);
-      owners.push_back(-1);
-    }
-  }
-  for (size_t k = 0; k < file_.key_count(); ++k) {
-    if (File* due = file_.key(k).TakeDueCommit()) {
-      files.push_back(due);
-      owners.push_back(int(k));
-    }
-  }
-  if (data == Data::kWritten) {
-    files.push_back(&file_.file());
-    owners.push_back(-2);
-  }
-  std::vector<Status> results(files.size());
-  SyncTogether(files, results);
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (results[i].ok()) continue;
-    if (owners[i] == -1) Must(results[i], file_.memo()->path());
-    if (owners[i] == -2) Must(file_.FailedIo(results[i]));
-    Must(file_.key(size_t(owners[i])).CommitDone(results[i]));
-  }
 }
 
 void EndChange(DataFile& f) {

@@ -1,32 +1,22 @@
 // The marker of an operation in progress, and the repair at OPEN of what an
 // interrupted one left behind.
 //
+// ADD, PUT and DELETE are made whole by the change journal (engine/format/
+// change_journal.h): each is one record in the change log, committed before
+// any of its writes reaches the files, and written again at the next OPEN
+// after a crash. The marker is for the operations too large for the log.
+//
 // The data file is the record of truth; the key files can be built again
 // from it and the memo file's free chain can be laid again from the blocks no
-// record uses. An ADD, PUT or DELETE (and BUILD and PACK) first sets the
+// record uses. BUILD (and the bulk add, below) first sets the
 // transaction-pending bit (attribute 0x01) and the transaction state (the
 // operation's code) in the data file's header and commits it, so that the
-// marker is on the disk before any record, key node or memo block changes.
-// When the operation's last commit is done the marker is cleared with the
-// header's next write, which is not committed on its own: a crash that loses
-// it costs only a needless repair, and the next operation's marker or the
-// operating system commits it soon.
-//
-// The order of the writes, each step committed before the next is written:
-//   ADD     marker; new memo chain; record, header and keys
-//   PUT     marker; new memo chain (a changed memo is never written over);
-//           record, header and keys; the old chain freed
-//   DELETE  marker; record, header and keys; memo chain freed
-// So a memo block is on the disk before a record names it, and a chain is
-// freed only once no record on the disk names it: a record is whole, and its
-// memo with it, or the operation is absent. The key files may be in any
-// state while the marker is on the disk (the repair builds them again), so
-// their commits go with the data file's. Within a step the files
-// do not depend on each other: their commits are issued together and waited
-// for (ChangeStep, platform/sync_together.h), a step costs its slowest
-// commit, and a file the step did not write is not committed. ADD, PUT
-// and DELETE wait for two commits one after another, one more for each
-// memo chain written or freed.
+// marker is on the disk before any key node changes. When the operation's
+// last commit is done the marker is cleared with the header's next write,
+// which is not committed on its own: a crash that loses it costs only a
+// needless repair, and the next operation's marker or the operating system
+// commits it soon. PACK writes its work files beside the data file and
+// swaps them in (engine/ops/pack.h), then builds the keys.
 //
 // A bulk add (engine/ops/bulk_add.h) appends its records and memo blocks past the
 // ends the header on the disk names, and changes the header only once all of
@@ -81,27 +71,6 @@ void ClearPending(DataHeader& header);
 void BeginChange(DataFile& file, Change change);
 // Clears the marker and writes the header, uncommitted. A failure halts.
 void EndChange(DataFile& file);
-
-// The commits of one step of a change. While it lives the key and memo
-// files hold their commits (a write only notes that one is due); Commit
-// commits together those with a commit due, and the data file when asked,
-// and waits for them all. A failed commit halts naming its file, the memo
-// file's first, then the key files' in order, then the data file's.
-class ChangeStep {
- public:
-  explicit ChangeStep(DataFile& file);
-  ~ChangeStep();
-  ChangeStep(const ChangeStep&) = delete;
-  ChangeStep& operator=(const ChangeStep&) = delete;
-
-  enum class Data : bool { kUntouched, kWritten };
-  // Commits the files the step wrote; a failed commit halts naming its file.
-  void Commit(Data data);
-
- private:
-  void Hold(bool on);
-  DataFile& file_;
-};
 
 // Deletes the data file's key_count key files that exist, so that they are
 // built again; a key file that is a link loses the file it names, not the

@@ -4,6 +4,8 @@
 // and with the n-th failing, once alone (EIO) and once with every operation
 // after it (a full disk, which the halt must call DISK FULL). Reopened, the files must pass the integrity
 // check and hold the inventory from before the operation or from after it.
+// The change log is one of the files: a crash may keep any part of what was
+// written to it, as of any other file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <iostream>
 #include <map>
 
+#include "engine/format/change_journal.h"
 #include "engine/ops/build.h"
 #include "engine/ops/bulk_add.h"
 #include "engine/ops/integrity.h"
@@ -29,7 +32,10 @@ void PrintTo(const IntegrityProblem& p, std::ostream* os);
 namespace {
 
 constexpr const char* kFiles[] = {"/data/LENSLG.DAT", "/data/LENSLG.K01", "/data/LENSLG.K02", "/data/LENSLG.K03",
-                                  "/data/LENSLG.MEM"};
+                                  "/data/LENSLG.MEM", "/data/LENSLG.JNL"};
+constexpr const char kLog[] = "/data/LENSLG.JNL";
+// Small enough to copy quickly in every run, large enough for a few changes.
+constexpr uint64_t kSweepLogSize = 16 * 1024;
 
 // The live records by number: record data and notes.
 using Inventory = std::map<uint32_t, std::pair<std::vector<uint8_t>, std::string>>;
@@ -55,8 +61,9 @@ class CrashSweepTest : public EquipmentTest {
   void SetUp() override {
     EquipmentTest::SetUp();
     SetHaltWindow(&KeepHaltReport);
+    itm_.SetChangeLogSize(kSweepLogSize);
     itm_.Close();
-    for (const char* path : kFiles) empty_[path] = ReadAll(path);
+    empty_ = FilesNow();
     AddItem({"PHOTO", "NIKON", "F3", "ADORAMA", 45000, "one block of notes"});
     AddItem({"PHOTO", "CANON", "A-1", "B AND H", 30000, Text('n', 300)});  // two blocks
     AddItem({"ART", "LEICA", "M6", "KEH", 120000});
@@ -65,7 +72,16 @@ class CrashSweepTest : public EquipmentTest {
     DeleteNumber(3);
     DeleteNumber(4);  // its notes make the memo free chain
     itm_.Close();
-    for (const char* path : kFiles) base_[path] = ReadAll(path);
+    base_ = FilesNow();
+  }
+
+  // The files there are (a closed directory has no change log).
+  DiskImage FilesNow() {
+    DiskImage image;
+    for (const char* path : kFiles) {
+      if (fs_->Exists(path)) image[path] = ReadAll(path);
+    }
+    return image;
   }
 
   void TearDown() override {
@@ -125,18 +141,27 @@ class CrashSweepTest : public EquipmentTest {
 
   // The sweep from the files of base, reporting the number of points
   // covered. An operation that returns having set nothing_done_ must have
-  // left the inventory of before.
+  // left the inventory of before. An operation of several changes may also
+  // leave the inventory each of `partly` leaves (its first changes alone).
   void Sweep(const std::string& name, const std::function<void()>& op) { Sweep(name, op, base_); }
-  void Sweep(const std::string& name, const std::function<void()>& op, const DiskImage& base) {
+  void Sweep(const std::string& name, const std::function<void()>& op, const DiskImage& base,
+             const std::vector<std::function<void()>>& partly = {}) {
     FaultFileSystem clean(base);
     const Inventory before = Reopen(base, name + " before");
     ASSERT_TRUE(Run(clean, op)) << name;
     const uint64_t points = clean.operations();
     const Inventory after = Reopen(clean.Contents(), name + " after");
+    std::vector<Inventory> between;
+    for (const auto& part : partly) {
+      FaultFileSystem fs(base);
+      ASSERT_TRUE(Run(fs, part)) << name;
+      between.push_back(Reopen(fs.Contents(), name + " partly"));
+    }
 
     auto expect_either = [&](const DiskImage& image, const std::string& where) {
       Inventory found = Reopen(image, where);
-      EXPECT_TRUE(found == before || found == after) << where << ": the inventory is neither the old nor the new";
+      EXPECT_TRUE(found == before || found == after || std::count(between.begin(), between.end(), found) > 0)
+          << where << ": the inventory is neither the old nor the new";
     };
     for (uint64_t n = 0; n < points; ++n) {
       for (Unsynced keep : {Unsynced::kNone, Unsynced::kTorn, Unsynced::kAll}) {
@@ -241,6 +266,38 @@ TEST_F(CrashSweepTest, AddPutAndDeleteWithAndWithoutNotes) {
        }},
   };
   for (const auto& op : ops) Sweep(op.name, op.op);
+}
+
+// A log with room for one change's record: the second change finds it full
+// and commits the files and starts the log again before its own record.
+TEST_F(CrashSweepTest, ACheckpointInsideAChangeWhenTheLogIsFull) {
+  itm_.SetChangeLogSize(kChangeLogHeaderSize + 4096);
+  auto first = [&] { AddItem({"FILM", "OLYMPUS", "OM-1", "KEH", 15000, Text('x', 260)}); };
+  Sweep("ADD, then ADD into a full log", [&] {
+    first();
+    AddItem({"FILM", "OLYMPUS", "OM-2", "KEH", 16000, "notes"});
+  }, base_, {first});
+}
+
+// The next open writes the logged change again: stopped anywhere in that,
+// the one after finishes it, and the change is there whole.
+TEST_F(CrashSweepTest, ReplayOfALoggedChange) {
+  auto add = [&] { AddItem({"FILM", "OLYMPUS", "OM-2", "KEH", 16000, Text('x', 260)}); };
+  // The first point after which the disk holds the logged change while the
+  // files hold none of it.
+  DiskImage logged;
+  for (uint64_t n = 0; logged.empty(); ++n) {
+    FaultFileSystem fs(base_);
+    fs.CrashAfter(n);
+    Run(fs, add);
+    ASSERT_FALSE(!fs.crashed()) << "the ADD never logged its change";
+    DiskImage image = fs.DiskAfterCrash(Unsynced::kNone);
+    FaultFileSystem view(image);
+    if (image.count(kLog) != 0 && ChangesWaiting(view, "/data/LENSLG.DAT").value() == 1) logged = image;
+  }
+  const Inventory before = Reopen(base_, "before the ADD");
+  Sweep("replay at OPEN", [&] { ASSERT_EQ(Open(itm_), ErrorCode::kNone); }, logged);
+  EXPECT_NE(Reopen(logged, "replayed"), before);
 }
 
 TEST_F(CrashSweepTest, BulkAddOntoRecordsAndIntoAnEmptyFile) {

@@ -346,7 +346,7 @@ TEST_F(SequenceTest, SetByNumberAndByPositionAtTheEdges) {
 TEST_F(SequenceTest, AClosedKeyFileHaltsTheWalkAndSetOpensIt) {
   AddDepts({"B", "A"});
   ASSERT_EQ(SetKey(itm_, kByDept), ErrorCode::kNone);
-  itm_.CloseKeys();
+  ASSERT_TRUE(itm_.CloseKeys().ok());
   EXPECT_HALT(Next(itm_), ErrorCode::kFileNotOpen);
   EXPECT_HALT(GetByKey(itm_, kByDept), ErrorCode::kFileNotOpen);
   ASSERT_EQ(SetKey(itm_, kByDept), ErrorCode::kNone);

@@ -233,7 +233,9 @@ class Session {
       code = Open(file_);
     }
     const std::optional<DataHeader> stored = StoredHeader(DataPath());
-    if (code == ErrorCode::kFileOpenedReadOnly && !(stored && ChangePending(*stored))) return std::nullopt;
+    if (code == ErrorCode::kFileOpenedReadOnly && !(stored && ChangePending(*stored)) && !ChangesLeft()) {
+      return std::nullopt;
+    }
     if (code != ErrorCode::kFileOpenedReadOnly && !KeysToRebuild(code)) return Refused(code, false);
     file_.Close();
     const std::string path = DataPath();
@@ -241,6 +243,14 @@ class Session {
       return Fail(kExitUnusable, path + " needs a repair (lenslog-db check tells why) and cannot be written here");
     }
     return OpenForWriting(false);
+  }
+
+  // Whether a writer that was stopped left changes in its log (the reader
+  // holds the data file, so no writer is alive); a log that cannot be read
+  // is left to a writer's open too.
+  bool ChangesLeft() {
+    auto waiting = ChangesWaiting(Files(), DataPath());
+    return !waiting.ok() || *waiting > 0;
   }
 
   // The header as it is on the disk (the open's copy has no marker), when it

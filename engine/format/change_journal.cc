@@ -1,0 +1,272 @@
+#include "engine/format/change_journal.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+#include "engine/format/file_names.h"
+#include "platform/sync_together.h"
+
+namespace lenslog {
+
+std::string ChangeLogPath(const std::string& data_path) { return CompanionPath(data_path, ".JNL"); }
+
+// A file of the data file with the writes of the open change held over it:
+// disjoint runs of bytes by offset, each write merged into the runs it
+// overlaps or touches.
+class ChangeJournal::HeldFile final : public File {
+ public:
+  HeldFile(ChangeJournal& journal, std::unique_ptr<File> inner, uint8_t which)
+      : journal_(journal), inner_(std::move(inner)), which_(which) {}
+  ~HeldFile() override { std::erase(journal_.files_, this); }
+
+  Result<size_t> Read(uint64_t offset, void* buf, size_t n) override {
+    auto got = inner_->Read(offset, buf, n);
+    if (!got.ok() || held_.empty()) return got;
+    auto* out = static_cast<uint8_t*>(buf);
+    // Past the file's end the held writes may go on; between them the
+    // bytes read as zeros, as in a file written with gaps.
+    const uint64_t inner_end = *got < n ? offset + *got : offset + n;
+    const uint64_t end = std::min(offset + n, std::max(inner_end, held_end_));
+    if (end > inner_end) std::memset(out + (inner_end - offset), 0, size_t(end - inner_end));
+    auto run = held_.upper_bound(offset);
+    if (run != held_.begin()) --run;
+    for (; run != held_.end() && run->first < end; ++run) {
+      const uint64_t from = std::max(offset, run->first);
+      const uint64_t to = std::min(end, run->first + run->second.size());
+      if (from < to) std::memcpy(out + (from - offset), run->second.data() + (from - run->first), size_t(to - from));
+    }
+    return size_t(end > offset ? end - offset : 0);
+  }
+
+  Status Write(uint64_t offset, const void* buf, size_t n) override {
+    if (!journal_.in_change_) {
+      dirty_ = true;
+      return inner_->Write(offset, buf, n);
+    }
+    Hold(offset, static_cast<const uint8_t*>(buf), n);
+    return Status::Ok();
+  }
+
+  Result<uint64_t> Size() override {
+    auto size = inner_->Size();
+    if (!size.ok() || held_.empty()) return size;
+    return std::max(*size, held_end_);
+  }
+
+  // A change only writes; a truncation cannot be held.
+  Status Truncate(uint64_t size) override {
+    if (journal_.in_change_) return Status::Error(ErrorCode::kInvalidFunctionNumber, EINVAL);
+    dirty_ = true;
+    return inner_->Truncate(size);
+  }
+
+  // Inside a change the log's commit stands for this one.
+  Status Sync() override {
+    if (journal_.in_change_) return Status::Ok();
+    Status s = inner_->Sync();
+    if (s.ok()) dirty_ = false;
+    return s;
+  }
+
+  bool SyncsOnAnyThread() const override { return inner_->SyncsOnAnyThread(); }
+  const std::string& path() const override { return inner_->path(); }
+  void WillRead(uint64_t offset, size_t n) override { inner_->WillRead(offset, n); }
+
+  uint8_t which() const { return which_; }
+  File& inner() { return *inner_; }
+  bool dirty() const { return dirty_; }
+  void set_dirty(bool on) { dirty_ = on; }
+
+  // Moves the held writes to the end of change.
+  void TakeHeld(LoggedChange& change) {
+    for (auto& [offset, bytes] : held_) change.push_back({which_, offset, std::move(bytes)});
+    Drop();
+  }
+  void Drop() {
+    held_.clear();
+    held_end_ = 0;
+  }
+
+ private:
+  void Hold(uint64_t offset, const uint8_t* bytes, size_t n) {
+    uint64_t low = offset, high = offset + n;
+    auto first = held_.lower_bound(offset);
+    if (first != held_.begin()) {
+      auto before = std::prev(first);
+      if (before->first + before->second.size() >= offset) first = before;
+    }
+    auto last = first;
+    for (; last != held_.end() && last->first <= high; ++last) {
+      low = std::min(low, last->first);
+      high = std::max(high, last->first + last->second.size());
+    }
+    std::vector<uint8_t> merged(size_t(high - low));
+    for (auto run = first; run != last; ++run) {
+      std::memcpy(merged.data() + (run->first - low), run->second.data(), run->second.size());
+    }
+    std::memcpy(merged.data() + (offset - low), bytes, n);
+    held_.erase(first, last);
+    held_.emplace(low, std::move(merged));
+    held_end_ = std::max(held_end_, offset + n);
+  }
+
+  ChangeJournal& journal_;
+  std::unique_ptr<File> inner_;
+  uint8_t which_;
+  std::map<uint64_t, std::vector<uint8_t>> held_;
+  uint64_t held_end_ = 0;
+  bool dirty_ = false;  // written since its last commit
+};
+
+ChangeJournal::ChangeJournal(FileSystem& fs, std::string data_path, uint64_t log_size)
+    : fs_(fs), data_path_(std::move(data_path)), log_path_(ChangeLogPath(data_path_)), log_size_(log_size) {}
+
+ChangeJournal::~ChangeJournal() = default;
+
+std::unique_ptr<File> ChangeJournal::Wrap(std::unique_ptr<File> file, uint8_t which) {
+  auto held = std::make_unique<HeldFile>(*this, std::move(file), which);
+  files_.push_back(held.get());
+  return held;
+}
+
+ChangeJournal::HeldFile* ChangeJournal::FileOf(uint8_t which) const {
+  auto found = std::find_if(files_.begin(), files_.end(), [which](HeldFile* f) { return f->which() == which; });
+  return found != files_.end() ? *found : nullptr;
+}
+
+void ChangeJournal::Begin() { in_change_ = true; }
+
+void ChangeJournal::Abandon() {
+  for (HeldFile* f : files_) f->Drop();
+  in_change_ = false;
+}
+
+Status ChangeJournal::Commit() {
+  LoggedChange change;
+  for (HeldFile* f : files_) f->TakeHeld(change);
+  in_change_ = false;
+  if (change.empty()) return Status::Ok();
+  if (log_ == nullptr) {
+    auto made = ChangeLog::Create(fs_, log_path_, data_path_, log_size_);
+    if (!made.ok()) return Status::HaltingOnIo(made.status(), log_path_);
+    log_ = std::move(*made);
+  }
+  auto logged = log_->Append(change);
+  if (logged.ok() && !*logged) {
+    // No room left: the files take what the log holds, and the log starts
+    // again for this change.
+    if (Status s = Checkpoint(); !s.ok()) return s;
+    logged = log_->Append(change);
+    if (logged.ok() && !*logged) return Status::Halting(ErrorCode::kInsufficientMemory, log_path_);
+  }
+  if (!logged.ok()) return Status::HaltingOnIo(logged.status(), log_path_);
+  unfinished_ = true;
+  for (const LoggedWrite& w : change) {
+    HeldFile* f = FileOf(w.file);
+    if (Status s = f->inner().Write(w.offset, w.bytes.data(), w.bytes.size()); !s.ok()) {
+      return Status::HaltingOnIo(s, f->path());
+    }
+    f->set_dirty(true);
+  }
+  unfinished_ = false;
+  return Status::Ok();
+}
+
+Status ChangeJournal::SyncFiles() {
+  std::vector<File*> files;
+  std::vector<HeldFile*> owners;
+  for (HeldFile* f : files_) {
+    if (!f->dirty()) continue;
+    files.push_back(&f->inner());
+    owners.push_back(f);
+  }
+  std::vector<Status> results(files.size());
+  SyncTogether(files, results);
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!results[i].ok()) return Status::HaltingOnIo(results[i], owners[i]->path());
+    owners[i]->set_dirty(false);
+  }
+  return Status::Ok();
+}
+
+Status ChangeJournal::Checkpoint() {
+  if (log_ == nullptr || log_->empty()) return Status::Ok();
+  if (Status s = SyncFiles(); !s.ok()) return s;
+  Status s = log_->Reset();
+  return s.ok() ? s : Status::HaltingOnIo(s, log_path_);
+}
+
+Status ChangeJournal::Close() {
+  if (log_ == nullptr || in_change_ || unfinished_) return Status::Ok();
+  if (!log_->empty()) {
+    if (Status s = SyncFiles(); !s.ok()) return s;
+  }
+  log_.reset();
+  Status s = fs_.Delete(log_path_);
+  return s.ok() ? s : Status::HaltingOnIo(s, log_path_);
+}
+
+Status ReplayChangeLog(FileSystem& fs, File& data, const std::string& data_path, size_t key_count, bool has_memo) {
+  const std::string log_path = ChangeLogPath(data_path);
+  if (!fs.Exists(log_path)) return Status::Ok();
+  std::vector<LoggedChange> changes;
+  {
+    auto log = fs.Open(log_path, OpenMode::kReadOnly);
+    if (!log.ok()) return Status::HaltingOnIo(log.status(), log_path);
+    auto read = ChangeLog::ReadChanges(**log);
+    if (!read.ok()) return Status::HaltingOnIo(read.status(), log_path);
+    changes = std::move(*read);
+  }
+  if (!changes.empty()) {
+    // The files by the number the log names them with; nullptr when missing.
+    std::vector<std::unique_ptr<File>> opened(size_t(LoggedKeyFile(key_count)));
+    std::vector<File*> files(opened.size(), nullptr);
+    files[kLoggedDataFile] = &data;
+    auto open = [&](uint8_t which, const std::string& path) -> Status {
+      if (!fs.Exists(path)) return Status::Ok();
+      auto file = fs.Open(path, OpenMode::kReadWrite);
+      if (!file.ok()) return Status::HaltingOnIo(file.status(), path);
+      opened[which] = std::move(*file);
+      files[which] = opened[which].get();
+      return Status::Ok();
+    };
+    if (has_memo) {
+      if (Status s = open(kLoggedMemoFile, CompanionPath(data_path, ".MEM")); !s.ok()) return s;
+    }
+    for (size_t k = 0; k < key_count; ++k) {
+      if (Status s = open(LoggedKeyFile(k), KeyFilePath(data_path, int(k + 1))); !s.ok()) return s;
+    }
+    std::vector<File*> written;
+    for (const LoggedChange& change : changes) {
+      for (const LoggedWrite& w : change) {
+        File* file = w.file < files.size() ? files[w.file] : nullptr;
+        if (file == nullptr) continue;
+        if (Status s = file->Write(w.offset, w.bytes.data(), w.bytes.size()); !s.ok()) {
+          return Status::HaltingOnIo(s, file->path());
+        }
+        if (std::find(written.begin(), written.end(), file) == written.end()) written.push_back(file);
+      }
+    }
+    std::vector<Status> results(written.size());
+    SyncTogether(written, results);
+    for (size_t i = 0; i < written.size(); ++i) {
+      if (!results[i].ok()) return Status::HaltingOnIo(results[i], written[i]->path());
+    }
+  }
+  Status s = fs.Delete(log_path);
+  return s.ok() ? s : Status::HaltingOnIo(s, log_path);
+}
+
+Result<size_t> ChangesWaiting(FileSystem& fs, const std::string& data_path) {
+  const std::string log_path = ChangeLogPath(data_path);
+  if (!fs.Exists(log_path)) return size_t(0);
+  auto log = fs.Open(log_path, OpenMode::kReadOnly);
+  if (!log.ok()) return log.status();
+  auto changes = ChangeLog::ReadChanges(**log);
+  if (!changes.ok()) return changes.status();
+  return changes->size();
+}
+
+}  // namespace lenslog

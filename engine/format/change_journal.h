@@ -1,0 +1,107 @@
+// One commit per change: the writes of an ADD, PUT or DELETE are held in
+// memory while it runs, written to the change log (engine/format/change_log.h)
+// as one record and committed there, and only then made to the data, memo
+// and key files, which are not committed. The change is durable when the
+// log's commit returns; a crash after it loses nothing, since the next OPEN
+// writes the log's records again, in order, before anything reads the files
+// (ReplayChangeLog), and a crash before it leaves the files as they were,
+// since none of the change's writes had reached them.
+//
+// While a change runs its reads see its own writes: a wrapped file serves
+// a read from the file with the held writes laid over it, and its commits
+// are put off to the change's own.
+//
+// Checkpoint: the data, memo and key files are committed together and the
+// log starts a new generation, its room free again. It runs when the log
+// has no room for a change's record (inside that change, before its record
+// is written), before BUILD, PACK and a bulk add (which keep the data
+// file's marker, engine/ops/recovery.h), and at close, after which the log
+// is deleted: a directory closed cleanly holds the data, memo and key files
+// only, as they would be without a log. The log is made at a change's
+// first commit, so an open that changes nothing writes none. A change that
+// did not finish (a statement that halted while applying) leaves the log
+// as it is, for the next OPEN.
+//
+// A reader cannot meet a live log: a writer holds the data file locked
+// from before it makes the log until after it deletes it, and a reader's
+// open of the data file waits for no one, it is refused. A log a reader
+// finds with changes in it was left by a writer that was stopped; the
+// readers treat it as they treat an interrupted operation's marker.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/status.h"
+#include "engine/format/change_log.h"
+#include "platform/files.h"
+
+namespace lenslog {
+
+// The change log's path: the data file's with the extension ".JNL".
+std::string ChangeLogPath(const std::string& data_path);
+
+class ChangeJournal {
+ public:
+  // REQUIRES: fs outlives the journal; log_size > kChangeLogHeaderSize.
+  ChangeJournal(FileSystem& fs, std::string data_path, uint64_t log_size = kChangeLogSize);
+  ~ChangeJournal();
+  ChangeJournal(const ChangeJournal&) = delete;
+  ChangeJournal& operator=(const ChangeJournal&) = delete;
+
+  // Wraps a writable file of the data file, `which` naming it in the log
+  // (kLoggedDataFile, ...). REQUIRES: the wrapper is destroyed before the
+  // journal, and no two live wrappers share `which`.
+  std::unique_ptr<File> Wrap(std::unique_ptr<File> file, uint8_t which);
+
+  // From Begin to Commit every write to a wrapped file is held; Commit logs
+  // them (making the log when there is none, checkpointing first when it is
+  // full) and makes them to the files. A failure halts: the log's naming the
+  // log, a write's naming its file. Abandon drops the held writes of a
+  // change that will not be committed.
+  // REQUIRES for Begin: no change is open.
+  void Begin();
+  [[nodiscard]] Status Commit();
+  void Abandon();
+  bool in_change() const { return in_change_; }
+
+  // The checkpoint; nothing when nothing was logged since the last. A
+  // failure halts naming its file. REQUIRES: no change is open.
+  [[nodiscard]] Status Checkpoint();
+  // The checkpoint, then the log deleted. After a change that did not
+  // finish, or a failure, the log stays for the next OPEN; the failure is
+  // returned for whoever cares.
+  Status Close();
+
+  const std::string& log_path() const { return log_path_; }
+
+ private:
+  class HeldFile;
+  HeldFile* FileOf(uint8_t which) const;
+  Status SyncFiles();
+
+  FileSystem& fs_;
+  std::string data_path_;
+  std::string log_path_;
+  uint64_t log_size_;
+  std::unique_ptr<ChangeLog> log_;
+  std::vector<HeldFile*> files_;
+  bool in_change_ = false;
+  bool unfinished_ = false;  // a change was logged but not wholly made to the files
+};
+
+// OPEN on a data file it may write: the records of the log beside it are
+// written again to the data file (the opened `data`), the memo file and
+// the key files, which are then committed, and the log is deleted. A file
+// the log names that is missing is passed over (a missing key file is
+// built again). Returns a failure that halts naming its file.
+Status ReplayChangeLog(FileSystem& fs, File& data, const std::string& data_path, size_t key_count, bool has_memo);
+
+// The number of changes the log beside the data file holds for the next
+// OPEN to write again; 0 when there is no log. Fails when the log cannot be
+// read (a writer holds it).
+Result<size_t> ChangesWaiting(FileSystem& fs, const std::string& data_path);
+
+}  // namespace lenslog
