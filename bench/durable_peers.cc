@@ -2,10 +2,12 @@
 // ADD, PUT (the department and the notes changed) and DELETE on the machine's
 // own files, one after another with SQLite's INSERT, UPDATE and DELETE of the
 // same row, each in its own transaction, in rollback-journal mode and in WAL
-// mode, both with synchronous=FULL. Beside ADD, its floor: the very writes
-// and commits each ADD made, recorded as it ran and replayed straight after
-// it on a copy of the files (commits issued together as the ADD issued
-// them), so the floor grows the files as the ADD does.
+// mode, both with synchronous=FULL. Beside each, its floor: the very writes
+// and commits each statement made (its record in the change log and that
+// log's commit, then its writes to the files; now and then the commit of
+// the files and the log's new start), recorded as it ran and replayed
+// straight after it on a copy of the files, commits issued together as the
+// statement issued them, so the floor grows the files as the statement does.
 //
 //   bench_durable DIR [BASE] [OPS]    (BASE records to start from, default
 //   100000; OPS of each statement, default 200)
@@ -38,7 +40,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kExtensions[] = {"DAT", "MEM", "K01", "K02", "K03"};
+constexpr const char* kExtensions[] = {"DAT", "MEM", "K01", "K02", "K03", "JNL"};
 
 int FileIndex(const std::string& path) {
   for (size_t i = 0; i < std::size(kExtensions); ++i) {
@@ -64,6 +66,9 @@ class TracingFiles final : public FileSystem {
   }
   Result<std::unique_ptr<File>> Create(const std::string& path) override {
     return Wrap(PosixFileSystem().Create(path));
+  }
+  Result<std::unique_ptr<File>> CreateNew(const std::string& path, const std::string& like) override {
+    return Wrap(PosixFileSystem().CreateNew(path, like));
   }
   Result<std::unique_ptr<File>> OpenAppend(const std::string& path) override {
     return PosixFileSystem().OpenAppend(path);
@@ -126,11 +131,15 @@ class TracingFiles final : public FileSystem {
 };
 
 // The equipment files of a copy, replaying what was recorded on the others.
+// Its change log is there from the start (the statements' own is made by
+// the first ADD, whose replay writes it whole again).
 class Replay {
  public:
   explicit Replay(const std::string& dir) {
     for (const char* extension : kExtensions) {
-      auto file = PosixFileSystem().Open(dir + "/LENSLG." + extension, OpenMode::kReadWrite);
+      const std::string path = dir + "/LENSLG." + extension;
+      auto file = PosixFileSystem().Exists(path) ? PosixFileSystem().Open(path, OpenMode::kReadWrite)
+                                                 : PosixFileSystem().Create(path);
       if (!file.ok()) {
         std::fprintf(stderr, "cannot open the copy in %s\n", dir.c_str());
         std::exit(1);
@@ -295,6 +304,7 @@ int Run(const std::string& dir, uint32_t base, uint32_t ops) {
     SetText(ITM_NOTES, sizeof ITM_NOTES, notes);
     if (Put(ITM_FILE) != ErrorCode::kNone) return 1;
     put.ours.push_back(watch.Seconds());
+    put.replay.push_back(replay.Run(tracing.Take()));
     put.journal.push_back(journal.Update(row, dept, notes));
     put.wal.push_back(wal.Update(row, dept, notes));
   }
@@ -303,6 +313,7 @@ int Run(const std::string& dir, uint32_t base, uint32_t ops) {
     Stopwatch watch;
     if (Get(ITM_FILE, row) != ErrorCode::kNone || Delete(ITM_FILE) != ErrorCode::kNone) return 1;
     del.ours.push_back(watch.Seconds());
+    del.replay.push_back(replay.Run(tracing.Take()));
     del.journal.push_back(journal.Delete(row));
     del.wal.push_back(wal.Delete(row));
   }

@@ -7,8 +7,10 @@
 #     VACUUM and the sort alone (BUILD from memory) against GNU sort in the
 #     C locale (bench_peers);
 #   - durable ADD, PUT and DELETE against SQLite's rollback journal and WAL,
-#     synchronous=FULL, on a base of 100 000 records, and ADD against the
-#     replay of its own writes and commits (bench_durable);
+#     synchronous=FULL, on a base of 100 000 records (goals: medians at most
+#     0.5 times the journal's, p99 at most the journal's), each beside the
+#     replay of its own writes and commits: its record in the change log and
+#     that commit, then its writes to the files (bench_durable);
 #   - the department list's opening against a plain read of the data file,
 #     at 100 000 records and at RECORDS, median of 9 (bench_browse);
 #   - export --csv against sqlite3 -csv (bench/export_peers.sh);

@@ -7,8 +7,13 @@
 // record. The engine's halts (a damaged file) throw out of the commands
 // here, where the program would end.
 //
+// The directory also holds, when the first damage is to it, the change log
+// of a writer stopped after a PUT and a DELETE that reached no other file:
+// the log is written again by whichever command opens for writing first,
+// and a damaged record stops that at the record before it.
+//
 // The input is a list of damages, 4 bytes each:
-//   byte 0   the file: LENSLG.DAT, .K01, .K02, .K03, .MEM (modulo 5)
+//   byte 0   the file: LENSLG.DAT, .K01, .K02, .K03, .MEM, .JNL (modulo 6)
 //   byte 1   low 2 bits the kind, the rest its argument a:
 //              0 flip bit a % 8 of the byte at the position
 //              1 cut the file at the position
@@ -21,7 +26,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -32,7 +40,9 @@
 #include "base/endian.h"
 #include "base/errors.h"
 #include "engine/format/datafile.h"
+#include "engine/format/file_names.h"
 #include "engine/format/key_value.h"
+#include "engine/ops/open.h"
 #include "engine/ops/records.h"
 #include "engine/ops/sequence.h"
 #include "platform/files.h"
@@ -50,7 +60,8 @@ struct Halted {
 void ThrowHalt(ErrorCode code) { throw Halted{code}; }
 void QuietWindow(const std::vector<std::string>&) {}
 
-const char* const kNames[] = {"LENSLG.DAT", "LENSLG.K01", "LENSLG.K02", "LENSLG.K03", "LENSLG.MEM"};
+const char* const kNames[] = {"LENSLG.DAT", "LENSLG.K01", "LENSLG.K02", "LENSLG.K03", "LENSLG.MEM", "LENSLG.JNL"};
+constexpr size_t kLogIndex = 5;
 using FileSet = std::map<std::string, std::vector<uint8_t>>;
 
 std::string g_dir;     // the scratch directory the commands run in
@@ -167,6 +178,7 @@ void Damage(FileSet& files, const uint8_t* data, size_t size) {
 
 void Exercise(const uint8_t* data, size_t size) {
   FileSet files = g_sample;
+  if (size < 4 || data[0] % std::size(kNames) != kLogIndex) files.erase(kNames[kLogIndex]);
   Damage(files, data, size);
   WriteDirectory(files);
 
@@ -221,7 +233,24 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   for (const char* n : {"4", "11", "27"}) {
     if (Run({"delete", n}) != 0) std::abort();
   }
-  for (const char* name : kNames) g_sample[name] = ReadFile(g_dir + "/" + name);
+  for (const char* name : kNames) {
+    if (std::filesystem::exists(g_dir + "/" + name)) g_sample[name] = ReadFile(g_dir + "/" + name);
+  }
+  // The log of a PUT and a DELETE, taken while its writer holds it (past
+  // the lock, which only the program's own opens ask for); the files stay
+  // as they were before.
+  SetDataDirectory(g_dir);
+  {
+    DataFile itm(kEquipmentDecl, Files(), CurrentClock());
+    if (Open(itm) != ErrorCode::kNone || Get(itm, 5) != ErrorCode::kNone) std::abort();
+    std::memcpy(ITM.DEPT, "LOGGED", 6);
+    if (Put(itm) != ErrorCode::kNone || Get(itm, 6) != ErrorCode::kNone || Delete(itm) != ErrorCode::kNone) std::abort();
+    std::ifstream log(g_dir + "/" + kNames[kLogIndex], std::ios::binary);
+    g_sample[kNames[kLogIndex]].assign(std::istreambuf_iterator<char>(log), {});
+    itm.Close();
+  }
+  SetDataDirectory("");
+  if (g_sample[kNames[kLogIndex]].empty()) std::abort();
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "base/endian.h"
+#include "engine/format/change_journal.h"
 #include "engine/tests/equipment_fixture.h"
 
 namespace lenslog {
@@ -26,6 +27,18 @@ class IntegrityTest : public EquipmentTest {
     AddItem({"", "", "", "", 0, ""});
     ASSERT_EQ(Get(itm_, 3), ErrorCode::kNone);
     ASSERT_EQ(Delete(itm_), ErrorCode::kNone);
+  }
+  // The log a writer stopped after `count` changes would leave, each
+  // writing a record's bytes as they are.
+  void LeaveLog(size_t count) {
+    itm_.Close();
+    const std::vector<uint8_t> data = ReadAll(kData);
+    auto log = ChangeLog::Create(*fs_, "/data/LENSLG.JNL", "", 4096);
+    ASSERT_TRUE(log.ok());
+    for (size_t i = 0; i < count; ++i) {
+      const auto record = data.begin() + ptrdiff_t(kRecord1 + i * kRecordLength);
+      ASSERT_TRUE(*(*log)->Append({{kLoggedDataFile, kRecord1 + i * kRecordLength, {record, record + kRecordLength}}}));
+    }
   }
   void EditData(const std::function<void(std::vector<uint8_t>&)>& edit) {
     itm_.Close();
@@ -89,6 +102,9 @@ TEST_F(IntegrityTest, FindsEachKindOfDamageInTheFileItIsIn) {
       {"not a data file",
        [this] { EditData([](auto& b) { b[0] = 'X'; }); },
        {{kData, "is not a data file: the header is short or lacks its signature"}}},
+      {"changes left in the change log",
+       [this] { LeaveLog(1); },
+       {{kData, "an operation was interrupted; a repair writes the 1 change waiting in /data/LENSLG.JNL to the files"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -98,6 +114,25 @@ TEST_F(IntegrityTest, FindsEachKindOfDamageInTheFileItIsIn) {
     itm_.Close();
     EXPECT_EQ(CheckIntegrity(itm_), c.expected);
   }
+}
+
+// The change log is a work file: check says what the next open makes of
+// it, and that open writes its changes and removes it.
+TEST_F(IntegrityTest, ListsTheChangeLogAndTheNextOpenRemovesIt) {
+  const std::string fate = "work file (4096 bytes): the change log, ";
+  LeaveLog(2);
+  EXPECT_EQ(FindWorkFiles(*fs_, itm_.decl()),
+            (std::vector<IntegrityProblem>{{"/data/LENSLG.JNL", fate + "2 changes waiting to be written to the files; "
+                                                                       "the next open for writing writes them and removes it"}}));
+  LeaveLog(0);
+  EXPECT_EQ(FindWorkFiles(*fs_, itm_.decl()),
+            (std::vector<IntegrityProblem>{
+                {"/data/LENSLG.JNL", fate + "no changes waiting; the next open for writing removes it"}}));
+  LeaveLog(2);
+  ASSERT_EQ(Open(itm_), ErrorCode::kNone);
+  EXPECT_FALSE(fs_->Exists("/data/LENSLG.JNL"));
+  itm_.Close();
+  EXPECT_EQ(CheckIntegrity(itm_), std::vector<IntegrityProblem>{});
 }
 
 }  // namespace
