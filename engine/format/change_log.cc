@@ -78,8 +78,8 @@ Result<std::unique_ptr<ChangeLog>> ChangeLog::Create(FileSystem& fs, const std::
   if (!file.ok()) return file.status();
   std::vector<uint8_t> bytes(size_t(size), 0);
   EncodeHeader(bytes.data(), 1, size);
+  // Committed with the first record: a log that has none holds nothing.
   Status s = (*file)->Write(0, bytes.data(), bytes.size());
-  if (s.ok()) s = (*file)->Sync();
   if (!s.ok()) {
     // A log the disk had no room for is not left behind.
     file->reset();

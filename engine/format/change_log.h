@@ -7,8 +7,9 @@
 // from the log (engine/format/change_journal.h).
 //
 // The file is made once at its full size, zeros after the header, and
-// committed, so that a record written later overwrites blocks the file
-// already has and its commit writes no file size or block map.
+// committed with its first record, so that a record written later
+// overwrites blocks the file already has and its commit writes no file size
+// or block map.
 //
 // Header, offset 0, 512 bytes (the bytes after 16 are zero):
 //
@@ -72,7 +73,8 @@ using LoggedChange = std::vector<LoggedWrite>;
 class ChangeLog {
  public:
   // Makes the log at path new (FileSystem::CreateNew, with the mode and
-  // owner of `like`): size bytes, the header of generation 1, committed.
+  // owner of `like`): size bytes, the header of generation 1, committed by
+  // the first Append. A log the disk has no room for is deleted again.
   // REQUIRES: size > kChangeLogHeaderSize.
   static Result<std::unique_ptr<ChangeLog>> Create(FileSystem& fs, const std::string& path, const std::string& like,
                                                    uint64_t size = kChangeLogSize);

@@ -4,7 +4,9 @@
 // ADD, PUT and DELETE are made whole by the change journal (engine/format/
 // change_journal.h): each is one record in the change log, committed before
 // any of its writes reaches the files, and written again at the next OPEN
-// after a crash. The marker is for the operations too large for the log.
+// after a crash. The marker stays for BUILD, PACK and the bulk add, whose
+// writes are too many for the log; the repair below also takes a marker
+// of ADD, PUT or DELETE that files written before the log may carry.
 //
 // The data file is the record of truth; the key files can be built again
 // from it and the memo file's free chain can be laid again from the blocks no
