@@ -68,14 +68,16 @@ class SyncPool {
   bool stopping_ = false;
 };
 
+// Never destroyed: the data files' last commits run as the program ends,
+// when they close (engine/format/datafile.h), after other statics are gone.
 SyncPool& Pool() {
-  static SyncPool pool;
+  static SyncPool& pool = *new SyncPool;
   return pool;
 }
 
 // One step at a time: the pool holds one step's files.
 std::mutex& StepMutex() {
-  static std::mutex step;
+  static std::mutex& step = *new std::mutex;
   return step;
 }
 

@@ -8,7 +8,7 @@
 //   SyncTogether(files, results);   // results[i]: files[i]'s Sync
 //
 // The syncs run on a small pool of threads made at the first call and kept
-// for the process's life (one per file beyond the first, which the caller's
+// for the process's life, also while it ends (one per file beyond the first, which the caller's
 // thread commits itself). A file whose Sync may not run on another thread
 // (the in-memory twins and the fault-injecting files, whose crash points
 // count each commit in turn) makes the whole step run one after another, in

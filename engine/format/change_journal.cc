@@ -150,7 +150,7 @@ Status ChangeJournal::Commit() {
   if (change.empty()) return Status::Ok();
   if (log_ == nullptr) {
     auto made = ChangeLog::Create(fs_, log_path_, data_path_, log_size_);
-    if (!made.ok()) return Status::HaltingOnIo(made.status(), log_path_);
+    if (!made.ok()) return Failed(Status::HaltingOnIo(made.status(), log_path_));
     log_ = std::move(*made);
   }
   auto logged = log_->Append(change);
@@ -161,16 +161,14 @@ Status ChangeJournal::Commit() {
     logged = log_->Append(change);
     if (logged.ok() && !*logged) return Status::Halting(ErrorCode::kInsufficientMemory, log_path_);
   }
-  if (!logged.ok()) return Status::HaltingOnIo(logged.status(), log_path_);
-  unfinished_ = true;
+  if (!logged.ok()) return Failed(Status::HaltingOnIo(logged.status(), log_path_));
   for (const LoggedWrite& w : change) {
     HeldFile* f = FileOf(w.file);
     if (Status s = f->inner().Write(w.offset, w.bytes.data(), w.bytes.size()); !s.ok()) {
-      return Status::HaltingOnIo(s, f->path());
+      return Failed(Status::HaltingOnIo(s, f->path()));
     }
     f->set_dirty(true);
   }
-  unfinished_ = false;
   return Status::Ok();
 }
 
@@ -185,21 +183,26 @@ Status ChangeJournal::SyncFiles() {
   std::vector<Status> results(files.size());
   SyncTogether(files, results);
   for (size_t i = 0; i < files.size(); ++i) {
-    if (!results[i].ok()) return Status::HaltingOnIo(results[i], owners[i]->path());
+    if (!results[i].ok()) return Failed(Status::HaltingOnIo(results[i], owners[i]->path()));
     owners[i]->set_dirty(false);
   }
   return Status::Ok();
+}
+
+Status ChangeJournal::Failed(Status failure) {
+  failed_ = true;
+  return failure;
 }
 
 Status ChangeJournal::Checkpoint() {
   if (log_ == nullptr || log_->empty()) return Status::Ok();
   if (Status s = SyncFiles(); !s.ok()) return s;
   Status s = log_->Reset();
-  return s.ok() ? s : Status::HaltingOnIo(s, log_path_);
+  return s.ok() ? s : Failed(Status::HaltingOnIo(s, log_path_));
 }
 
 Status ChangeJournal::Close() {
-  if (log_ == nullptr || in_change_ || unfinished_) return Status::Ok();
+  if (log_ == nullptr || in_change_ || failed_) return Status::Ok();
   if (!log_->empty()) {
     if (Status s = SyncFiles(); !s.ok()) return s;
   }

@@ -19,8 +19,10 @@
 // is deleted: a directory closed cleanly holds the data, memo and key files
 // only, as they would be without a log. The log is made at a change's
 // first commit, so an open that changes nothing writes none. A change that
-// did not finish (a statement that halted while applying) leaves the log
-// as it is, for the next OPEN.
+// did not finish (a statement that halted in it), or any failure of the
+// log's or the files' writes and commits, leaves the log as it is for the
+// next OPEN: a commit that failed is never tried again as if it could
+// still succeed.
 //
 // A reader cannot meet a live log: a writer holds the data file locked
 // from before it makes the log until after it deletes it, and a reader's
@@ -70,9 +72,9 @@ class ChangeJournal {
   // The checkpoint; nothing when nothing was logged since the last. A
   // failure halts naming its file. REQUIRES: no change is open.
   [[nodiscard]] Status Checkpoint();
-  // The checkpoint, then the log deleted. After a change that did not
-  // finish, or a failure, the log stays for the next OPEN; the failure is
-  // returned for whoever cares.
+  // The checkpoint, then the log deleted. While a change is open, and after
+  // any failure, the log stays for the next OPEN; the failure is returned
+  // for whoever cares.
   Status Close();
 
   const std::string& log_path() const { return log_path_; }
@@ -81,6 +83,7 @@ class ChangeJournal {
   class HeldFile;
   HeldFile* FileOf(uint8_t which) const;
   Status SyncFiles();
+  Status Failed(Status failure);  // notes the failure and returns it
 
   FileSystem& fs_;
   std::string data_path_;
@@ -89,7 +92,7 @@ class ChangeJournal {
   std::unique_ptr<ChangeLog> log_;
   std::vector<HeldFile*> files_;
   bool in_change_ = false;
-  bool unfinished_ = false;  // a change was logged but not wholly made to the files
+  bool failed_ = false;  // a write or commit of the log or the files failed
 };
 
 // OPEN on a data file it may write: the records of the log beside it are

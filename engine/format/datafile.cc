@@ -39,7 +39,7 @@ DataFile::DataFile(const FileDecl& decl, FileSystem& files, Clock& clock)
   // global ones that close their files when the program ends.
   (void)OpenFilesList();
 }
-DataFile::~DataFile() = default;
+DataFile::~DataFile() { Close(); }
 
 bool DataFile::read_only() const { return open_ != nullptr && open_->read_only; }
 File& DataFile::file() { return *open_->file; }

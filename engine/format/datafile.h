@@ -80,6 +80,7 @@ class DataFile {
   // The file, its key and memo files and its work files are reached through
   // files; the header's time stamps come from clock.
   DataFile(const FileDecl& decl, FileSystem& files, Clock& clock);
+  // Closes the file (Close), also when the program ends with a file open.
   ~DataFile();
   DataFile(const DataFile&) = delete;
   DataFile& operator=(const DataFile&) = delete;
