@@ -12,9 +12,44 @@ namespace lenslog {
 
 std::string ChangeLogPath(const std::string& data_path) { return CompanionPath(data_path, ".JNL"); }
 
-// A file of the data file with the writes of the open change held over it:
-// disjoint runs of bytes by offset, each write merged into the runs it
-// overlaps or touches.
+namespace {
+
+// Writes laid over one another: disjoint runs of bytes by offset, each
+// write merged into the runs it overlaps or touches, the later bytes kept.
+struct WriteRuns {
+  std::map<uint64_t, std::vector<uint8_t>> runs;
+  uint64_t end = 0;  // the end of the last byte written
+
+  void Add(uint64_t offset, const uint8_t* bytes, size_t n) {
+    uint64_t low = offset, high = offset + n;
+    auto first = runs.lower_bound(offset);
+    if (first != runs.begin()) {
+      auto before = std::prev(first);
+      if (before->first + before->second.size() >= offset) first = before;
+    }
+    auto last = first;
+    for (; last != runs.end() && last->first <= high; ++last) {
+      low = std::min(low, last->first);
+      high = std::max(high, last->first + last->second.size());
+    }
+    std::vector<uint8_t> merged(size_t(high - low));
+    for (auto run = first; run != last; ++run) {
+      std::memcpy(merged.data() + (run->first - low), run->second.data(), run->second.size());
+    }
+    std::memcpy(merged.data() + (offset - low), bytes, n);
+    runs.erase(first, last);
+    runs.emplace(low, std::move(merged));
+    end = std::max(end, offset + n);
+  }
+  void Clear() {
+    runs.clear();
+    end = 0;
+  }
+};
+
+}  // namespace
+
+// A file of the data file with the writes of the open change held over it.
 class ChangeJournal::HeldFile final : public File {
  public:
   HeldFile(ChangeJournal& journal, std::unique_ptr<File> inner, uint8_t which)
@@ -23,16 +58,16 @@ class ChangeJournal::HeldFile final : public File {
 
   Result<size_t> Read(uint64_t offset, void* buf, size_t n) override {
     auto got = inner_->Read(offset, buf, n);
-    if (!got.ok() || held_.empty()) return got;
+    if (!got.ok() || held_.runs.empty()) return got;
     auto* out = static_cast<uint8_t*>(buf);
     // Past the file's end the held writes may go on; between them the
     // bytes read as zeros, as in a file written with gaps.
     const uint64_t inner_end = *got < n ? offset + *got : offset + n;
-    const uint64_t end = std::min(offset + n, std::max(inner_end, held_end_));
+    const uint64_t end = std::min(offset + n, std::max(inner_end, held_.end));
     if (end > inner_end) std::memset(out + (inner_end - offset), 0, size_t(end - inner_end));
-    auto run = held_.upper_bound(offset);
-    if (run != held_.begin()) --run;
-    for (; run != held_.end() && run->first < end; ++run) {
+    auto run = held_.runs.upper_bound(offset);
+    if (run != held_.runs.begin()) --run;
+    for (; run != held_.runs.end() && run->first < end; ++run) {
       const uint64_t from = std::max(offset, run->first);
       const uint64_t to = std::min(end, run->first + run->second.size());
       if (from < to) std::memcpy(out + (from - offset), run->second.data() + (from - run->first), size_t(to - from));
@@ -45,14 +80,14 @@ class ChangeJournal::HeldFile final : public File {
       dirty_ = true;
       return inner_->Write(offset, buf, n);
     }
-    Hold(offset, static_cast<const uint8_t*>(buf), n);
+    held_.Add(offset, static_cast<const uint8_t*>(buf), n);
     return Status::Ok();
   }
 
   Result<uint64_t> Size() override {
     auto size = inner_->Size();
-    if (!size.ok() || held_.empty()) return size;
-    return std::max(*size, held_end_);
+    if (!size.ok() || held_.runs.empty()) return size;
+    return std::max(*size, held_.end);
   }
 
   // A change only writes; a truncation cannot be held.
@@ -81,42 +116,16 @@ class ChangeJournal::HeldFile final : public File {
 
   // Moves the held writes to the end of change.
   void TakeHeld(LoggedChange& change) {
-    for (auto& [offset, bytes] : held_) change.push_back({which_, offset, std::move(bytes)});
+    for (auto& [offset, bytes] : held_.runs) change.push_back({which_, offset, std::move(bytes)});
     Drop();
   }
-  void Drop() {
-    held_.clear();
-    held_end_ = 0;
-  }
+  void Drop() { held_.Clear(); }
 
  private:
-  void Hold(uint64_t offset, const uint8_t* bytes, size_t n) {
-    uint64_t low = offset, high = offset + n;
-    auto first = held_.lower_bound(offset);
-    if (first != held_.begin()) {
-      auto before = std::prev(first);
-      if (before->first + before->second.size() >= offset) first = before;
-    }
-    auto last = first;
-    for (; last != held_.end() && last->first <= high; ++last) {
-      low = std::min(low, last->first);
-      high = std::max(high, last->first + last->second.size());
-    }
-    std::vector<uint8_t> merged(size_t(high - low));
-    for (auto run = first; run != last; ++run) {
-      std::memcpy(merged.data() + (run->first - low), run->second.data(), run->second.size());
-    }
-    std::memcpy(merged.data() + (offset - low), bytes, n);
-    held_.erase(first, last);
-    held_.emplace(low, std::move(merged));
-    held_end_ = std::max(held_end_, offset + n);
-  }
-
   ChangeJournal& journal_;
   std::unique_ptr<File> inner_;
   uint8_t which_;
-  std::map<uint64_t, std::vector<uint8_t>> held_;
-  uint64_t held_end_ = 0;
+  WriteRuns held_;
   bool dirty_ = false;  // written since its last commit
 };
 
@@ -211,40 +220,83 @@ Status ChangeJournal::Close() {
   return s.ok() ? s : Status::HaltingOnIo(s, log_path_);
 }
 
+namespace {
+
+// The changes the log beside the data file holds; none without a log.
+Result<std::vector<LoggedChange>> ReadLog(FileSystem& fs, const std::string& log_path) {
+  if (!fs.Exists(log_path)) return std::vector<LoggedChange>{};
+  auto log = fs.Open(log_path, OpenMode::kReadOnly);
+  if (!log.ok()) return log.status();
+  return ChangeLog::ReadChanges(**log);
+}
+
+// The files a log names, by the number it names them with: the data file
+// as given, the others opened in `mode`; nullptr for one that is missing.
+struct LoggedFiles {
+  std::vector<std::unique_ptr<File>> opened;
+  std::vector<File*> files;
+
+  File* Of(uint8_t which) const { return which < files.size() ? files[which] : nullptr; }
+};
+
+Result<LoggedFiles> OpenLoggedFiles(FileSystem& fs, File& data, const std::string& data_path, size_t key_count,
+                                    bool has_memo, OpenMode mode) {
+  LoggedFiles out;
+  out.opened.resize(size_t(LoggedKeyFile(key_count)));
+  out.files.assign(out.opened.size(), nullptr);
+  out.files[kLoggedDataFile] = &data;
+  auto open = [&](uint8_t which, const std::string& path) -> Status {
+    if (!fs.Exists(path)) return Status::Ok();
+    auto file = fs.Open(path, mode);
+    if (!file.ok()) return Status::HaltingOnIo(file.status(), path);
+    out.opened[which] = std::move(*file);
+    out.files[which] = out.opened[which].get();
+    return Status::Ok();
+  };
+  if (has_memo) {
+    if (Status s = open(kLoggedMemoFile, CompanionPath(data_path, ".MEM")); !s.ok()) return s;
+  }
+  for (size_t k = 0; k < key_count; ++k) {
+    if (Status s = open(LoggedKeyFile(k), KeyFilePath(data_path, int(k + 1))); !s.ok()) return s;
+  }
+  return out;
+}
+
+// True when each file holds already what the changes, written in order,
+// would leave in it.
+Result<bool> AllInFiles(const std::vector<LoggedChange>& changes, const LoggedFiles& files) {
+  std::map<uint8_t, WriteRuns> last;
+  for (const LoggedChange& change : changes) {
+    for (const LoggedWrite& w : change) last[w.file].Add(w.offset, w.bytes.data(), w.bytes.size());
+  }
+  std::vector<uint8_t> found;
+  for (const auto& [which, runs] : last) {
+    File* file = files.Of(which);
+    if (file == nullptr) continue;
+    for (const auto& [offset, bytes] : runs.runs) {
+      found.resize(bytes.size());
+      auto got = file->Read(offset, found.data(), found.size());
+      if (!got.ok()) return got.status();
+      if (*got != bytes.size() || found != bytes) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 Status ReplayChangeLog(FileSystem& fs, File& data, const std::string& data_path, size_t key_count, bool has_memo) {
   const std::string log_path = ChangeLogPath(data_path);
   if (!fs.Exists(log_path)) return Status::Ok();
-  std::vector<LoggedChange> changes;
-  {
-    auto log = fs.Open(log_path, OpenMode::kReadOnly);
-    if (!log.ok()) return Status::HaltingOnIo(log.status(), log_path);
-    auto read = ChangeLog::ReadChanges(**log);
-    if (!read.ok()) return Status::HaltingOnIo(read.status(), log_path);
-    changes = std::move(*read);
-  }
-  if (!changes.empty()) {
-    // The files by the number the log names them with; nullptr when missing.
-    std::vector<std::unique_ptr<File>> opened(size_t(LoggedKeyFile(key_count)));
-    std::vector<File*> files(opened.size(), nullptr);
-    files[kLoggedDataFile] = &data;
-    auto open = [&](uint8_t which, const std::string& path) -> Status {
-      if (!fs.Exists(path)) return Status::Ok();
-      auto file = fs.Open(path, OpenMode::kReadWrite);
-      if (!file.ok()) return Status::HaltingOnIo(file.status(), path);
-      opened[which] = std::move(*file);
-      files[which] = opened[which].get();
-      return Status::Ok();
-    };
-    if (has_memo) {
-      if (Status s = open(kLoggedMemoFile, CompanionPath(data_path, ".MEM")); !s.ok()) return s;
-    }
-    for (size_t k = 0; k < key_count; ++k) {
-      if (Status s = open(LoggedKeyFile(k), KeyFilePath(data_path, int(k + 1))); !s.ok()) return s;
-    }
+  auto changes = ReadLog(fs, log_path);
+  if (!changes.ok()) return Status::HaltingOnIo(changes.status(), log_path);
+  if (!changes->empty()) {
+    auto files = OpenLoggedFiles(fs, data, data_path, key_count, has_memo, OpenMode::kReadWrite);
+    if (!files.ok()) return files.status();
     std::vector<File*> written;
-    for (const LoggedChange& change : changes) {
+    for (const LoggedChange& change : *changes) {
       for (const LoggedWrite& w : change) {
-        File* file = w.file < files.size() ? files[w.file] : nullptr;
+        File* file = files->Of(w.file);
         if (file == nullptr) continue;
         if (Status s = file->Write(w.offset, w.bytes.data(), w.bytes.size()); !s.ok()) {
           return Status::HaltingOnIo(s, file->path());
@@ -262,14 +314,20 @@ Status ReplayChangeLog(FileSystem& fs, File& data, const std::string& data_path,
   return s.ok() ? s : Status::HaltingOnIo(s, log_path);
 }
 
-Result<size_t> ChangesWaiting(FileSystem& fs, const std::string& data_path) {
-  const std::string log_path = ChangeLogPath(data_path);
-  if (!fs.Exists(log_path)) return size_t(0);
-  auto log = fs.Open(log_path, OpenMode::kReadOnly);
-  if (!log.ok()) return log.status();
-  auto changes = ChangeLog::ReadChanges(**log);
+Result<WaitingChanges> ChangesWaiting(FileSystem& fs, const std::string& data_path, size_t key_count, bool has_memo) {
+  auto changes = ReadLog(fs, ChangeLogPath(data_path));
   if (!changes.ok()) return changes.status();
-  return changes->size();
+  WaitingChanges waiting;
+  waiting.logged = changes->size();
+  if (changes->empty()) return waiting;
+  auto data = fs.Open(data_path, OpenMode::kReadOnly);
+  if (!data.ok()) return data.status();
+  auto files = OpenLoggedFiles(fs, **data, data_path, key_count, has_memo, OpenMode::kReadOnly);
+  if (!files.ok()) return files.status();
+  auto in_files = AllInFiles(*changes, *files);
+  if (!in_files.ok()) return in_files.status();
+  waiting.in_files = *in_files;
+  return waiting;
 }
 
 }  // namespace lenslog

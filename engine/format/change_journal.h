@@ -102,9 +102,16 @@ class ChangeJournal {
 // built again). Returns a failure that halts naming its file.
 Status ReplayChangeLog(FileSystem& fs, File& data, const std::string& data_path, size_t key_count, bool has_memo);
 
-// The number of changes the log beside the data file holds for the next
-// OPEN to write again; 0 when there is no log. Fails when the log cannot be
-// read (a writer holds it).
-Result<size_t> ChangesWaiting(FileSystem& fs, const std::string& data_path);
+// What the log beside the data file holds for the next OPEN to write again:
+// the number of changes (0 without a log), and whether the files hold them
+// already (the writer was stopped after its writes reached the files, or
+// the files were copied while it ran). Fails when the log or the files
+// cannot be read (a writer holds them).
+struct WaitingChanges {
+  size_t logged = 0;
+  bool in_files = true;
+  bool to_write() const { return logged > 0 && !in_files; }
+};
+Result<WaitingChanges> ChangesWaiting(FileSystem& fs, const std::string& data_path, size_t key_count, bool has_memo);
 
 }  // namespace lenslog

@@ -60,12 +60,12 @@ class Checker {
       return Problem(path, "an operation was interrupted; a repair checks the record counts and the notes' free "
                            "chain and rebuilds the key files");
     }
-    auto waiting = ChangesWaiting(df_.files(), path);
+    auto waiting = ChangesWaiting(df_.files(), path, decl.keys.size(), (decl.attributes & kAttrMemo) != 0);
     if (!waiting.ok()) {
       return Problem(ChangeLogPath(path), "cannot be read: " + ErrorTextAndNumber(waiting.status().code()));
     }
-    if (*waiting > 0) {
-      return Problem(path, "an operation was interrupted; a repair writes the " + ChangesText(*waiting) +
+    if (waiting->to_write()) {
+      return Problem(path, "an operation was interrupted; a repair writes the " + ChangesText(waiting->logged) +
                                " waiting in " + ChangeLogPath(path) + " to the files");
     }
     bool ok = true;
@@ -278,13 +278,16 @@ std::vector<IntegrityProblem> FindWorkFiles(FileSystem& fs, const FileDecl& decl
     names.emplace_back(ReplacementPath(fs.Resolve(KeyFilePath(*path, int(k)))), stray_of_build);
   }
   if (fs.Exists(ChangeLogPath(*path))) {
-    auto waiting = ChangesWaiting(fs, *path);
-    names.emplace_back(ChangeLogPath(*path),
-                       !waiting.ok()    ? "the change log, in use or unreadable"
-                       : *waiting == 0 ? "the change log, no changes waiting; the next open for writing removes it"
-                                       : "the change log, " + ChangesText(*waiting) +
-                                             " waiting to be written to the files; the next open for writing "
-                                             "writes them and removes it");
+    auto waiting = ChangesWaiting(fs, *path, decl.keys.size(), (decl.attributes & kAttrMemo) != 0);
+    names.emplace_back(ChangeLogPath(*path), !waiting.ok()         ? "the change log, in use or unreadable"
+                                             : waiting->to_write() ? "the change log, " + ChangesText(waiting->logged) +
+                                                                         " waiting to be written to the files; the next "
+                                                                         "open for writing writes them and removes it"
+                                             : waiting->logged > 0 ? "the change log, " + ChangesText(waiting->logged) +
+                                                                         " that the files hold already; the next open "
+                                                                         "for writing removes it"
+                                                                   : "the change log, no changes waiting; the next open "
+                                                                     "for writing removes it");
   }
   std::vector<IntegrityProblem> found;
   for (const auto& [name, fate] : names) {

@@ -170,7 +170,12 @@ TEST_F(ChangeJournalTest, AStoppedWriterLeavesItsLoggedChanges) {
   journal_->Abandon();
   Stop();
   EXPECT_EQ(Read(), (std::vector<LoggedChange>{{{kLoggedDataFile, 2, {'a', 'X', 'Y', 'Z'}}}}));
-  EXPECT_EQ(*ChangesWaiting(*fs_, "/d/LENSLG.DAT"), 1u);
+  // Its writes reached the file: nothing is left to write.
+  auto waiting = ChangesWaiting(*fs_, "/d/LENSLG.DAT", 0, false);
+  EXPECT_EQ(waiting->logged, 1u);
+  EXPECT_FALSE(waiting->to_write());
+  ASSERT_TRUE((*fs_->Open("/d/LENSLG.DAT", OpenMode::kReadWrite))->Write(4, "!", 1).ok());
+  EXPECT_TRUE(ChangesWaiting(*fs_, "/d/LENSLG.DAT", 0, false)->to_write());
 }
 
 // The next open writes the logged changes again, to the files that exist.

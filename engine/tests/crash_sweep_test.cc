@@ -293,7 +293,7 @@ TEST_F(CrashSweepTest, ReplayOfALoggedChange) {
     ASSERT_FALSE(!fs.crashed()) << "the ADD never logged its change";
     DiskImage image = fs.DiskAfterCrash(Unsynced::kNone);
     FaultFileSystem view(image);
-    if (image.count(kLog) != 0 && ChangesWaiting(view, "/data/LENSLG.DAT").value() == 1) logged = image;
+    if (image.count(kLog) != 0 && ChangesWaiting(view, "/data/LENSLG.DAT", 3, true)->to_write()) logged = image;
   }
   const Inventory before = Reopen(base_, "before the ADD");
   Sweep("replay at OPEN", [&] { ASSERT_EQ(Open(itm_), ErrorCode::kNone); }, logged);

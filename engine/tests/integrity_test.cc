@@ -29,15 +29,18 @@ class IntegrityTest : public EquipmentTest {
     ASSERT_EQ(Delete(itm_), ErrorCode::kNone);
   }
   // The log a writer stopped after `count` changes would leave, each
-  // writing a record's bytes as they are.
-  void LeaveLog(size_t count) {
+  // writing the data of deleted record 3 (which nothing reads): bytes the
+  // file holds already, or new ones.
+  void LeaveLog(size_t count, bool in_files = false) {
     itm_.Close();
+    const uint64_t at = kRecord1 + 2 * kRecordLength + 5;
     const std::vector<uint8_t> data = ReadAll(kData);
     auto log = ChangeLog::Create(*fs_, "/data/LENSLG.JNL", "", 4096);
     ASSERT_TRUE(log.ok());
     for (size_t i = 0; i < count; ++i) {
-      const auto record = data.begin() + ptrdiff_t(kRecord1 + i * kRecordLength);
-      ASSERT_TRUE(*(*log)->Append({{kLoggedDataFile, kRecord1 + i * kRecordLength, {record, record + kRecordLength}}}));
+      std::vector<uint8_t> bytes(data.begin() + ptrdiff_t(at), data.begin() + ptrdiff_t(at + 20));
+      if (!in_files) bytes.assign(20, uint8_t('a' + i));
+      ASSERT_TRUE(*(*log)->Append({{kLoggedDataFile, at, bytes}}));
     }
   }
   void EditData(const std::function<void(std::vector<uint8_t>&)>& edit) {
@@ -128,6 +131,13 @@ TEST_F(IntegrityTest, ListsTheChangeLogAndTheNextOpenRemovesIt) {
   EXPECT_EQ(FindWorkFiles(*fs_, itm_.decl()),
             (std::vector<IntegrityProblem>{
                 {"/data/LENSLG.JNL", fate + "no changes waiting; the next open for writing removes it"}}));
+  // A copy of the files made while the writer ran: its changes are there.
+  LeaveLog(2, true);
+  EXPECT_EQ(FindWorkFiles(*fs_, itm_.decl()),
+            (std::vector<IntegrityProblem>{
+                {"/data/LENSLG.JNL", fate + "2 changes that the files hold already; the next open for writing removes it"}}));
+  EXPECT_EQ(CheckIntegrity(itm_), std::vector<IntegrityProblem>{});
+  itm_.Close();
   LeaveLog(2);
   ASSERT_EQ(Open(itm_), ErrorCode::kNone);
   EXPECT_FALSE(fs_->Exists("/data/LENSLG.JNL"));

@@ -249,8 +249,8 @@ class Session {
   // holds the data file, so no writer is alive); a log that cannot be read
   // is left to a writer's open too.
   bool ChangesLeft() {
-    auto waiting = ChangesWaiting(Files(), DataPath());
-    return !waiting.ok() || *waiting > 0;
+    auto waiting = ChangesWaiting(Files(), DataPath(), kEquipmentDecl.keys.size(), HasMemo(kEquipmentDecl));
+    return !waiting.ok() || waiting->to_write();
   }
 
   // The header as it is on the disk (the open's copy has no marker), when it
