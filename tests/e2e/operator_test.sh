@@ -143,4 +143,7 @@ for _ in $(seq 1 100); do
 done
 [ "$(cat "$work/status" 2>/dev/null)" = 0 ] || fail "exit status '$(cat "$work/status" 2>/dev/null)'"
 "$db" -C "$data" check >/dev/null || fail "after the end: $("$db" -C "$data" check)"
+# A clean end leaves no change log behind.
+leftover=$(find "$data" -maxdepth 1 -name "*.JNL")
+[ -z "$leftover" ] || fail "the end left $leftover"
 echo "operator_test: passed"
