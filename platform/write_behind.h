@@ -43,7 +43,8 @@ namespace lenslog {
 
 class WriteBehind {
  public:
-  static constexpr size_t kDefaultQueueBytes = size_t(256) << 10;
+  // Enough to carry the writes over the caller's slower stretches.
+  static constexpr size_t kDefaultQueueBytes = size_t(4) << 20;
 
   // REQUIRES: fd is open for writing and outlives the writer.
   explicit WriteBehind(int fd, size_t queue_bytes = kDefaultQueueBytes);
