@@ -12,8 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -27,6 +29,13 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kTermGrace = std::chrono::seconds(2);
 constexpr size_t kErrorTextLimit = 4096;
+
+// The print command started last and not yet waited for (0: none), for
+// EndPrintCommandFromSignal.
+std::atomic<pid_t> running_command{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free, "read from a signal handler");
+
+void Forget(pid_t pid) { running_command.compare_exchange_strong(pid, 0); }
 
 std::string Seconds(std::chrono::milliseconds limit) {
   return std::to_string((limit.count() + 999) / 1000) + " seconds";
@@ -181,6 +190,7 @@ class CommandTarget final : public PrintTarget {
   bool Reaped() {
     if (pid_ <= 0) return true;
     if (::waitpid(pid_, &status_, WNOHANG) != pid_) return false;
+    Forget(pid_);
     pid_ = -1;
     return true;
   }
@@ -194,6 +204,7 @@ class CommandTarget final : public PrintTarget {
     ::kill(-pid_, SIGKILL);
     while (::waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
     }
+    Forget(pid_);
     pid_ = -1;
   }
 
@@ -271,7 +282,10 @@ PrintOutcome StartCommand(const std::vector<std::string>& words, std::unique_ptr
     ::_exit(127);
   }
   int fork_errno = errno;
-  if (pid > 0) ::setpgid(pid, pid);  // either side may set it first
+  if (pid > 0) {
+    ::setpgid(pid, pid);  // either side may set it first
+    running_command = pid;
+  }
   ::close(input[0]);
   ::close(errors[1]);
   ::close(exec_error[1]);
@@ -302,6 +316,27 @@ std::string OpenFailure(const std::string& path, int err) {
 }
 
 }  // namespace
+
+void EndPrintCommandFromSignal() {
+  const int saved_errno = errno;
+  const pid_t pid = running_command.exchange(0);
+  if (pid > 0) {
+    ::kill(-pid, SIGTERM);
+    constexpr auto kTick = std::chrono::milliseconds(10);
+    const timespec tick{0, long(std::chrono::nanoseconds(kTick).count())};
+    bool ended = false;
+    for (int ticks = 0; !ended && ticks * kTick < kTermGrace; ++ticks) {
+      ended = ::waitpid(pid, nullptr, WNOHANG) != 0;  // reaped, or no child of ours any more
+      if (!ended) ::nanosleep(&tick, nullptr);
+    }
+    if (!ended) {
+      ::kill(-pid, SIGKILL);
+      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+  errno = saved_errno;
+}
 
 PrintOutcome OpenPrintTarget(const PrinterDestination& dest, std::unique_ptr<PrintTarget>& target) {
   if (dest.kind == PrinterDestination::kCommand) return StartCommand(dest.words, target);

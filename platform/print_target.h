@@ -58,4 +58,11 @@ class PrintTarget {
 // ran. The failure's cause says why in words.
 PrintOutcome OpenPrintTarget(const PrinterDestination& dest, std::unique_ptr<PrintTarget>& target);
 
+// For a signal handler about to end the program (Ctrl-C in lenslog-db): ends
+// the print command running now as ending its job early does (SIGTERM to
+// its process group, SIGKILL two seconds later) and waits for it, so that
+// it neither prints the part of the job it was sent nor stays behind.
+// Async-signal-safe; nothing when no command runs.
+void EndPrintCommandFromSignal();
+
 }  // namespace lenslog

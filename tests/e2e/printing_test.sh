@@ -5,7 +5,8 @@
 # byte; a directory where DEPT.TXT should be; a default printer without lp
 # (one prompt naming the cause, Fail ends the listing, the program goes on);
 # a printer command that never reads, ended by Ctrl-Esc within a second and
-# not left behind; the rebuild notice on the terminal before the rebuild.
+# not left behind, and one that lenslog-db is printing to when a signal
+# ends it; the rebuild notice on the terminal before the rebuild.
 # The records hold one department in three spellings and a negative cost.
 set -euo pipefail
 build="$(cd "$1" && pwd)"
@@ -27,7 +28,13 @@ cat >"$bin/stuck" <<'STUCK'
 echo $$ >"$1"
 exec sleep 1000
 STUCK
-chmod +x "$bin/lp" "$bin/stuck"
+cat >"$bin/deaf" <<'DEAF'
+#!/bin/sh
+trap '' TERM
+echo $$ >"$1"
+exec sleep 60
+DEAF
+chmod +x "$bin/lp" "$bin/stuck" "$bin/deaf"
 mkfifo "$work/fifo"
 
 add() { "$db" -C "$data" add "$@" >/dev/null; }
@@ -109,6 +116,23 @@ status=0
 env -u LENSLOG_LPT2 "$db" -C "$work/copy" report dept --printer 2 2>"$work/err" || status=$?
 [ "$status" = 4 ] || fail "report to an unset printer 2 ended with $status"
 grep -qF "LPT2 is off-line: no printer is set (set LENSLOG_LPT2" "$work/err" || fail "report said '$(cat "$work/err")'"
+# A signal while lenslog-db prints to a command that takes its time ends
+# the command too (this one ignores SIGTERM: SIGKILL two seconds later),
+# leaves no process behind, and ends lenslog-db as the signal would.
+for signal in INT TERM; do
+  rm -f "$work/deaf.pid"
+  LENSLOG_LPT2="$bin/deaf $work/deaf.pid" python3 -c 'import os, signal, sys
+signal.signal(signal.SIGINT, signal.SIG_DFL)  # a background job starts with SIGINT ignored
+os.execv(sys.argv[1], sys.argv[1:])' "$db" -C "$work/copy" report dept --printer 2 2>"$work/err" &
+  reporter=$!
+  for _ in $(seq 100); do [ -s "$work/deaf.pid" ] && break; sleep 0.05; done
+  [ -s "$work/deaf.pid" ] || fail "the printer command did not start"
+  kill "-$signal" "$reporter"
+  status=0
+  wait "$reporter" || status=$?
+  [ "$status" = "$((128 + $(kill -l "$signal")))" ] || fail "lenslog-db report ended with $status after SIG$signal"
+  kill -0 "$(cat "$work/deaf.pid")" 2>/dev/null && fail "SIG$signal left the printer command running"
+done
 status=0
 "$db" -C "$work/copy" report vendor -o "$work/copy" 2>"$work/err" || status=$?
 [ "$status" = 4 ] && grep -qF "cannot write $work/copy: Is a directory" "$work/err" ||

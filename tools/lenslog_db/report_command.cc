@@ -1,6 +1,7 @@
 #include "tools/lenslog_db/report_command.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "app/report_listing.h"
 #include "app/reports.h"
 #include "engine/ops/records.h"
+#include "platform/print_target.h"
 #include "platform/printer.h"
 #include "report/output.h"
 #include "tools/lenslog_db/commands.h"
@@ -62,8 +64,39 @@ class PrinterFaultsToErr {
   PrinterFaultsToErr& operator=(const PrinterFaultsToErr&) = delete;
 };
 
+// Ctrl-C, a hang-up or SIGTERM while a listing goes to a printer ends the
+// print command too, so that the part of the job sent so far is not
+// printed, and then the program, as the signal would have.
+class SignalsEndThePrinter {
+ public:
+  SignalsEndThePrinter() {
+    struct sigaction action = {};
+    action.sa_handler = EndPrinterAndProgram;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+      ::sigaction(kSignals[i], &action, &old_[i]);
+      if (old_[i].sa_handler == SIG_IGN) ::sigaction(kSignals[i], &old_[i], nullptr);  // as nohup set it
+    }
+  }
+  ~SignalsEndThePrinter() {
+    for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &old_[i], nullptr);
+  }
+  SignalsEndThePrinter(const SignalsEndThePrinter&) = delete;
+  SignalsEndThePrinter& operator=(const SignalsEndThePrinter&) = delete;
+
+ private:
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  static void EndPrinterAndProgram(int sig) {
+    EndPrintCommandFromSignal();
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);  // delivered as the handler returns
+  }
+  struct sigaction old_[std::size(kSignals)];
+};
+
 int ToPrinter(const Listings& listings, int printer, std::ostream& err) {
   PrinterFaultsToErr faults(err);
+  SignalsEndThePrinter signals;
   (printer == 1 ? listings.printer1 : listings.printer2)();
   return LastListingEnd() == ListingEnd::kComplete ? kExitOk : kExitOutput;
 }
