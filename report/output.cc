@@ -78,6 +78,22 @@ class FileOutput final : public ReportOutput {
   std::unique_ptr<Listing> listing_;
 };
 
+// Stands in for an output that could not be opened: it takes nothing, so
+// that nothing meant for it goes anywhere else, and says why on every write.
+class UnopenedOutput final : public ReportOutput {
+ public:
+  explicit UnopenedOutput(Status failure) : failure_(std::move(failure)) {}
+  Status Write(std::string_view) override { return failure_; }
+  Status Commit() override { return Status::Ok(); }
+  Status Close() override { return Status::Ok(); }
+  bool Broken() const override { return true; }
+
+ private:
+  Status failure_;
+};
+
+OpenedOutput Unopened(Status failure) { return {std::make_unique<UnopenedOutput>(failure), failure}; }
+
 // The stream of a ReportStream, while it lives.
 struct StreamTarget {
   std::string name;
@@ -173,13 +189,13 @@ OpenedOutput OpenReportOutput(const std::string& name, bool append) {
   }
   std::string path = ReportOutputPath(name);
   auto handle = AddOpenFile(OpenFileEntry{.path = path, .kind = FileKind::kReport});
-  if (!handle.ok()) return {StandardPrinterStream(), handle.status()};
+  if (!handle.ok()) return Unopened(handle.status());
   auto listing = std::make_unique<Listing>(*handle);
   if (auto port = PortNamed(name)) {
     return {std::make_unique<PrinterOutput>(*port, std::move(listing)), Status::Ok()};
   }
   auto file = OpenFile(name, append, std::move(listing));
-  if (!file.ok()) return {StandardPrinterStream(), file.status()};
+  if (!file.ok()) return Unopened(file.status());
   return {std::move(*file), Status::Ok()};
 }
 

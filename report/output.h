@@ -29,8 +29,10 @@ class ReportOutput {
 
 std::unique_ptr<ReportOutput> StandardPrinterStream();
 
-// An opened output, or the standard printer stream standing in for one that
-// could not be opened, with the reason.
+// An opened output, or one that could not be opened and the reason. An
+// output that could not be opened takes nothing and is broken from the
+// start: every write fails with the reason, and nothing meant for it goes
+// anywhere else.
 struct OpenedOutput {
   std::unique_ptr<ReportOutput> output;
   Status failure;

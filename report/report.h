@@ -13,8 +13,9 @@
 // in the current directory unless it carries a path. A leading "+" appends
 // to the existing file (creating it when missing) instead of emptying it; a
 // leading "*" leaves out the page footer on Close; trailing blanks are
-// ignored. An output that cannot be opened is replaced by the standard
-// printer stream, with the last error set.
+// ignored. An output that cannot be opened takes nothing: the last error is
+// set, every print sets it again, and output_broken() is true, so that the
+// report is never sent anywhere else.
 //
 // Every operation first clears the last error. A failed write sets it to the
 // DOS error; the section is then not counted and later prints go on.

@@ -25,6 +25,7 @@
 #include "platform/files.h"
 #include "platform/halt.h"
 #include "platform/keyboard.h"
+#include "platform/open_files.h"
 #include "platform/stream_writer.h"
 #include "report/output.h"
 
@@ -428,6 +429,17 @@ TEST_F(ReportsTest, AStreamThatBreaksEndsTheListing) {
   ::close(full);
   EXPECT_EQ(LastListingEnd(), ListingEnd::kNotSent);
   EXPECT_EQ(REPORT_PAGE, 1);
+}
+
+// A text file that passed its check but cannot be opened for the report
+// (listed as open already) gets nothing, and neither does a printer.
+TEST_F(ReportsTest, ATextFileThatCannotBeOpenedSendsTheListingNowhere) {
+  auto listed = AddOpenFile(OpenFileEntry{.path = ReportOutputPath("DEPT.TXT"), .kind = FileKind::kReport});
+  ASSERT_TRUE(listed.ok());
+  EXPECT_EQ(Printed("LENSLOG_LPT1", REPORT_DT), "");
+  RemoveOpenFile(*listed);
+  EXPECT_EQ(LastListingEnd(), ListingEnd::kNotSent);
+  EXPECT_EQ(MemFile("DEPT.TXT"), "");
 }
 
 }  // namespace

@@ -202,27 +202,36 @@ TEST_F(ReportTest, OutputIsListedAsReportWhileOpenAndRefusedTwice) {
   second.Close();
   first.Close();
   EXPECT_FALSE(IsFileListed(path));
-  // The second report went to the standard printer stream; the first's file
+  // The second report went nowhere, the printer neither; the first's file
   // was not emptied under it.
   EXPECT_EQ(Slurp("out.txt"), Header(1) + Detail("101") + Footer(0));
-  std::ifstream in(printer, std::ios::binary);
-  std::stringstream got;
-  got << in.rdbuf();
-  EXPECT_EQ(got.str(), Header(1) + Footer(0));
+  EXPECT_EQ(std::filesystem::file_size(printer), 0u);
   std::filesystem::remove(printer);
 }
 
-TEST_F(ReportTest, OutputThatCannotBeCreatedFallsBackWithTheDosError) {
+// An output that cannot be created takes nothing, says why on every print
+// and is broken, and nothing goes to the printer instead.
+TEST_F(ReportTest, OutputThatCannotBeCreatedTakesNothingWithTheDosError) {
   SetFiles(nullptr);  // the machine's files, which have directories
-  setenv("LENSLOG_LPT1", "raw:/dev/null", 1);
+  auto printer = std::filesystem::temp_directory_path() /
+                 ("lenslog_unopened_" + std::to_string(::getpid()) + ".prn");
+  std::ofstream(printer).flush();
+  setenv("LENSLOG_LPT1", ("raw:" + printer.string()).c_str(), 1);
   g_device = "/no/such/dir/out.txt";
   ReportDecl decl = Decl(0);
   Report report(decl);
   report.Open();
   EXPECT_EQ(LastError(), ErrorCode::kFileNotFound);  // ENOENT: "FILE NOT FOUND"
   EXPECT_TRUE(report.is_open());
+  EXPECT_TRUE(report.output_broken());
+  const int16_t line = g_line;
+  Section detail(kDetail);
+  report.Print(detail);
+  EXPECT_EQ(LastError(), ErrorCode::kFileNotFound);
+  EXPECT_EQ(g_line, line);
   report.Close();
-  EXPECT_EQ(LastError(), ErrorCode::kNone);
+  EXPECT_EQ(std::filesystem::file_size(printer), 0u);
+  std::filesystem::remove(printer);
 }
 
 TEST_F(ReportTest, FailedWriteSetsTheErrorAndIsNotCounted) {
