@@ -1,8 +1,9 @@
 // The department browse, headless, over a large equipment file on real
 // files: the time of each step the operator takes and the reads it costs,
-// counted through the files layer. The opening step counts the Present
-// Value; it is set against a plain sequential read of the data file in the
-// same run.
+// counted through the files layer (what is read from a mapping of a file,
+// as the Present Value count and the key's node cache read, is not among
+// them). The opening step counts the Present Value; it is set against a
+// plain sequential read of the data file in the same run.
 //
 //   bench_browse RECORDS DIR [RUNS]   (DIR keeps the sample file between
 //   runs; with RUNS the browse is run that many times, each against a plain
