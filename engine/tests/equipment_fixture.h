@@ -2,13 +2,17 @@
 // the record buffer.
 #pragma once
 
+#include <array>
 #include <cstring>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "app/declarations.h"
 #include "base/decimal.h"
 #include "engine/format/datafile.h"
 #include "engine/ops/records.h"
+#include "engine/ops/sequence.h"
 #include "engine/tests/engine_fixture.h"
 
 namespace lenslog {
@@ -40,6 +44,44 @@ inline std::string NotesText() {
   std::string s(ITM_NOTES, kItmNotesLength);
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
+}
+
+// What a walk leaves of a file: its buffers, current record, sequence and
+// last error.
+struct WalkState {
+  std::vector<uint8_t> record, memo;
+  std::array<uint8_t, kRecordPrefixSize> prefix{};
+  uint32_t current = 0;
+  bool current_valid = false;
+  LastOp last_op = LastOp::kNone;
+  uint32_t position = 0;
+  std::vector<bool> flags;
+  ErrorCode error = ErrorCode::kNone;
+  std::vector<std::vector<uint8_t>> saved_values;
+
+  static WalkState Of(DataFile& f) {
+    WalkState w;
+    const auto* record = reinterpret_cast<const uint8_t*>(&ITM);
+    w.record.assign(record, record + sizeof(ItmRecord));
+    w.memo.assign(ITM_NOTES, ITM_NOTES + kItmNotesLength);
+    w.prefix = f.prefix;
+    w.current = f.current();
+    w.current_valid = f.current_valid();
+    w.last_op = f.last_op();
+    const SequenceState& s = f.sequence;
+    w.position = s.position;
+    w.flags = {s.order == SequenceState::Order::kFile, s.at_start, s.at_end, s.from_edge,
+               s.here_forward, s.here_backward, s.key_changed};
+    w.error = LastError();
+    for (size_t k = 0; k < kEquipmentDecl.keys.size(); ++k) w.saved_values.push_back(f.saved_values[k]);
+    return w;
+  }
+  bool operator==(const WalkState&) const = default;
+};
+
+inline void PrintTo(const WalkState& w, std::ostream* os) {
+  *os << "current " << w.current << (w.current_valid ? " valid" : "") << ", position " << w.position << ", error "
+      << w.error;
 }
 
 class EquipmentTest : public EngineTest {

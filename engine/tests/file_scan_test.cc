@@ -25,17 +25,9 @@ struct Outcome {
   std::vector<int64_t> decimals;           // packed fields read at several places
   ErrorCode returned = ErrorCode::kNone;
   ErrorCode halt = ErrorCode::kNone;  // the halt's code, kNone when it ran to the end
-  // The state after the walk.
-  std::vector<uint8_t> record, memo;
-  std::array<uint8_t, kRecordPrefixSize> prefix{};
-  uint32_t current = 0;
-  bool current_valid = false;
-  LastOp last_op = LastOp::kNone;
-  uint32_t position = 0;
-  std::vector<bool> flags;
-  ErrorCode error = ErrorCode::kNone;
+  ErrorCode halt_error = ErrorCode::kNone;  // the last error at the halt
+  WalkState left;  // the state after the walk
   bool memo_remembered = false;
-  std::vector<std::vector<uint8_t>> saved_values;
 
   bool operator==(const Outcome&) const = default;
 };
@@ -43,8 +35,8 @@ struct Outcome {
 void PrintTo(const Outcome& o, std::ostream* os) {
   *os << "visited";
   for (uint32_t n : o.visited) *os << ' ' << n;
-  *os << "; returned " << o.returned << ", halt " << o.halt << ", current " << o.current
-      << (o.current_valid ? " valid" : "") << ", position " << o.position << ", error " << o.error;
+  *os << "; returned " << o.returned << ", halt " << o.halt << ", ";
+  PrintTo(o.left, os);
 }
 
 // How the walk is set up before it starts.
@@ -106,24 +98,12 @@ class FileScanTest : public EquipmentTest {
       }
     } catch (const HaltedForTest& h) {
       o.halt = h.code;
-      o.error = LastError();
+      o.halt_error = LastError();
       return o;
     }
-    const auto* record = reinterpret_cast<const uint8_t*>(&ITM);
-    o.record.assign(record, record + sizeof(ItmRecord));
-    o.memo.assign(ITM_NOTES, ITM_NOTES + kItmNotesLength);
-    o.prefix = itm_.prefix;
-    o.current = itm_.current();
-    o.current_valid = itm_.current_valid();
-    o.last_op = itm_.last_op();
-    const SequenceState& s = itm_.sequence;
-    o.position = s.position;
-    o.flags = {s.order == SequenceState::Order::kFile, s.at_start, s.at_end, s.from_edge,
-               s.here_forward, s.here_backward, s.key_changed};
-    o.error = LastError();
+    o.left = WalkState::Of(itm_);
     o.memo_remembered =
         itm_.memo()->Unchanged({reinterpret_cast<const uint8_t*>(ITM_NOTES), kItmNotesLength});
-    for (size_t k = 0; k < kEquipmentDecl.keys.size(); ++k) o.saved_values.push_back(itm_.saved_values[k]);
     return o;
   }
 

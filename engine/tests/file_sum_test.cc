@@ -27,22 +27,14 @@ bool AlwaysStop() { return true; }
 // What a walk leaves: the sum and the file's state.
 struct Left {
   int64_t cents = 0;
-  std::vector<uint8_t> record, memo;
-  std::array<uint8_t, kRecordPrefixSize> prefix{};
-  uint32_t current = 0;
-  bool current_valid = false;
-  LastOp last_op = LastOp::kNone;
-  uint32_t position = 0;
-  std::vector<bool> flags;
-  ErrorCode error = ErrorCode::kNone;
-  std::vector<std::vector<uint8_t>> saved_values;
+  WalkState state;
 
   bool operator==(const Left&) const = default;
 };
 
 void PrintTo(const Left& l, std::ostream* os) {
-  *os << "cents " << l.cents << ", current " << l.current << (l.current_valid ? " valid" : "") << ", position "
-      << l.position << ", error " << l.error;
+  *os << "cents " << l.cents << ", ";
+  PrintTo(l.state, os);
 }
 
 struct Start {
@@ -90,24 +82,7 @@ class FileSumTest : public EquipmentTest {
     std::filesystem::remove_all(dir_);
   }
 
-  Left State(int64_t cents) {
-    Left l;
-    l.cents = cents;
-    const auto* record = reinterpret_cast<const uint8_t*>(&ITM);
-    l.record.assign(record, record + sizeof(ItmRecord));
-    l.memo.assign(ITM_NOTES, ITM_NOTES + kItmNotesLength);
-    l.prefix = itm_.prefix;
-    l.current = itm_.current();
-    l.current_valid = itm_.current_valid();
-    l.last_op = itm_.last_op();
-    const SequenceState& s = itm_.sequence;
-    l.position = s.position;
-    l.flags = {s.order == SequenceState::Order::kFile, s.at_start, s.at_end, s.from_edge,
-               s.here_forward, s.here_backward, s.key_changed};
-    l.error = LastError();
-    for (size_t k = 0; k < kEquipmentDecl.keys.size(); ++k) l.saved_values.push_back(itm_.saved_values[k]);
-    return l;
-  }
+  Left State(int64_t cents) { return {cents, WalkState::Of(itm_)}; }
   void Prepare(const Start& start) {
     Release(itm_);
     Clear(itm_, -1);
