@@ -54,6 +54,7 @@ class Browse {
     return selector_ >= 1 && selector_ <= page_.size() ? &page_[selector_ - 1u] : nullptr;
   }
 
+  // Counts the Present Value, the key's node cache read meanwhile.
   void CountPresentValue();
   void ShowPresentValue();
 
@@ -113,11 +114,13 @@ void Browse::CountPresentValue() {
   Buffer(ITM_FILE, kAidShare);
   Set(ITM_FILE);
   // The costs are summed from a mapping of the data file, on several
-  // threads for a large one; a break pending, a file cut short and files
-  // that cannot be mapped leave it to the walk of NEXT, which checks for a
-  // break at every record and halts where NEXT halts. The notes are not
-  // read: their chains are checked where they are shown.
-  std::optional<int64_t> cents = SumAtOnce(ITM_FILE, kCostField, BreakPending);
+  // threads for a large one, while this thread reads the key's node cache;
+  // a break pending, a file cut short and files that cannot be mapped leave
+  // the sum to the walk of NEXT, which checks for a break at every record
+  // and halts where NEXT halts. The notes are not read: their chains are
+  // checked where they are shown.
+  std::optional<int64_t> cents =
+      SumAtOnce(ITM_FILE, kCostField, BreakPending, [this] { CacheKey(ITM_FILE, t_.key, kAidShare); });
   if (!cents) {
     // Summed apart: the walk keeps the sum where no visit need store it.
     int64_t walked = 0;
@@ -490,8 +493,11 @@ void Browse::Run() {
   const int16_t entry_action = ACTION;
   const Screen screen = Screen::Open(*t_.screen, data_);
   HideCursor();
-  CacheKey(ITM_FILE, t_.key, kAidShare);
-  if (has_total()) CountPresentValue();
+  if (has_total()) {
+    CountPresentValue();  // requests the key cache too
+  } else {
+    CacheKey(ITM_FILE, t_.key, kAidShare);
+  }
   FirstPage();
   for (;;) {
     BreakCheck();

@@ -104,16 +104,21 @@ void StartHelpers(const std::shared_ptr<Blocks>& blocks) {
 
 void SetSumBlockRecords(uint32_t records) { g_block_records = records != 0 ? records : kDefaultBlockRecords; }
 
-std::optional<int64_t> SumAtOnce(DataFile& file, DecimalField field, bool (*stop)()) {
-  if (!FileScan::UsesFileScan(file)) return std::nullopt;
+std::optional<int64_t> SumAtOnce(DataFile& file, DecimalField field, bool (*stop)(),
+                                 const std::function<void()>& meanwhile) {
+  const auto without_sum = [&meanwhile]() -> std::optional<int64_t> {
+    if (meanwhile) meanwhile();
+    return std::nullopt;
+  };
+  if (!FileScan::UsesFileScan(file)) return without_sum();
   const int64_t first = FileOrderStart(file, true);
   const uint32_t slots = file.header().slots;
-  if (first < 1 || first > int64_t(slots)) return std::nullopt;
+  if (first < 1 || first > int64_t(slots)) return without_sum();
   // Each thread makes the page tables of the blocks it takes.
   const std::optional<FileMapping> mapping = FileMapping::Of(file.file(), FileMapping::Tables::kAsRead);
   // A record cut short by the end of the file is met by the walk of NEXT.
   const uint64_t end = file.RecordPosition(slots) + kRecordPrefixSize + file.decl().record_length;
-  if (!mapping || mapping->bytes().size() < end) return std::nullopt;
+  if (!mapping || mapping->bytes().size() < end) return without_sum();
 
   auto blocks = std::make_shared<Blocks>();
   blocks->record1 = mapping->bytes().data() + file.RecordPosition(1);
@@ -129,8 +134,19 @@ std::optional<int64_t> SumAtOnce(DataFile& file, DecimalField field, bool (*stop
   blocks->sums.resize(blocks->count);
   blocks->last_live.resize(blocks->count);
   StartHelpers(blocks);
-  blocks->Take(stop);
-  blocks->AwaitAll();
+  {
+    // Should `meanwhile` leave by an exception (a test's halt), the blocks
+    // are still done before the mapping goes.
+    struct Settle {
+      Blocks& blocks;
+      ~Settle() {
+        blocks.Take(nullptr);
+        blocks.AwaitAll();
+      }
+    } settle{*blocks};
+    if (meanwhile) meanwhile();
+    blocks->Take(stop);
+  }
   if (blocks->given_up.load(std::memory_order_relaxed)) return std::nullopt;
 
   int64_t sum = 0;

@@ -17,9 +17,16 @@
 // so many records: a break pending). The caller then walks by NextToEnd,
 // which meets the break where its visit checks for one and halts where
 // NEXT halts; no other thread reads the file by then.
+//
+// `meanwhile`, when given, runs once on the calling thread while the
+// helpers sum, before it sums with them (or before nullopt comes back):
+// work of the caller's own that need not wait for the sum and that the sum
+// need not wait for (the browse reads its key's node cache). It must not
+// touch the data file's records, sequence or buffers; it may halt.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "engine/format/datafile.h"
@@ -28,7 +35,8 @@
 namespace lenslog {
 
 // The sum in cents. REQUIRES: the field lies within the record data.
-std::optional<int64_t> SumAtOnce(DataFile& file, DecimalField field, bool (*stop)());
+std::optional<int64_t> SumAtOnce(DataFile& file, DecimalField field, bool (*stop)(),
+                                 const std::function<void()>& meanwhile = {});
 
 // The records a thread of SumAtOnce takes at a time; a thread helps the
 // calling one for every 8 such blocks, up to 3. Tests set a small one; 0

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <stdlib.h>
@@ -98,9 +99,18 @@ class FileSumTest : public EquipmentTest {
         itm_, [&cents](const ScannedRecord& r) { cents += r.Unpack(kCost).ToCents(); }, Notes::kUnread);
     return State(cents);
   }
+  // Each call's work meanwhile runs once, on the calling thread.
+  std::function<void()> Meanwhile() {
+    return [this] {
+      ++meanwhile_runs_;
+      EXPECT_EQ(std::this_thread::get_id(), caller_);
+    };
+  }
   std::optional<Left> SummedAtOnce(const Start& start, bool (*stop)() = NeverStop) {
     Prepare(start);
-    const std::optional<int64_t> cents = SumAtOnce(itm_, kCost, stop);
+    meanwhile_runs_ = 0;
+    const std::optional<int64_t> cents = SumAtOnce(itm_, kCost, stop, Meanwhile());
+    EXPECT_EQ(meanwhile_runs_, 1) << start.name;
     if (!cents) return std::nullopt;
     return State(*cents);
   }
@@ -109,11 +119,15 @@ class FileSumTest : public EquipmentTest {
   void ExpectGivenUp(const Start& start, bool (*stop)() = NeverStop) {
     Prepare(start);
     const Left before = State(0);
-    EXPECT_FALSE(SumAtOnce(itm_, kCost, stop).has_value()) << start.name;
+    meanwhile_runs_ = 0;
+    EXPECT_FALSE(SumAtOnce(itm_, kCost, stop, Meanwhile()).has_value()) << start.name;
+    EXPECT_EQ(meanwhile_runs_, 1) << start.name;
     EXPECT_EQ(State(0), before) << start.name;
   }
 
   std::filesystem::path dir_;
+  int meanwhile_runs_ = 0;
+  const std::thread::id caller_ = std::this_thread::get_id();
 };
 
 TEST_F(FileSumTest, SumsAndLeavesWhatTheWalkOfNextLeaves) {
@@ -134,6 +148,11 @@ TEST_F(FileSumTest, GivesUpWalksItDoesNotMakeChangingNothing) {
   ExpectGivenUp({"in key order", [](DataFile& f) { SetKey(f, 0); }});
   ExpectGivenUp({"with no order", [](DataFile& f) { f.sequence = SequenceState(); }});
   ExpectGivenUp(kStarts[0], AlwaysStop);  // a break pending
+  // A halt meanwhile (a test's halt throws): the helpers are done with the
+  // file's mapping before it goes.
+  Prepare(kStarts[0]);
+  EXPECT_THROW(SumAtOnce(itm_, kCost, NeverStop, [] { throw HaltedForTest{ErrorCode::kInvalidKeyFile}; }),
+               HaltedForTest);
   // A last record cut short: the walk of NEXT halts on it.
   itm_.Close();
   std::filesystem::resize_file(dir_ / "LENSLG.DAT", std::filesystem::file_size(dir_ / "LENSLG.DAT") - 20);
