@@ -158,17 +158,18 @@ Status ChangeJournal::Commit() {
   in_change_ = false;
   if (change.empty()) return Status::Ok();
   if (log_ == nullptr) {
-    auto made = ChangeLog::Create(fs_, log_path_, data_path_, log_size_);
+    const uint64_t first = std::min(log_size_, std::max(log_size_ / 8, kChangeLogHeaderSize + 4096));
+    auto made = ChangeLog::Create(fs_, log_path_, data_path_, first);
     if (!made.ok()) return Failed(Status::HaltingOnIo(made.status(), log_path_));
     log_ = std::move(*made);
   }
   auto logged = log_->Append(change);
-  if (logged.ok() && !*logged) {
+  while (logged.ok() && !*logged) {
     // No room left: the files take what the log holds, and the log starts
-    // again for this change.
-    if (Status s = Checkpoint(); !s.ok()) return s;
+    // again, larger while it may grow, for this change.
+    if (log_->empty() && log_->size() >= log_size_) return Status::Halting(ErrorCode::kInsufficientMemory, log_path_);
+    if (Status s = StartAgain(std::min(log_size_, 2 * log_->size())); !s.ok()) return s;
     logged = log_->Append(change);
-    if (logged.ok() && !*logged) return Status::Halting(ErrorCode::kInsufficientMemory, log_path_);
   }
   if (!logged.ok()) return Failed(Status::HaltingOnIo(logged.status(), log_path_));
   for (const LoggedWrite& w : change) {
@@ -205,8 +206,12 @@ Status ChangeJournal::Failed(Status failure) {
 
 Status ChangeJournal::Checkpoint() {
   if (log_ == nullptr || log_->empty()) return Status::Ok();
+  return StartAgain(0);
+}
+
+Status ChangeJournal::StartAgain(uint64_t grow_to) {
   if (Status s = SyncFiles(); !s.ok()) return s;
-  Status s = log_->Reset();
+  Status s = log_->Reset(grow_to);
   return s.ok() ? s : Failed(Status::HaltingOnIo(s, log_path_));
 }
 

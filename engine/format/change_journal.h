@@ -47,7 +47,9 @@ std::string ChangeLogPath(const std::string& data_path);
 
 class ChangeJournal {
  public:
-  // REQUIRES: fs outlives the journal; log_size > kChangeLogHeaderSize.
+  // The log is made at an eighth of log_size (at least 4 KB of room, at
+  // most log_size) and doubles, up to log_size, whenever a change finds it
+  // full. REQUIRES: fs outlives the journal; log_size > kChangeLogHeaderSize.
   ChangeJournal(FileSystem& fs, std::string data_path, uint64_t log_size = kChangeLogSize);
   ~ChangeJournal();
   ChangeJournal(const ChangeJournal&) = delete;
@@ -83,6 +85,8 @@ class ChangeJournal {
   class HeldFile;
   HeldFile* FileOf(uint8_t which) const;
   Status SyncFiles();
+  // The checkpoint, the log growing to grow_to when that is larger.
+  Status StartAgain(uint64_t grow_to);
   Status Failed(Status failure);  // notes the failure and returns it
 
   FileSystem& fs_;

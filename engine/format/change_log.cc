@@ -127,7 +127,12 @@ Result<bool> ChangeLog::Append(const LoggedChange& change) {
   return true;
 }
 
-Status ChangeLog::Reset() {
+Status ChangeLog::Reset(uint64_t grow_to) {
+  if (grow_to > size_) {
+    const std::vector<uint8_t> zeros(size_t(grow_to - size_), 0);
+    if (Status s = file_->Write(size_, zeros.data(), zeros.size()); !s.ok()) return s;
+    size_ = grow_to;
+  }
   ++generation_;
   next_sequence_ = 1;
   end_ = kChangeLogHeaderSize;

@@ -6,10 +6,11 @@
 // themselves follow uncommitted, and an OPEN after a crash writes them again
 // from the log (engine/format/change_journal.h).
 //
-// The file is made once at its full size, zeros after the header, and
-// committed with its first record, so that a record written later
-// overwrites blocks the file already has and its commit writes no file size
-// or block map.
+// The file is made at its size, zeros after the header, and committed with
+// its first record, so that a record written later overwrites blocks the
+// file already has and its commit writes no file size or block map. It is
+// made small (a program that makes one change pays little for it) and grows,
+// at a new start, when a long run of changes fills it.
 //
 // Header, offset 0, 512 bytes (the bytes after 16 are zero):
 //
@@ -88,12 +89,12 @@ class ChangeLog {
   // or commit comes back as the files layer's failure.
   Result<bool> Append(const LoggedChange& change);
   // Starts a new generation: the header is written and committed, and the
-  // whole room is free again.
-  Status Reset();
+  // whole room is free again; with a size above the file's, the file grows
+  // to it first (zeros, committed with the header).
+  Status Reset(uint64_t grow_to = 0);
   // True when no record was written since the log was made or reset.
   bool empty() const { return next_sequence_ == 1; }
-  // The most a record may take: a change bigger than this never fits.
-  uint64_t room() const { return size_ - kChangeLogHeaderSize; }
+  uint64_t size() const { return size_; }
   File& file() { return *file_; }
 
  private:

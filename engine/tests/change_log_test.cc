@@ -63,6 +63,12 @@ TEST_F(ChangeLogTest, ARecordThatDoesNotFitIsNotWritten) {
   EXPECT_EQ(Read(log->file()).size(), 1u);
   ASSERT_TRUE(log->Reset().ok());
   EXPECT_TRUE(*log->Append(ChangeOf('b', 2000)));
+  // Grown at a new start, it takes both.
+  ASSERT_TRUE(log->Reset(2 * kSize).ok());
+  EXPECT_EQ(*log->file().Size(), 2 * kSize);
+  EXPECT_TRUE(*log->Append(ChangeOf('c', 2000)));
+  EXPECT_TRUE(*log->Append(ChangeOf('d', 2000)));
+  EXPECT_EQ(Read(log->file()).size(), 2u);
 }
 
 // Damage anywhere in a record ends the changes before it; damage in the
@@ -158,6 +164,18 @@ TEST_F(ChangeJournalTest, ACommittedChangeIsLoggedThenWrittenAndCloseRemovesTheL
   ASSERT_TRUE(journal_->Commit().ok());
   ASSERT_TRUE(journal_->Close().ok());
   EXPECT_FALSE(fs_->Exists(kLogPath));
+}
+
+// A change larger than the log may ever grow halts naming the log, and
+// reaches no file.
+TEST_F(ChangeJournalTest, AChangeTooLargeForTheLogHalts) {
+  journal_->Begin();
+  const std::vector<uint8_t> large(kSize, 'L');
+  ASSERT_TRUE(data_->Write(0, large.data(), large.size()).ok());
+  const Status s = journal_->Commit();
+  EXPECT_TRUE(s.halts());
+  EXPECT_EQ(s.where(), kLogPath);
+  EXPECT_EQ(ReadData(0, 20), "0123456789");
 }
 
 TEST_F(ChangeJournalTest, AStoppedWriterLeavesItsLoggedChanges) {

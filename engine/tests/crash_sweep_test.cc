@@ -269,14 +269,18 @@ TEST_F(CrashSweepTest, AddPutAndDeleteWithAndWithoutNotes) {
 }
 
 // A log with room for one change's record: the second change finds it full
-// and commits the files and starts the log again before its own record.
+// and commits the files and starts the log again before its own record,
+// the log growing first when it may.
 TEST_F(CrashSweepTest, ACheckpointInsideAChangeWhenTheLogIsFull) {
-  itm_.SetChangeLogSize(kChangeLogHeaderSize + 4096);
-  auto first = [&] { AddItem({"FILM", "OLYMPUS", "OM-1", "KEH", 15000, Text('x', 260)}); };
-  Sweep("ADD, then ADD into a full log", [&] {
-    first();
-    AddItem({"FILM", "OLYMPUS", "OM-2", "KEH", 16000, "notes"});
-  }, base_, {first});
+  const uint64_t one_record = kChangeLogHeaderSize + 4096;
+  for (const uint64_t most : {one_record, 4 * one_record}) {
+    itm_.SetChangeLogSize(most);
+    auto first = [&] { AddItem({"FILM", "OLYMPUS", "OM-1", "KEH", 15000, Text('x', 260)}); };
+    Sweep(most == one_record ? "ADD, then ADD into a full log" : "ADD, then ADD into a full log that grows", [&] {
+      first();
+      AddItem({"FILM", "OLYMPUS", "OM-2", "KEH", 16000, "notes"});
+    }, base_, {first});
+  }
 }
 
 // The next open writes the logged change again: stopped anywhere in that,
