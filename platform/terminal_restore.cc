@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "platform/ctrl_break.h"
+#include "platform/print_target.h"
 
 namespace lenslog {
 namespace {
@@ -81,6 +82,7 @@ class SignalsBlocked {
 void OnFatalSignal(int sig) {
   const int saved_errno = errno;
   Leave();
+  EndPrintCommandFromSignal();  // a listing cut short is not printed in part
   errno = saved_errno;
   // The handler was installed with SA_RESETHAND: the signal, blocked while
   // this runs, takes its default action as soon as the handler returns.

@@ -3,7 +3,8 @@
 // then on the normal end, std::exit from anywhere (atexit), an uncaught
 // exception (std::set_terminate) and the signals SIGTERM, SIGHUP, SIGQUIT,
 // SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT all restore it; the handlers
-// use write(2) and tcsetattr only, then the signal is raised again with its
+// use write(2) and tcsetattr only (and, for a print command still running,
+// kill and waitpid to end it), then the signal is raised again with its
 // default action. SIGTSTP (from the shell, or SuspendProgram for Ctrl-Z)
 // leaves the terminal's modes before stopping and enters them again on
 // SIGCONT, or at once where the system does not stop the program (an

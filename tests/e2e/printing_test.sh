@@ -5,8 +5,9 @@
 # byte; a directory where DEPT.TXT should be; a default printer without lp
 # (one prompt naming the cause, Fail ends the listing, the program goes on);
 # a printer command that never reads, ended by Ctrl-Esc within a second and
-# not left behind, and one that lenslog-db is printing to when a signal
-# ends it; the rebuild notice on the terminal before the rebuild.
+# not left behind, and one that the program or lenslog-db is printing to
+# when a signal ends it; the rebuild notice on the terminal before the
+# rebuild.
 # The records hold one department in three spellings and a negative cost.
 set -euo pipefail
 build="$(cd "$1" && pwd)"
@@ -204,4 +205,17 @@ elapsed=$(( ($(date +%s%N) - started) / 1000000 ))
 sleep 0.2
 [ -z "$(ps -o stat= -p "$pid" 2>/dev/null)" ] || fail "the printer command $pid is still there: $(ps -o stat= -p "$pid")"
 wait_for "Highlight Selection"
+
+# --- the program ended by a signal while it prints: the command goes too.
+rm -f "$work/stuck.pid"
+S send-keys Escape
+report 5 1
+wait_for "Printing Report"
+for _ in $(seq 1 100); do [ -s "$work/stuck.pid" ] && break; sleep 0.05; done
+pid=$(cat "$work/stuck.pid")
+lenslog=$(pgrep -P "$(T list-panes -t c -F '#{pane_pid}')")
+kill -TERM "$lenslog"
+for _ in $(seq 1 100); do [ -s "$work/status.c" ] && break; sleep 0.05; done
+[ "$(cat "$work/status.c")" = 143 ] || fail "the program ended with $(cat "$work/status.c") on SIGTERM"
+[ -z "$(ps -o stat= -p "$pid" 2>/dev/null)" ] || fail "SIGTERM left the printer command $pid: $(ps -o stat= -p "$pid")"
 echo "printing_test: passed"
