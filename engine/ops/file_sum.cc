@@ -145,6 +145,9 @@ std::optional<int64_t> SumAtOnce(DataFile& file, DecimalField field, bool (*stop
       }
     } settle{*blocks};
     if (meanwhile) meanwhile();
+    // The helpers may have taken every block meanwhile: a break pending by
+    // now is seen all the same.
+    if (stop != nullptr && stop()) blocks->given_up.store(true, std::memory_order_relaxed);
     blocks->Take(stop);
   }
   if (blocks->given_up.load(std::memory_order_relaxed)) return std::nullopt;

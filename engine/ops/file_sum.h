@@ -14,9 +14,10 @@
 // makes (not in file order, nothing left to walk, a file that cannot be
 // mapped: the in-memory files), when the file ends before its last record
 // does, and when `stop` says so (it is asked on the calling thread every
-// so many records: a break pending). The caller then walks by NextToEnd,
-// which meets the break where its visit checks for one and halts where
-// NEXT halts; no other thread reads the file by then.
+// so many records, and once after `meanwhile`: a break pending). The
+// caller then walks by NextToEnd, which meets the break where its visit
+// checks for one and halts where NEXT halts; no other thread reads the
+// file by then.
 //
 // `meanwhile`, when given, runs once on the calling thread while the
 // helpers sum, before it sums with them (or before nullopt comes back):
