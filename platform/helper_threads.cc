@@ -1,7 +1,6 @@
 #include "platform/helper_threads.h"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -9,27 +8,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sync_together.h"
+#include "platform/sync_together.h"  // BlockSignalsInThisThread
 
 namespace lenslog {
 namespace {
 
-// Set once the kept helpers are gone at the end of the program: what is
-// handed over after that (by the destructors of other statics) runs nowhere.
-std::atomic<bool> g_gone{false};
-
 class Helpers {
  public:
-  ~Helpers() {
-    g_gone = true;
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    work_.notify_all();
-    for (std::thread& t : threads_) t.join();
-  }
-
   bool Hand(const std::function<void()>& job, unsigned copies) {
     copies = std::min(copies, kHelperThreads);
     std::unique_lock lock(mutex_);
@@ -50,8 +35,7 @@ class Helpers {
     BlockSignalsInThisThread();
     std::unique_lock lock(mutex_);
     for (;;) {
-      work_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-      if (stopping_) return;
+      work_.wait(lock, [this] { return !jobs_.empty(); });
       const std::function<void()> job = std::move(jobs_.front());
       jobs_.pop_front();
       lock.unlock();
@@ -64,18 +48,21 @@ class Helpers {
   std::condition_variable work_;
   std::vector<std::thread> threads_;
   std::deque<std::function<void()>> jobs_;
-  bool stopping_ = false;
 };
 
+// Never destroyed, never joined: the data files' last commits run as the
+// program ends, when they close (engine/format/datafile.h), after other
+// statics are gone; and a process made by fork, which has none of the
+// helpers, ends without waiting for them.
 Helpers& Kept() {
-  static Helpers helpers;
+  static Helpers& helpers = *new Helpers;
   return helpers;
 }
 
 }  // namespace
 
 bool HandToHelpers(const std::function<void()>& job, unsigned copies) {
-  return !g_gone && Kept().Hand(job, copies);
+  return Kept().Hand(job, copies);
 }
 
 }  // namespace lenslog

@@ -7,9 +7,10 @@
 //   Status results[3];
 //   SyncTogether(files, results);   // results[i]: files[i]'s Sync
 //
-// The syncs run on a small pool of threads made at the first call and kept
-// for the process's life, also while it ends (one per file beyond the first, which the caller's
-// thread commits itself). A file whose Sync may not run on another thread
+// The syncs run on the program's kept helper threads (platform/
+// helper_threads.h), alive also while the program ends, and on the caller's
+// thread, each taking the next file as it comes to it. A file whose Sync may
+// not run on another thread
 // (the in-memory twins and the fault-injecting files, whose crash points
 // count each commit in turn) makes the whole step run one after another, in
 // the order given, on the caller's thread.
