@@ -55,7 +55,10 @@
 namespace lenslog {
 
 inline constexpr uint64_t kChangeLogHeaderSize = 512;
-inline constexpr uint64_t kChangeLogSize = 512 * 1024;
+// The most the log grows to: about as much as SQLite's write-ahead log takes
+// before it is checkpointed by default, so that the files' own commits come
+// once in a thousand changes or so.
+inline constexpr uint64_t kChangeLogSize = 4 * 1024 * 1024;
 
 // The file a logged write goes to.
 inline constexpr uint8_t kLoggedDataFile = 0;
