@@ -48,6 +48,7 @@ class AppendBufferedFile final : public File {
     return base_->Sync();
   }
 
+  Status Flush() override { return WriteOut(); }
   const std::string& path() const override { return base_->path(); }
 
  private:

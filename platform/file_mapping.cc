@@ -18,6 +18,7 @@ constexpr size_t kUnmappedApart = 1 << 20;
 }  // namespace
 
 std::optional<FileMapping> FileMapping::Of(File& file, Tables tables) {
+  if (!file.Flush().ok()) return std::nullopt;
   const int fd = ::open(file.path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::optional<FileMapping> mapping;

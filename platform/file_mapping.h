@@ -5,7 +5,8 @@
 //
 // The mapping assumes no other program shortens the file while it lives
 // (past the end a read would fault): the files it is made of are locked.
-// A write through the file shows in it (it is the same page cache).
+// A write through the file shows in it (it is the same page cache) once
+// it reaches the file.
 //
 // Undoing a large mapping takes about as long as reading a good part of it
 // (the table entry of every page read is undone, and every core that read
@@ -28,9 +29,10 @@ class FileMapping {
   // (for reads from all over the file), or as the pages are first read (a
   // few pages at a fault: for threads that each read a part of their own).
   enum class Tables : bool { kAtOnce, kAsRead };
-  // The file as it is on the disk now, mapped whole; nullopt when it cannot
-  // be (a file of an in-memory file system, an empty file, a name that now
-  // names another size or kind of file).
+  // The file as it is on the disk now, mapped whole, after what it holds
+  // in memory is written to it (File::Flush); nullopt when it cannot be (a
+  // file of an in-memory file system, an empty file, a name that now names
+  // another size or kind of file, a failed write).
   static std::optional<FileMapping> Of(File& file, Tables tables = Tables::kAtOnce);
 
   FileMapping(FileMapping&& other) noexcept : bytes_(other.bytes_) { other.bytes_ = {}; }

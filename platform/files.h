@@ -48,6 +48,11 @@ class File {
   // final: the kernel may have dropped the data, so never retry as if it had
   // worked.
   virtual Status Sync() = 0;
+  // Makes the writes the file holds in memory (a wrapper that keeps them
+  // for a while) reach the file beneath, uncommitted, so that what reads
+  // the file by other means than Read (a mapping of it) sees them; a file
+  // that holds none has nothing to do.
+  virtual Status Flush() { return Status::Ok(); }
   // Whether Sync may run on another thread while the caller goes on
   // (platform/sync_together.h): true of the machine's own files.
   virtual bool SyncsOnAnyThread() const { return false; }

@@ -26,14 +26,19 @@ class MappedReadFile final : public File {
     for (const uint8_t* line = first; line < first + n; line += kCacheLine) __builtin_prefetch(line);
     __builtin_prefetch(first + n - 1);
   }
-  Status Write(uint64_t offset, const void* buf, size_t n) override { return base_->Write(offset, buf, n); }
+  // The file beneath may keep a write in memory, where the mapping does not
+  // see it: from the first write on, every read passes to the file.
+  Status Write(uint64_t offset, const void* buf, size_t n) override {
+    Unmap();
+    return base_->Write(offset, buf, n);
+  }
   Result<uint64_t> Size() override { return base_->Size(); }
   Status Truncate(uint64_t size) override {
-    mapping_.reset();
-    map_tried_ = true;
+    Unmap();
     return base_->Truncate(size);
   }
   Status Sync() override { return base_->Sync(); }
+  Status Flush() override { return base_->Flush(); }
   bool SyncsOnAnyThread() const override { return base_->SyncsOnAnyThread(); }
   const std::string& path() const override { return base_->path(); }
 
@@ -54,6 +59,11 @@ class MappedReadFile final : public File {
     const std::span<const uint8_t> bytes = mapping_->bytes();
     if (offset >= bytes.size() || n > bytes.size() - offset) return nullptr;
     return bytes.data() + offset;
+  }
+
+  void Unmap() {
+    mapping_.reset();
+    map_tried_ = true;
   }
 
   std::unique_ptr<File> base_;

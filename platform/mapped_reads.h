@@ -6,9 +6,10 @@
 //
 // Everything but reads passes to the file itself. Reads beyond the length
 // mapped (the file grew) and every read of a file that cannot be mapped
-// (one of the in-memory file systems, an empty file) pass too. A write
-// shows in the mapping (it is the same page cache); a truncation drops the
-// mapping first. The mapping assumes no other program shortens the file
+// (one of the in-memory file systems, an empty file) pass too. The file
+// beneath may keep writes in memory for a while (a change journal): they
+// are written to it before it is mapped (File::Flush), and a write or a
+// truncation drops the mapping first, every later read passing to the file. The mapping assumes no other program shortens the file
 // while it lives: the files it is used on are locked.
 #pragma once
 

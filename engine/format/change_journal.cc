@@ -47,9 +47,29 @@ struct WriteRuns {
   }
 };
 
+// The bytes of `runs` laid over n bytes at offset of which the first
+// `have` are read from the file; returns how many the read gives then.
+// Past the file's end the runs may go on; between them the bytes read as
+// zeros, as in a file written with gaps.
+size_t LayOver(const WriteRuns& runs, uint64_t offset, uint8_t* out, size_t n, size_t have) {
+  if (runs.runs.empty()) return have;
+  const uint64_t end = std::min(offset + n, std::max(offset + have, runs.end));
+  if (end > offset + have) std::memset(out + have, 0, size_t(end - offset - have));
+  auto run = runs.runs.upper_bound(offset);
+  if (run != runs.runs.begin()) --run;
+  for (; run != runs.runs.end() && run->first < end; ++run) {
+    const uint64_t from = std::max(offset, run->first);
+    const uint64_t to = std::min(end, run->first + run->second.size());
+    if (from < to) std::memcpy(out + (from - offset), run->second.data() + (from - run->first), size_t(to - from));
+  }
+  return std::max(have, size_t(end > offset ? end - offset : 0));
+}
+
 }  // namespace
 
-// A file of the data file with the writes of the open change held over it.
+// A file of the data file with two layers of writes over it: those of
+// changes the log holds that are not yet made to the file (the checkpoint
+// makes them), and over those the writes of the open change.
 class ChangeJournal::HeldFile final : public File {
  public:
   HeldFile(ChangeJournal& journal, std::unique_ptr<File> inner, uint8_t which)
@@ -58,41 +78,31 @@ class ChangeJournal::HeldFile final : public File {
 
   Result<size_t> Read(uint64_t offset, void* buf, size_t n) override {
     auto got = inner_->Read(offset, buf, n);
-    if (!got.ok() || held_.runs.empty()) return got;
+    if (!got.ok()) return got;
     auto* out = static_cast<uint8_t*>(buf);
-    // Past the file's end the held writes may go on; between them the
-    // bytes read as zeros, as in a file written with gaps.
-    const uint64_t inner_end = *got < n ? offset + *got : offset + n;
-    const uint64_t end = std::min(offset + n, std::max(inner_end, held_.end));
-    if (end > inner_end) std::memset(out + (inner_end - offset), 0, size_t(end - inner_end));
-    auto run = held_.runs.upper_bound(offset);
-    if (run != held_.runs.begin()) --run;
-    for (; run != held_.runs.end() && run->first < end; ++run) {
-      const uint64_t from = std::max(offset, run->first);
-      const uint64_t to = std::min(end, run->first + run->second.size());
-      if (from < to) std::memcpy(out + (from - offset), run->second.data() + (from - run->first), size_t(to - from));
-    }
-    return size_t(end > offset ? end - offset : 0);
+    return LayOver(held_, offset, out, n, LayOver(logged_, offset, out, n, *got));
   }
 
   Status Write(uint64_t offset, const void* buf, size_t n) override {
-    if (!journal_.in_change_) {
-      dirty_ = true;
-      return inner_->Write(offset, buf, n);
+    if (journal_.in_change_) {
+      held_.Add(offset, static_cast<const uint8_t*>(buf), n);
+      return Status::Ok();
     }
-    held_.Add(offset, static_cast<const uint8_t*>(buf), n);
-    return Status::Ok();
+    if (Status s = WriteLogged(); !s.ok()) return s;
+    dirty_ = true;
+    return inner_->Write(offset, buf, n);
   }
 
   Result<uint64_t> Size() override {
     auto size = inner_->Size();
-    if (!size.ok() || held_.runs.empty()) return size;
-    return std::max(*size, held_.end);
+    if (!size.ok()) return size;
+    return std::max({*size, logged_.end, held_.end});
   }
 
   // A change only writes; a truncation cannot be held.
   Status Truncate(uint64_t size) override {
     if (journal_.in_change_) return Status::Error(ErrorCode::kInvalidFunctionNumber, EINVAL);
+    if (Status s = WriteLogged(); !s.ok()) return s;
     dirty_ = true;
     return inner_->Truncate(size);
   }
@@ -100,10 +110,14 @@ class ChangeJournal::HeldFile final : public File {
   // Inside a change the log's commit stands for this one.
   Status Sync() override {
     if (journal_.in_change_) return Status::Ok();
+    if (Status s = WriteLogged(); !s.ok()) return s;
     Status s = inner_->Sync();
     if (s.ok()) dirty_ = false;
     return s;
   }
+
+  // The logged writes only: those of an open change are not yet anyone's.
+  Status Flush() override { return WriteLogged(); }
 
   bool SyncsOnAnyThread() const override { return inner_->SyncsOnAnyThread(); }
   const std::string& path() const override { return inner_->path(); }
@@ -120,11 +134,27 @@ class ChangeJournal::HeldFile final : public File {
     Drop();
   }
   void Drop() { held_.Clear(); }
+  // A write of a change the log now holds.
+  void Logged(const LoggedWrite& w) { logged_.Add(w.offset, w.bytes.data(), w.bytes.size()); }
+
+  // Makes the logged writes to the file, in the order of their offsets,
+  // uncommitted. A failure leaves them held, the log for the next OPEN.
+  Status WriteLogged() {
+    for (const auto& [offset, bytes] : logged_.runs) {
+      dirty_ = true;
+      if (Status s = inner_->Write(offset, bytes.data(), bytes.size()); !s.ok()) {
+        return journal_.Failed(Status::HaltingOnIo(s, path()));
+      }
+    }
+    logged_.Clear();
+    return Status::Ok();
+  }
 
  private:
   ChangeJournal& journal_;
   std::unique_ptr<File> inner_;
   uint8_t which_;
+  WriteRuns logged_;
   WriteRuns held_;
   bool dirty_ = false;  // written since its last commit
 };
@@ -172,13 +202,7 @@ Status ChangeJournal::Commit() {
     logged = log_->Append(change);
   }
   if (!logged.ok()) return Failed(Status::HaltingOnIo(logged.status(), log_path_));
-  for (const LoggedWrite& w : change) {
-    HeldFile* f = FileOf(w.file);
-    if (Status s = f->inner().Write(w.offset, w.bytes.data(), w.bytes.size()); !s.ok()) {
-      return Failed(Status::HaltingOnIo(s, f->path()));
-    }
-    f->set_dirty(true);
-  }
+  for (const LoggedWrite& w : change) FileOf(w.file)->Logged(w);
   return Status::Ok();
 }
 
@@ -186,6 +210,7 @@ Status ChangeJournal::SyncFiles() {
   std::vector<File*> files;
   std::vector<HeldFile*> owners;
   for (HeldFile* f : files_) {
+    if (Status s = f->WriteLogged(); !s.ok()) return s;
     if (!f->dirty()) continue;
     files.push_back(&f->inner());
     owners.push_back(f);

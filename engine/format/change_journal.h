@@ -1,28 +1,46 @@
 // One commit per change: the writes of an ADD, PUT or DELETE are held in
-// memory while it runs, written to the change log (engine/format/change_log.h)
-// as one record and committed there, and only then made to the data, memo
-// and key files, which are not committed. The change is durable when the
-// log's commit returns; a crash after it loses nothing, since the next OPEN
-// writes the log's records again, in order, before anything reads the files
-// (ReplayChangeLog), and a crash before it leaves the files as they were,
-// since none of the change's writes had reached them.
+// memory while it runs, then written to the change log (engine/format/
+// change_log.h) as one record and committed there: the change's only write
+// and its only wait. The data, memo and key files do not take them yet:
+// they stay held, laid over the files, until a checkpoint makes them all.
+// The change is durable when the log's commit returns; a crash after it
+// loses nothing, since the next OPEN writes the log's records again, in
+// order, before anything reads the files (ReplayChangeLog), and a crash
+// before it leaves the files as they were, since none of the change's
+// writes had reached them.
 //
-// While a change runs its reads see its own writes: a wrapped file serves
-// a read from the file with the held writes laid over it, and its commits
-// are put off to the change's own.
+// Why the files wait: a write to a file costs far more than its bytes (the
+// file's time stamps and the file system's own journal are written with
+// the first write to each file in a while), and a change writes up to five
+// files, a header and a node or a block in each, more than its log record
+// and its commit take together. Held until the checkpoint, the writes of
+// hundreds of changes are merged by offset (the headers, the leaves and
+// the memo links changed over and over are written once), and each file is
+// written once, in the order of its offsets, just before it is committed.
 //
-// Checkpoint: the data, memo and key files are committed together and the
-// log starts a new generation, its room free again. It runs when the log
-// has no room for a change's record (inside that change, before its record
-// is written), before BUILD, PACK and a bulk add (which keep the data
-// file's marker, engine/ops/recovery.h), and at close, after which the log
-// is deleted: a directory closed cleanly holds the data, memo and key files
-// only, as they would be without a log. The log is made at a change's
-// first commit, so an open that changes nothing writes none. A change that
-// did not finish (a statement that halted in it), or any failure of the
-// log's or the files' writes and commits, leaves the log as it is for the
-// next OPEN: a commit that failed is never tried again as if it could
-// still succeed.
+// Reads see every write: a wrapped file serves a read from the file with
+// the logged writes laid over it, and the open change's over those; its
+// size is as far as any of them goes. Whatever reads a file by other means
+// than Read (a mapping of it, platform/file_mapping.h) has the logged
+// writes made to it first (File::Flush), uncommitted, as does every write,
+// truncation or commit made outside a change (BUILD's, PACK's and a bulk
+// add's, which take a checkpoint first anyway): the files then hold every
+// logged change, and the log still makes them whole after a crash. The
+// held writes take at most the room of the log (kChangeLogSize), since the
+// log holds every one of their bytes.
+//
+// Checkpoint: the held writes are made to the files, the data, memo and
+// key files are committed together, and the log starts a new generation,
+// its room free again. It runs when the log has no room for a change's
+// record (inside that change, before its record is written), before BUILD,
+// PACK and a bulk add (which keep the data file's marker, engine/ops/
+// recovery.h), and at close, after which the log is deleted: a directory
+// closed cleanly holds the data, memo and key files only, as they would be
+// without a log. The log is made at a change's first commit, so an open
+// that changes nothing writes none. A change that did not finish (a
+// statement that halted in it), or any failure of the log's or the files'
+// writes and commits, leaves the log as it is for the next OPEN: a commit
+// that failed is never tried again as if it could still succeed.
 //
 // A reader cannot meet a live log: a writer holds the data file locked
 // from before it makes the log until after it deletes it, and a reader's
@@ -62,17 +80,18 @@ class ChangeJournal {
 
   // From Begin to Commit every write to a wrapped file is held; Commit logs
   // them (making the log when there is none, checkpointing first when it is
-  // full) and makes them to the files. A failure halts: the log's naming the
-  // log, a write's naming its file. Abandon drops the held writes of a
-  // change that will not be committed.
+  // full), and they stay held over the files until the next checkpoint. A
+  // failure halts: the log's naming the log, a write's naming its file.
+  // Abandon drops the held writes of a change that will not be committed.
   // REQUIRES for Begin: no change is open.
   void Begin();
   [[nodiscard]] Status Commit();
   void Abandon();
   bool in_change() const { return in_change_; }
 
-  // The checkpoint; nothing when nothing was logged since the last. A
-  // failure halts naming its file. REQUIRES: no change is open.
+  // The checkpoint (the held writes made to the files, the files committed,
+  // the log started again); nothing when nothing was logged since the last.
+  // A failure halts naming its file. REQUIRES: no change is open.
   [[nodiscard]] Status Checkpoint();
   // The checkpoint, then the log deleted. While a change is open, and after
   // any failure, the log stays for the next OPEN; the failure is returned
@@ -84,6 +103,7 @@ class ChangeJournal {
  private:
   class HeldFile;
   HeldFile* FileOf(uint8_t which) const;
+  // Makes the held writes to the files and commits those written.
   Status SyncFiles();
   // The checkpoint, the log growing to grow_to when that is larger.
   Status StartAgain(uint64_t grow_to);

@@ -1,10 +1,15 @@
 // The change log's records and the journal that holds a change's writes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "engine/format/change_journal.h"
 #include "engine/format/change_log.h"
+#include "platform/fault_files.h"
+#include "platform/file_mapping.h"
+#include "platform/mapped_reads.h"
 
 namespace lenslog {
 namespace {
@@ -109,7 +114,7 @@ TEST_F(ChangeLogTest, DamageEndsTheRecordsThatCount) {
 class ChangeJournalTest : public ChangeLogTest {
  protected:
   void SetUp() override {
-    auto file = fs_->Create("/d/LENSLG.DAT");
+    auto file = disk_.Create("/d/LENSLG.DAT");
     ASSERT_TRUE(file.ok());
     ASSERT_TRUE((*file)->Write(0, "0123456789", 10).ok());
     data_ = journal_->Wrap(std::move(*file), kLoggedDataFile);
@@ -121,13 +126,27 @@ class ChangeJournalTest : public ChangeLogTest {
     out.resize(*got);
     return out;
   }
+  // What the data file itself holds: every write made to it, and what of
+  // that is committed.
+  std::string InFile() { return Bytes(disk_.Contents()); }
+  std::string Committed() { return Bytes(disk_.DiskAfterCrash(Unsynced::kNone)); }
+  static std::string Bytes(const DiskImage& image) {
+    const std::vector<uint8_t>& bytes = image.at("/d/LENSLG.DAT");
+    return {bytes.begin(), bytes.end()};
+  }
+  void Change(std::initializer_list<std::pair<uint64_t, std::string>> writes) {
+    journal_->Begin();
+    for (const auto& [offset, bytes] : writes) ASSERT_TRUE(data_->Write(offset, bytes.data(), bytes.size()).ok());
+    ASSERT_TRUE(journal_->Commit().ok());
+  }
   // A writer stopped after its last commit: the files and the journal go,
   // the log stays.
   void Stop() {
     data_.reset();
     journal_.reset();
   }
-  std::unique_ptr<ChangeJournal> journal_ = std::make_unique<ChangeJournal>(*fs_, "/d/LENSLG.DAT", kSize);
+  FaultFileSystem disk_{*fs_};
+  std::unique_ptr<ChangeJournal> journal_ = std::make_unique<ChangeJournal>(disk_, "/d/LENSLG.DAT", kSize);
   std::unique_ptr<File> data_;
 };
 
@@ -153,17 +172,89 @@ TEST_F(ChangeJournalTest, ReadsInsideAChangeSeeItsWrites) {
   EXPECT_EQ(ReadData(0, 20), "0123456789");
 }
 
-TEST_F(ChangeJournalTest, ACommittedChangeIsLoggedThenWrittenAndCloseRemovesTheLog) {
+// A committed change is in the log and read over the file, which takes it
+// only at the checkpoint; a later change is laid over the earlier one.
+TEST_F(ChangeJournalTest, CommittedChangesAreReadOverTheFileUntilTheCheckpoint) {
+  Change({{2, "ab"}, {3, "XYZ"}});
+  Change({{4, "q"}, {12, "tail"}});
+  const std::string seen = std::string("01aXqZ6789\0\0tail", 16);
+  EXPECT_EQ(ReadData(0, 20), seen);
+  EXPECT_EQ(*data_->Size(), 16u);
+  // The open change's own writes lie over the logged ones.
   journal_->Begin();
-  ASSERT_TRUE(data_->Write(2, "ab", 2).ok());
-  ASSERT_TRUE(data_->Write(3, "XYZ", 3).ok());
-  ASSERT_TRUE(journal_->Commit().ok());
-  EXPECT_EQ(ReadData(0, 10), "01aXYZ6789");
-  // A change that writes nothing logs nothing.
+  ASSERT_TRUE(data_->Write(3, "-", 1).ok());
+  EXPECT_EQ(ReadData(2, 4), "a-qZ");
+  journal_->Abandon();
+  EXPECT_EQ(InFile(), "0123456789");
+
+  ASSERT_TRUE(journal_->Checkpoint().ok());
+  EXPECT_EQ(Committed(), seen);
+  EXPECT_EQ(ReadData(0, 20), seen);
+  // A change that writes nothing logs nothing; close removes the log.
   journal_->Begin();
   ASSERT_TRUE(journal_->Commit().ok());
   ASSERT_TRUE(journal_->Close().ok());
   EXPECT_FALSE(fs_->Exists(kLogPath));
+}
+
+// Whatever does not go through the journal's reads finds the logged writes
+// made to the file first: a flush (as before a mapping), and a write or a
+// commit made outside a change, which lands over them.
+TEST_F(ChangeJournalTest, TheFileTakesTheLoggedWritesBeforeAnythingElse) {
+  const struct {
+    const char* what;
+    std::function<Status(File&)> act;
+    std::string in_file;
+  } cases[] = {
+      {"flush", [](File& f) { return f.Flush(); }, "01aXYZ6789"},
+      {"write outside a change", [](File& f) { return f.Write(4, "!", 1); }, "01aX!Z6789"},
+      {"truncation outside a change", [](File& f) { return f.Truncate(3); }, "01a"},
+      {"commit outside a change", [](File& f) { return f.Sync(); }, "01aXYZ6789"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(data_->Write(0, "0123456789", 10).ok());
+    ASSERT_TRUE(data_->Truncate(10).ok());
+    Change({{2, "ab"}, {3, "XYZ"}});
+    ASSERT_EQ(InFile(), "0123456789") << c.what;
+    ASSERT_TRUE(c.act(*data_).ok()) << c.what;
+    EXPECT_EQ(InFile(), c.in_file) << c.what;
+    EXPECT_EQ(ReadData(0, 20), c.in_file) << c.what;
+  }
+}
+
+// A mapping of a wrapped file, and reads through a mapping wrapper, see the
+// logged writes; a write through the wrapper is never hidden by its mapping.
+TEST_F(ChangeJournalTest, MappingsSeeTheLoggedWrites) {
+  const std::string path = std::string(::testing::TempDir()) + "/journal_mapping.DAT";
+  {
+    auto file = PosixFileSystem().Create(path);
+    ASSERT_TRUE(file.ok());
+    ASSERT_TRUE((*file)->Write(0, "0123456789", 10).ok());
+  }
+  ChangeJournal journal(PosixFileSystem(), path, kSize);
+  auto file = PosixFileSystem().Open(path, OpenMode::kReadWrite);
+  ASSERT_TRUE(file.ok());
+  std::unique_ptr<File> mapped = WithMappedReads(journal.Wrap(std::move(*file), kLoggedDataFile));
+  auto change = [&](uint64_t offset, const char* bytes) {
+    journal.Begin();
+    ASSERT_TRUE(mapped->Write(offset, bytes, std::strlen(bytes)).ok());
+    ASSERT_TRUE(journal.Commit().ok());
+  };
+  auto read = [&] {
+    std::string out(10, '?');
+    EXPECT_EQ(*mapped->Read(0, out.data(), out.size()), 10u);
+    return out;
+  };
+  change(2, "ab");
+  auto mapping = FileMapping::Of(*mapped);
+  ASSERT_TRUE(mapping.has_value());
+  EXPECT_EQ(std::string(mapping->bytes().begin(), mapping->bytes().end()), "01ab456789");
+  EXPECT_EQ(read(), "01ab456789");  // the wrapper maps the file at its first read
+  change(5, "Q");
+  EXPECT_EQ(read(), "01ab4Q6789");
+  EXPECT_TRUE(journal.Close().ok());
+  mapped.reset();
+  std::remove(path.c_str());
 }
 
 // A change larger than the log may ever grow halts naming the log, and
@@ -179,21 +270,22 @@ TEST_F(ChangeJournalTest, AChangeTooLargeForTheLogHalts) {
 }
 
 TEST_F(ChangeJournalTest, AStoppedWriterLeavesItsLoggedChanges) {
-  journal_->Begin();
-  ASSERT_TRUE(data_->Write(2, "ab", 2).ok());
-  ASSERT_TRUE(data_->Write(3, "XYZ", 3).ok());
-  ASSERT_TRUE(journal_->Commit().ok());
+  Change({{2, "ab"}, {3, "XYZ"}});
   journal_->Begin();
   ASSERT_TRUE(data_->Write(0, "-", 1).ok());
   journal_->Abandon();
   Stop();
   EXPECT_EQ(Read(), (std::vector<LoggedChange>{{{kLoggedDataFile, 2, {'a', 'X', 'Y', 'Z'}}}}));
-  // Its writes reached the file: nothing is left to write.
+  EXPECT_EQ(InFile(), "0123456789");
   auto waiting = ChangesWaiting(*fs_, "/d/LENSLG.DAT", 0, false);
   EXPECT_EQ(waiting->logged, 1u);
-  EXPECT_FALSE(waiting->to_write());
-  ASSERT_TRUE((*fs_->Open("/d/LENSLG.DAT", OpenMode::kReadWrite))->Write(4, "!", 1).ok());
-  EXPECT_TRUE(ChangesWaiting(*fs_, "/d/LENSLG.DAT", 0, false)->to_write());
+  EXPECT_TRUE(waiting->to_write());
+  // A file that holds them already (a copy taken after they were written)
+  // has nothing left to write.
+  auto file = fs_->Open("/d/LENSLG.DAT", OpenMode::kReadWrite);
+  ASSERT_TRUE((*file)->Write(2, "aXYZ", 4).ok());
+  file->reset();
+  EXPECT_FALSE(ChangesWaiting(*fs_, "/d/LENSLG.DAT", 0, false)->to_write());
 }
 
 // The next open writes the logged changes again, to the files that exist.

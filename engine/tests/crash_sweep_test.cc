@@ -283,6 +283,34 @@ TEST_F(CrashSweepTest, ACheckpointInsideAChangeWhenTheLogIsFull) {
   }
 }
 
+// Changes held over the files until the close's checkpoint, one record
+// changed twice (its notes moved to new blocks the second time), one
+// deleted, one added into the deleted slots: stopped anywhere in the
+// checkpoint's writes and commits, the files hold all of them or, with the
+// log, are made to.
+TEST_F(CrashSweepTest, ACheckpointOfSeveralHeldChanges) {
+  auto put = [&](const char* model, const std::string& notes) {
+    ASSERT_EQ(Get(itm_, 1), ErrorCode::kNone);
+    SetText(ITM.MODEL, model);
+    std::memset(ITM_NOTES, ' ', kItmNotesLength);
+    std::memcpy(ITM_NOTES, notes.data(), std::min(notes.size(), kItmNotesLength));
+    ASSERT_EQ(Put(itm_), ErrorCode::kNone);
+  };
+  const std::vector<std::function<void()>> changes = {
+      [&] { put("F3HP", "first"); },
+      [&] { put("F3T", Text('t', 250)); },
+      [&] { DeleteNumber(5); },
+      [&] { AddItem({"LAB", "DURST", "M605", "ADORAMA", 40000, "added"}); },
+  };
+  auto first = [&](size_t n) {
+    return [&changes, n] {
+      for (size_t i = 0; i < n; ++i) changes[i]();
+    };
+  };
+  Sweep("PUT twice, DELETE and ADD, then the checkpoint", first(changes.size()), base_,
+        {first(1), first(2), first(3)});
+}
+
 // The next open writes the logged change again: stopped anywhere in that,
 // the one after finishes it, and the change is there whole.
 TEST_F(CrashSweepTest, ReplayOfALoggedChange) {
