@@ -128,8 +128,8 @@ Status ReplayChangeLog(FileSystem& fs, File& data, const std::string& data_path,
 
 // What the log beside the data file holds for the next OPEN to write again:
 // the number of changes (0 without a log), and whether the files hold them
-// already (the writer was stopped after its writes reached the files, or
-// the files were copied while it ran). Fails when the log or the files
+// already (the writer was stopped, or the files copied, after its writes
+// reached the files: in a checkpoint, or before a mapping of them). Fails when the log or the files
 // cannot be read (a writer holds them).
 struct WaitingChanges {
   size_t logged = 0;

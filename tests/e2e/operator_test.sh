@@ -4,7 +4,8 @@
 # Present Value, one cost changed, one item deleted, the department report
 # printed to DEPT.TXT and its totals read back. The files are checked by
 # lenslog-db after every step (on a copy, as the running program holds the
-# lock; every write is on disk before the program goes on).
+# lock; every change is in the change log on disk before the program goes
+# on, and the files take it at the log's next checkpoint).
 set -euo pipefail
 build="$(cd "$1" && pwd)"
 program="$build/app/lenslog"
@@ -15,11 +16,16 @@ session=op
 data="$work/data"
 mkdir "$data"
 
-# checked STEP: the files as they are now pass lenslog-db check.
+# checked STEP: the files as they are now pass lenslog-db check, but for
+# the changes waiting in the change log, which a repair writes to them.
 checked() {
   rm -rf "$work/copy"
   cp -r "$data" "$work/copy"
-  "$db" -C "$work/copy" check >/dev/null || fail "after $1: $("$db" -C "$work/copy" check)"
+  local found
+  found=$("$db" -C "$work/copy" check) && return
+  grep -v '\.JNL' <<<"$found" && fail "after $1: $found"
+  "$db" -C "$work/copy" list >/dev/null
+  "$db" -C "$work/copy" check >/dev/null || fail "after $1, repaired: $("$db" -C "$work/copy" check)"
 }
 # field TEXT: types TEXT into the field under the cursor and completes it.
 field() {
