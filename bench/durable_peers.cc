@@ -4,10 +4,11 @@
 // same row, each in its own transaction, in rollback-journal mode and in WAL
 // mode, both with synchronous=FULL. Beside each, its floor: the very writes
 // and commits each statement made (its record in the change log and that
-// log's commit, then its writes to the files; now and then the commit of
-// the files and the log's new start), recorded as it ran and replayed
-// straight after it on a copy of the files, commits issued together as the
-// statement issued them, so the floor grows the files as the statement does.
+// log's commit; now and then a checkpoint: the writes held since the last
+// one made to the files, their commits and the log's new start), recorded
+// as it ran and replayed straight after it on a copy of the files, commits
+// issued together as the statement issued them, so the floor grows the
+// files as the statement does.
 //
 //   bench_durable DIR [BASE] [OPS]    (BASE records to start from, default
 //   100000; OPS of each statement, default 200)

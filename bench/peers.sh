@@ -10,7 +10,8 @@
 #     synchronous=FULL, on a base of 100 000 records (goals: medians at most
 #     0.5 times the journal's, p99 at most the journal's), each beside the
 #     replay of its own writes and commits: its record in the change log and
-#     that commit, then its writes to the files (bench_durable);
+#     that commit, and now and then a checkpoint making the held writes to
+#     the files (bench_durable);
 #   - the department list's opening against a plain read of the data file,
 #     at 100 000 records and at RECORDS, median of 9 (bench_browse);
 #   - export --csv against sqlite3 -csv (bench/export_peers.sh);

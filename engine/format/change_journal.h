@@ -9,14 +9,16 @@
 // before it leaves the files as they were, since none of the change's
 // writes had reached them.
 //
-// Why the files wait: a write to a file costs far more than its bytes (the
-// file's time stamps and the file system's own journal are written with
-// the first write to each file in a while), and a change writes up to five
-// files, a header and a node or a block in each, more than its log record
-// and its commit take together. Held until the checkpoint, the writes of
-// hundreds of changes are merged by offset (the headers, the leaves and
-// the memo links changed over and over are written once), and each file is
-// written once, in the order of its offsets, just before it is committed.
+// Why the files wait: a change writes up to five files, a header and a
+// node or a block in each, and the first write to each file in a while
+// costs far more than its bytes (0.05 to 0.15 ms as measured, where the
+// next ones take about 0.01: its time stamps and the file system's own
+// journal are written with it); made after each change's commit, those
+// writes took longer than the log's write and commit together. Held until
+// the checkpoint, the writes of hundreds of changes are merged by offset
+// (the headers, the leaves and the memo links changed over and over are
+// written once), and each file is written in the order of its offsets
+// just before it is committed.
 //
 // Reads see every write: a wrapped file serves a read from the file with
 // the logged writes laid over it, and the open change's over those; its
