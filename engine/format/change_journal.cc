@@ -32,6 +32,15 @@ struct WriteRuns {
       low = std::min(low, last->first);
       high = std::max(high, last->first + last->second.size());
     }
+    end = std::max(end, offset + n);
+    // A write within one run or at its end (the records and notes blocks
+    // a run of ADDs appends one after another) goes into that run.
+    if (first != last && std::next(first) == last && first->first <= offset) {
+      std::vector<uint8_t>& run = first->second;
+      run.resize(size_t(high - low));
+      std::memcpy(run.data() + (offset - low), bytes, n);
+      return;
+    }
     std::vector<uint8_t> merged(size_t(high - low));
     for (auto run = first; run != last; ++run) {
       std::memcpy(merged.data() + (run->first - low), run->second.data(), run->second.size());
@@ -39,7 +48,6 @@ struct WriteRuns {
     std::memcpy(merged.data() + (offset - low), bytes, n);
     runs.erase(first, last);
     runs.emplace(low, std::move(merged));
-    end = std::max(end, offset + n);
   }
   void Clear() {
     runs.clear();

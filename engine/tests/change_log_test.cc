@@ -177,9 +177,11 @@ TEST_F(ChangeJournalTest, ReadsInsideAChangeSeeItsWrites) {
 TEST_F(ChangeJournalTest, CommittedChangesAreReadOverTheFileUntilTheCheckpoint) {
   Change({{2, "ab"}, {3, "XYZ"}});
   Change({{4, "q"}, {12, "tail"}});
-  const std::string seen = std::string("01aXqZ6789\0\0tail", 16);
-  EXPECT_EQ(ReadData(0, 20), seen);
+  EXPECT_EQ(ReadData(0, 20), std::string("01aXqZ6789\0\0tail", 16));
   EXPECT_EQ(*data_->Size(), 16u);
+  Change({{6, "######"}});  // joins the two
+  const std::string seen = "01aXqZ######tail";
+  EXPECT_EQ(ReadData(0, 20), seen);
   // The open change's own writes lie over the logged ones.
   journal_->Begin();
   ASSERT_TRUE(data_->Write(3, "-", 1).ok());
