@@ -60,6 +60,11 @@ class File {
   // A hint that the n bytes at offset are read soon: a file served from
   // memory starts bringing them in; the others ignore it.
   virtual void WillRead(uint64_t /*offset*/, size_t /*n*/) {}
+  // A hint that the n bytes written at offset are committed soon: the
+  // machine's files start writing them to the disk without waiting, so that
+  // the commit waits only for what is left; the others ignore it. Commits
+  // nothing: a crash may still lose them.
+  virtual void WillCommit(uint64_t /*offset*/, size_t /*n*/) {}
 };
 
 class FileSystem {

@@ -73,6 +73,9 @@ class PosixFile final : public File {
     return Status::Ok();
   }
   bool SyncsOnAnyThread() const override { return true; }
+  void WillCommit(uint64_t offset, size_t n) override {
+    (void)::sync_file_range(fd_, off_t(offset), off_t(n), SYNC_FILE_RANGE_WRITE);
+  }
 
   const std::string& path() const override { return path_; }
 

@@ -112,7 +112,9 @@ Status TreeWriter::Queue(uint32_t n) {
 }
 
 Status TreeWriter::WritePending() {
-  Status s = file_.Write(uint64_t(pending_first_) * kKeyNodeSize, pending_.data(), pending_.size());
+  const uint64_t offset = uint64_t(pending_first_) * kKeyNodeSize;
+  Status s = file_.Write(offset, pending_.data(), pending_.size());
+  if (s.ok()) file_.WillCommit(offset, pending_.size());
   pending_.clear();
   return s;
 }

@@ -42,7 +42,10 @@ class TreeWriter {
   Status Queue(uint32_t n);
   Status WritePending();
 
-  static constexpr size_t kWriteBatch = 128 * kKeyNodeSize;
+  // Each write is a megabyte of nodes at most, which the disk starts to
+  // write at once (File::WillCommit): the key file's commit at the end
+  // waits only for the last writes.
+  static constexpr size_t kWriteBatch = 2048 * kKeyNodeSize;
   std::vector<uint8_t> pending_;
   uint32_t pending_first_ = 0;
   uint32_t pending_next_ = 0;

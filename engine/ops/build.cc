@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -27,6 +28,12 @@ namespace {
 constexpr size_t kDefaultSortAreaEntries = size_t(1) << 20;
 constexpr std::string_view kBuildText = "ERROR IN BUILD";
 size_t g_sort_area_entries = kDefaultSortAreaEntries;
+
+// The records are read in parts of at least this many slots, so that a
+// small file is read by one thread.
+constexpr uint32_t kLeastSlotsPerPart = 256;
+constexpr unsigned kMostReaders = 8;
+unsigned g_readers = 0;  // 0: the machine's cores, at most kMostReaders
 
 // The sort area: up to capacity entries in one block.
 class SortArea {
@@ -213,6 +220,33 @@ class KeyBuilder {
     return Status::Ok();
   }
 
+  // The records read in parts, each on a thread of its own: part p's
+  // reader takes room for the entries of its records (StartPart), makes
+  // them there one after another (MakeEntry), and ends the part with the
+  // end of the last, which sorts it (EndPart). Finish merges the parts.
+  // REQUIRES: no entry was added yet, and the entries of every part fit in
+  // the sort area together.
+  void SplitInto(size_t parts) {
+    area_.Release();
+    parts_.resize(parts);
+  }
+  uint8_t* StartPart(size_t p, uint32_t slots) {
+    parts_[p].resize(size_t(slots) * entry_.size());
+    return parts_[p].data();
+  }
+  void EndPart(size_t p, const uint8_t* end) {
+    parts_[p].resize(size_t(end - parts_[p].data()));
+    SortEntries(parts_[p], unsigned(entry_.size()));
+  }
+  // The entry of record r at entry; false when it has none.
+  bool MakeEntry(uint32_t r, const uint8_t* record, uint8_t* entry) const {
+    BuildKeyValue(key_, record, entry + 4);
+    if (!(key_.flags & kKeyKeepEmpty) && KeyValueEmpty(key_, entry + 4)) return false;
+    PutU32(entry, r);
+    return true;
+  }
+  unsigned entry_size() const { return unsigned(entry_.size()); }
+
   // The same without a run file: false, taking nothing, when the sort area
   // is full.
   bool Gather(uint32_t r, const uint8_t* record) {
@@ -233,8 +267,10 @@ class KeyBuilder {
     Status s;
     if (runs_.exists()) {
       s = Spill();
-    } else {
+    } else if (parts_.empty()) {
       area_.Sort();
+    } else {
+      for (const std::vector<uint8_t>& part : parts_) entries_ += uint32_t(part.size() / entry_.size());
     }
     DuplicateCheck duplicates(key_);
     if (s.ok()) s = WriteTree(duplicates);
@@ -258,16 +294,12 @@ class KeyBuilder {
     file_.reset();
     runs_.Discard();
     area_.Release();
+    parts_.clear();
   }
 
  private:
-  // The entry of record r in entry_; false when it has none.
-  bool MakeEntry(uint32_t r, const uint8_t* record) {
-    BuildKeyValue(key_, record, entry_.data() + 4);
-    if (!(key_.flags & kKeyKeepEmpty) && KeyValueEmpty(key_, entry_.data() + 4)) return false;
-    PutU32(entry_.data(), r);
-    return true;
-  }
+  bool MakeEntry(uint32_t r, const uint8_t* record) { return MakeEntry(r, record, entry_.data()); }
+
 
   void Keep() {
     area_.Add(entry_.data());
@@ -288,6 +320,8 @@ class KeyBuilder {
       Status s = runs_.StartMerge(area_.capacity());
       if (!s.ok()) return s;
     }
+    std::optional<EntryMerge> parts;
+    if (!parts_.empty()) parts.emplace(parts_, unsigned(entry_.size()));
     for (uint32_t i = 0; i < entries_; ++i) {
       const uint8_t* entry;
       if (runs_.exists()) {
@@ -295,7 +329,7 @@ class KeyBuilder {
         if (!taken.ok()) return taken.status();
         entry = *taken;
       } else {
-        entry = area_.entry(i);
+        entry = parts ? parts->Take() : area_.entry(i);
       }
       duplicates.See(entry);
       if (Status s = tree.AddLeafEntry(entry); !s.ok()) return s;
@@ -309,20 +343,21 @@ class KeyBuilder {
   SortArea area_;
   RunFile runs_;
   std::vector<uint8_t> entry_;
+  std::vector<std::vector<uint8_t>> parts_;  // by part of the records
   std::unique_ptr<Replacement> file_;
   uint32_t entries_ = 0;
   std::vector<Duplicate> duplicates_;
 };
 
-// Runs work(i) for every key i, each on a thread of its own when there are
-// several and the file system may be used from threads at once, else one
-// after another until one fails; the results by key.
+// Runs work(i) for every i below count, each on a thread of its own when
+// there are several and the file system may be used from threads at once,
+// else one after another until one fails; the results by i.
 template <typename Work>
-std::vector<Status> ForEachKey(size_t keys, FileSystem& fs, const Work& work) {
-  std::vector<Status> results(keys);
-  if (keys > 1 && fs.UsableFromThreads()) {
+std::vector<Status> ForEach(size_t count, FileSystem& fs, const Work& work) {
+  std::vector<Status> results(count);
+  if (count > 1 && fs.UsableFromThreads()) {
     std::vector<std::thread> workers;
-    for (size_t i = 1; i < keys; ++i) {
+    for (size_t i = 1; i < count; ++i) {
       workers.emplace_back([&work, &results, i] {
         BlockSignalsInThisThread();
         results[i] = work(i);
@@ -332,52 +367,81 @@ std::vector<Status> ForEachKey(size_t keys, FileSystem& fs, const Work& work) {
     for (std::thread& t : workers) t.join();
     return results;
   }
-  for (size_t i = 0; i < keys; ++i) {
+  for (size_t i = 0; i < count; ++i) {
     results[i] = work(i);
     if (!results[i].ok()) break;
   }
   return results;
 }
 
-// Reads every live record once, handing it to keys first to end - 1.
-Status ReadInto(BuildSource& source, size_t record_length, std::deque<KeyBuilder>& keys, size_t first, size_t end) {
+// Reads every live record once, handing it to every key.
+Status ReadInto(BuildSource& source, size_t record_length, std::deque<KeyBuilder>& keys) {
   std::vector<uint8_t> record(record_length);
-  const uint32_t slots = source.slots();
-  for (uint64_t slot = 1; slot <= slots; ++slot) {
-    const uint32_t r = uint32_t(slot);
+  for (uint32_t r = 1; r <= source.slots(); ++r) {
     auto live = source.Read(r, record.data());
     if (!live.ok()) return live.status();
     if (!*live) continue;
-    for (size_t k = first; k < end; ++k) {
-      Status s = keys[k].Add(r, record.data());
-      if (!s.ok()) return s;
+    for (KeyBuilder& key : keys) {
+      if (Status s = key.Add(r, record.data()); !s.ok()) return s;
     }
   }
   return Status::Ok();
 }
 
-// Reads the records for every key. Where the source has twins, each key
-// reads them on a thread of its own (see ForEachKey): reading the records
-// again costs less than building every key's entries on one thread.
-Status ReadRecords(BuildSource& source, size_t record_length, std::deque<KeyBuilder>& keys, FileSystem& fs) {
-  std::vector<std::unique_ptr<BuildSource>> twins;
-  if (fs.UsableFromThreads()) {
-    for (size_t k = 1; k < keys.size(); ++k) {
-      if (auto twin = source.Twin()) twins.push_back(std::move(twin));
+// Reads every live record of slots first to end - 1 once, handing it to
+// every key as part p of the records, and sorts each key's part.
+Status ReadPart(BuildSource& source, size_t record_length, std::deque<KeyBuilder>& keys, uint32_t first, uint32_t end,
+                size_t p) {
+  std::vector<uint8_t> record(record_length);
+  std::vector<uint8_t*> next;  // by key, where its next entry goes
+  for (KeyBuilder& key : keys) next.push_back(key.StartPart(p, end - first));
+  for (uint32_t r = first; r < end; ++r) {
+    auto live = source.Read(r, record.data());
+    if (!live.ok()) return live.status();
+    if (!*live) continue;
+    for (size_t k = 0; k < keys.size(); ++k) {
+      if (keys[k].MakeEntry(r, record.data(), next[k])) next[k] += keys[k].entry_size();
     }
   }
-  if (twins.empty() || twins.size() + 1 != keys.size()) return ReadInto(source, record_length, keys, 0, keys.size());
-  for (const Status& s : ForEachKey(keys.size(), fs, [&](size_t k) {
-         return ReadInto(k == 0 ? source : *twins[k - 1], record_length, keys, k, k + 1);
+  for (size_t k = 0; k < keys.size(); ++k) keys[k].EndPart(p, next[k]);
+  return Status::Ok();
+}
+
+// The number of parts the records of a file of `slots` slots are read in.
+size_t PartsOf(uint32_t slots) {
+  const unsigned readers = g_readers ? g_readers : std::clamp(std::thread::hardware_concurrency(), 1u, kMostReaders);
+  return std::clamp<size_t>(slots / kLeastSlotsPerPart, 1, readers);
+}
+
+// Reads the records for every key. Where every key's entries fit in its
+// sort area and the source has twins, the records are read in parts of
+// consecutive slots, each part on a thread of its own (see ForEach) making
+// and sorting the entries of every key: the records are read once and the
+// work is shared among the machine's cores. Each key merges its sorted parts
+// when it is written, which gives the stream one sort of all its entries
+// would (no two entries are equal). A failure comes back as the first
+// part's that failed.
+Status ReadRecords(BuildSource& source, size_t record_length, std::deque<KeyBuilder>& keys, FileSystem& fs) {
+  const uint32_t slots = source.slots();
+  const size_t parts = slots <= SortAreaEntries() && fs.UsableFromThreads() ? PartsOf(slots) : 1;
+  std::vector<std::unique_ptr<BuildSource>> twins;
+  for (size_t p = 1; p < parts; ++p) {
+    if (auto twin = source.Twin()) twins.push_back(std::move(twin));
+  }
+  if (twins.size() + 1 != parts) return ReadInto(source, record_length, keys);
+  for (KeyBuilder& key : keys) key.SplitInto(parts);
+  const auto first_of = [&](size_t p) { return uint32_t(1 + uint64_t(slots) * p / parts); };
+  for (const Status& s : ForEach(parts, fs, [&](size_t p) {
+         return ReadPart(p == 0 ? source : *twins[p - 1], record_length, keys, first_of(p), first_of(p + 1), p);
        })) {
     if (!s.ok()) return s;
   }
   return Status::Ok();
 }
 
-// Finishes every key (see ForEachKey); the results by key.
+// Finishes every key (see ForEach); the results by key.
 std::vector<Status> FinishEach(std::deque<KeyBuilder>& keys, FileSystem& fs) {
-  return ForEachKey(keys.size(), fs, [&keys](size_t k) { return keys[k].Finish(); });
+  return ForEach(keys.size(), fs, [&keys](size_t k) { return keys[k].Finish(); });
 }
 
 // Writes every key's file after a pass that ended with s, and lists the
@@ -418,6 +482,7 @@ Result<bool> BuildInOnePass(FileSystem& fs, std::span<const KeyToBuild> keys, si
 
 size_t SortAreaEntries() { return g_sort_area_entries; }
 void SetSortAreaEntries(size_t entries) { g_sort_area_entries = entries ? entries : kDefaultSortAreaEntries; }
+void SetBuildReaders(unsigned readers) { g_readers = std::min(readers, kMostReaders); }
 
 DuplicateReport::DuplicateReport(FileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
 DuplicateReport::~DuplicateReport() = default;

@@ -5,10 +5,12 @@
 // written to the run file (the key file's name with ".KTP") as one run; at
 // the end the runs are merged. Keys whose sort areas cannot fill are built
 // from one pass over the records; otherwise key by key, one pass each, so
-// that only one sort area is in use. After a pass of several keys each key
-// is sorted and written on a thread of its own where the file system allows
-// (the machine's own files), its duplicates listed in the report in key
-// order afterwards, so that the files are those of one key after another.
+// that only one sort area is in use. Where the file system allows threads
+// (the machine's own files) and the sort areas cannot fill, the pass reads
+// the records in parts of consecutive slots, each on a thread of its own,
+// and afterwards each key is sorted and written on a thread of its own, its
+// duplicates listed in the report in key order, so that the files are those
+// of one key after another read by one reader.
 // A key file is written after the pass,
 // as a new file beside it (platform/files.h, Replacement) that is renamed
 // over it when complete, with the old file's mode, owner and group (the data
@@ -61,6 +63,12 @@ class DataFile;
 size_t SortAreaEntries();
 void SetSortAreaEntries(size_t entries);  // 0 restores the default
 
+// The most threads that read the records of one BUILD at once, where its
+// sort areas hold every entry and the source has twins; 0 restores the
+// default, the machine's cores up to 8. The key files written do not
+// depend on it.
+void SetBuildReaders(unsigned readers);
+
 // The records BUILD reads, slot by slot from 1 to slots().
 class BuildSource {
  public:
@@ -71,8 +79,8 @@ class BuildSource {
   // back as its Status (36 for a short read), on which BUILD halts.
   virtual Result<bool> Read(uint32_t r, uint8_t* record) = 0;
   // Another reader of the same records with a position of its own, so that
-  // each key of a BUILD may read them on a thread of its own; none when the
-  // source cannot be read from threads at once.
+  // parts of them may be read on threads of their own; none when the source
+  // cannot be read from threads at once.
   virtual std::unique_ptr<BuildSource> Twin() { return nullptr; }
 };
 

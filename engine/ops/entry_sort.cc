@@ -153,6 +153,57 @@ bool EntryBefore(const uint8_t* a, const uint8_t* b, unsigned entry_size) {
   return c < 0 || (c == 0 && GetU32(a) < GetU32(b));
 }
 
+EntryMerge::EntryMerge(std::span<const std::vector<uint8_t>> parts, unsigned entry_size)
+    : es_(entry_size), leaves_(std::bit_ceil(std::max<uint32_t>(2, uint32_t(parts.size())))) {
+  at_.assign(leaves_, nullptr);
+  end_.assign(leaves_, nullptr);
+  for (size_t p = 0; p < parts.size(); ++p) {
+    at_[p] = parts[p].data();
+    end_[p] = parts[p].data() + parts[p].size();
+  }
+  // Each node's winner from its two children's, leaves up; each keeps the loser.
+  std::vector<uint32_t> winner(2 * leaves_);
+  for (uint32_t p = 0; p < leaves_; ++p) winner[leaves_ + p] = p;
+  loser_.assign(leaves_, 0);
+  for (uint32_t node = leaves_ - 1; node >= 1; --node) {
+    const uint32_t a = winner[2 * node], b = winner[2 * node + 1];
+    winner[node] = Before(a, b) ? a : b;
+    loser_[node] = Before(a, b) ? b : a;
+  }
+  winner_ = winner[1];
+  FindRunnerUp();
+}
+
+// The winner's rivals are the losers on its way to the root, each the best
+// of the other side there.
+void EntryMerge::FindRunnerUp() {
+  uint32_t node = (leaves_ + winner_) / 2;
+  runner_up_ = loser_[node];
+  for (node /= 2; node >= 1; node /= 2) {
+    if (Before(loser_[node], runner_up_)) runner_up_ = loser_[node];
+  }
+}
+
+bool EntryMerge::Before(uint32_t a, uint32_t b) const {
+  if (at_[a] == end_[a]) return false;
+  return at_[b] == end_[b] || EntryBefore(at_[a], at_[b], es_);
+}
+
+const uint8_t* EntryMerge::Take() {
+  uint32_t part = winner_;
+  const uint8_t* taken = at_[part];
+  at_[part] += es_;
+  // Entries come in long runs from one part; while its next entry still
+  // comes first, the other parts' places in the tree stay as they are.
+  if (Before(part, runner_up_)) return taken;
+  for (uint32_t node = (leaves_ + part) / 2; node >= 1; node /= 2) {
+    if (Before(loser_[node], part)) std::swap(loser_[node], part);
+  }
+  winner_ = part;
+  FindRunnerUp();
+  return taken;
+}
+
 void SortEntries(std::vector<uint8_t>& bytes, unsigned entry_size) {
   const Entries entries(bytes, entry_size);
   Groups groups;

@@ -34,16 +34,16 @@ class VectorSource : public BuildSource {
 };
 
 // The records of another source, read through a reader of their own for
-// each key where BUILD reads on threads at once (Twin): reader 0 is this
-// one, reader k its k-th twin, the one key k reads. The reader numbered
-// `failing` fails at slot fail_at (0: none fails).
+// each part of them where BUILD reads on threads at once (Twin): reader 0
+// is this one, reader k its k-th twin. The reader numbered `failing` fails
+// at its fail_at-th read (0: none fails).
 class TwinnedSource : public BuildSource {
  public:
   explicit TwinnedSource(VectorSource& of, uint32_t fail_at = 0, size_t failing = 0, size_t reader = 0)
       : of_(of), fail_at_(fail_at), failing_(failing), reader_(reader) {}
   uint32_t slots() override { return of_.slots(); }
   Result<bool> Read(uint32_t r, uint8_t* record) override {
-    if (reader_ == failing_ && r == fail_at_) return Status::Error(ErrorCode::kInvalidDataFile);
+    if (reader_ == failing_ && ++reads_ == fail_at_) return Status::Error(ErrorCode::kInvalidDataFile);
     return of_.Read(r, record);
   }
   std::unique_ptr<BuildSource> Twin() override {
@@ -55,6 +55,7 @@ class TwinnedSource : public BuildSource {
   const uint32_t fail_at_;
   const size_t failing_, reader_;
   size_t twins_ = 0;
+  uint32_t reads_ = 0;
 };
 
 class BuildTest : public ::testing::Test {
@@ -218,7 +219,10 @@ class BuildAtOnceTest : public BuildTest {
     ASSERT_NE(::mkdtemp(name.data()), nullptr);
     dir_ = name;
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void TearDown() override {
+    SetBuildReaders(0);
+    std::filesystem::remove_all(dir_);
+  }
 
   Result<bool> BuildThree(FileSystem& fs, const std::string& at, BuildSource& source) {
     const std::vector<KeyToBuild> keys = {{at + kNames[0], kUnique, ""}, {at + kNames[1], kUniqueMake, ""},
@@ -248,20 +252,24 @@ class BuildAtOnceTest : public BuildTest {
 TEST_F(BuildAtOnceTest, KeysBuiltAtOnceWriteWhatKeysBuiltInTurnWrite) {
   auto in_turn = BuildThree(*fs_, "", source_);
   ASSERT_TRUE(in_turn.ok() && *in_turn);
-  TwinnedSource twinned(source_);
-  for (BuildSource* source : {static_cast<BuildSource*>(&source_), static_cast<BuildSource*>(&twinned)}) {
-    auto at_once = BuildThree(PosixFileSystem(), dir_.string() + "/", *source);
+  // One reader without twins; one, two, three (a merge of uneven depth)
+  // and eight readers with.
+  for (unsigned readers : {0u, 1u, 2u, 3u, 8u}) {
+    SetBuildReaders(std::max(readers, 1u));
+    TwinnedSource twinned(source_);
+    BuildSource& source = readers == 0 ? static_cast<BuildSource&>(source_) : twinned;
+    auto at_once = BuildThree(PosixFileSystem(), dir_.string() + "/", source);
     ASSERT_TRUE(at_once.ok() && *at_once);
     for (const char* name : kNames) {
       const std::vector<uint8_t> in_memory = ReadAll(*fs_, name);
-      EXPECT_EQ(RealFile(name), std::string(in_memory.begin(), in_memory.end()))
-          << name << (source == &twinned ? ", read at once" : ", read once");
+      EXPECT_EQ(RealFile(name), std::string(in_memory.begin(), in_memory.end())) << name << ", readers " << readers;
     }
   }
 }
 
 TEST_F(BuildAtOnceTest, AReadThatFailsOnOneThreadFailsTheBuildAsOnOne) {
-  TwinnedSource failing_in_turn(source_, 1700);
+  SetBuildReaders(3);
+  TwinnedSource failing_in_turn(source_, 700);
   auto in_turn = BuildThree(*fs_, "", failing_in_turn);
   ASSERT_FALSE(in_turn.ok());
   EXPECT_EQ(in_turn.status().where(), "ERROR IN BUILD");
@@ -272,7 +280,7 @@ TEST_F(BuildAtOnceTest, AReadThatFailsOnOneThreadFailsTheBuildAsOnOne) {
   std::vector<std::string> built;
   for (const char* name : kNames) built.push_back(RealFile(name));
   for (size_t failing = 0; failing < 3; ++failing) {
-    TwinnedSource failing_at_once(source_, 1700, failing);
+    TwinnedSource failing_at_once(source_, 700, failing);
     auto at_once = BuildThree(PosixFileSystem(), dir_.string() + "/", failing_at_once);
     ASSERT_FALSE(at_once.ok()) << "reader " << failing;
     EXPECT_EQ(at_once.status().where(), in_turn.status().where()) << "reader " << failing;

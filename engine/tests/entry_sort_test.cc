@@ -53,29 +53,60 @@ std::vector<uint8_t> ReferenceSort(const std::vector<uint8_t>& entries, unsigned
   return out;
 }
 
+const SortCase kCases[] = {
+        {"few values", 5000, 25, 12, true, 0},
+    {"one value", 3000, 30, 1, true, 0},
+    {"all distinct", 4000, 30, 4000, true, 0},
+    {"just past an eighth distinct", 800, 25, 120, true, 0},
+    {"few values, records shuffled", 3000, 25, 12, false, 0},
+    {"many values, records shuffled", 3000, 25, 3000, false, 0},
+    {"equal first eight bytes", 3000, 30, 500, true, 12},
+    {"values that differ in their last byte only", 3000, 16, 200, true, 15},
+    {"short values", 2000, 3, 40, true, 0},
+    {"one byte values", 2000, 1, 256, false, 0},
+    {"one entry", 1, 25, 1, true, 0},
+    {"none", 0, 25, 1, true, 0},
+};
+
 // Grouped (few values, rising records), the general sort (many values,
 // shuffled records) and the edges between them give the same order.
 TEST(EntrySortTest, EveryWayOfSortingGivesTheKeyFileOrder) {
-  const SortCase cases[] = {
-      {"few values", 5000, 25, 12, true, 0},
-      {"one value", 3000, 30, 1, true, 0},
-      {"all distinct", 4000, 30, 4000, true, 0},
-      {"just past an eighth distinct", 800, 25, 120, true, 0},
-      {"few values, records shuffled", 3000, 25, 12, false, 0},
-      {"many values, records shuffled", 3000, 25, 3000, false, 0},
-      {"equal first eight bytes", 3000, 30, 500, true, 12},
-      {"values that differ in their last byte only", 3000, 16, 200, true, 15},
-      {"short values", 2000, 3, 40, true, 0},
-      {"one byte values", 2000, 1, 256, false, 0},
-      {"one entry", 1, 25, 1, true, 0},
-      {"none", 0, 25, 1, true, 0},
-  };
-  for (const SortCase& c : cases) {
+  for (const SortCase& c : kCases) {
     for (unsigned seed : {1u, 2u}) {
       std::vector<uint8_t> entries = MakeEntries(c, seed);
       const std::vector<uint8_t> expected = ReferenceSort(entries, c.value_length + 4);
       SortEntries(entries, c.value_length + 4);
       EXPECT_EQ(entries, expected) << c.name << ", seed " << seed;
+    }
+  }
+}
+
+// The entries cut into consecutive parts, some empty, each sorted on its
+// own: their merge is the sort of the whole.
+TEST(EntrySortTest, SortedPartsMergeIntoTheSortOfTheWhole) {
+  for (const SortCase& c : kCases) {
+    const unsigned es = c.value_length + 4;
+    const std::vector<uint8_t> entries = MakeEntries(c, 3);
+    const std::vector<uint8_t> expected = ReferenceSort(entries, es);
+    const size_t count = entries.size() / es;
+    for (const std::vector<size_t>& cuts : std::vector<std::vector<size_t>>{
+             {}, {count / 2}, {0, count / 3, count}, {1, count / 4, count / 4, count - 1}, {count, count}}) {
+      std::vector<std::vector<uint8_t>> parts;
+      size_t from = 0;
+      for (size_t cut : cuts) {
+        cut = std::clamp(cut, from, count);
+        parts.emplace_back(entries.begin() + long(from * es), entries.begin() + long(cut * es));
+        from = cut;
+      }
+      parts.emplace_back(entries.begin() + long(from * es), entries.end());
+      for (std::vector<uint8_t>& part : parts) SortEntries(part, es);
+      EntryMerge merge(parts, es);
+      std::vector<uint8_t> merged;
+      for (size_t i = 0; i < count; ++i) {
+        const uint8_t* entry = merge.Take();
+        merged.insert(merged.end(), entry, entry + es);
+      }
+      EXPECT_EQ(merged, expected) << c.name << ", " << parts.size() << " parts";
     }
   }
 }
