@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <deque>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -350,20 +351,27 @@ class KeyBuilder {
 };
 
 // Runs work(i) for every i below count, each on a thread of its own when
-// there are several and the file system may be used from threads at once,
-// else one after another until one fails; the results by i.
+// there are several and the file system may be used from threads at once
+// (the work the system gives no thread for runs on the caller's, after its
+// own), else one after another until one fails; the results by i.
 template <typename Work>
 std::vector<Status> ForEach(size_t count, FileSystem& fs, const Work& work) {
   std::vector<Status> results(count);
   if (count > 1 && fs.UsableFromThreads()) {
     std::vector<std::thread> workers;
-    for (size_t i = 1; i < count; ++i) {
-      workers.emplace_back([&work, &results, i] {
-        BlockSignalsInThisThread();
-        results[i] = work(i);
-      });
+    size_t i = 1;
+    for (; i < count; ++i) {
+      try {
+        workers.emplace_back([&work, &results, i] {
+          BlockSignalsInThisThread();
+          results[i] = work(i);
+        });
+      } catch (const std::system_error&) {
+        break;
+      }
     }
     results[0] = work(0);
+    for (; i < count; ++i) results[i] = work(i);
     for (std::thread& t : workers) t.join();
     return results;
   }
