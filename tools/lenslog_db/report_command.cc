@@ -11,6 +11,8 @@
 #include "app/declarations.h"
 #include "app/report_listing.h"
 #include "app/reports.h"
+#include "engine/format/change_journal.h"
+#include "engine/format/file_names.h"
 #include "engine/ops/records.h"
 #include "platform/print_target.h"
 #include "platform/printer.h"
@@ -39,9 +41,25 @@ Listings ListingsOf(ReportKind kind) {
   return {REPORT_DT, REPORT_D, REPORT_D2, "DEPT.TXT"};
 }
 
-// CON := the control record, blank when there is none.
+// Whether a program that was stopped left changes to the control file in
+// its change log (its owner's name and company, say).
+bool ControlChangesLeft() {
+  auto path = DataFilePath(kControlDecl.dos_name);
+  if (!path.ok()) return false;
+  auto waiting = ChangesWaiting(Files(), *path, 0, false);
+  return waiting.ok() && waiting->to_write();
+}
+
+// CON := the control record, blank when there is none. Changes left in the
+// control file's log are written to it first by an open that may write, as
+// the equipment file's are; a directory that cannot be written keeps them
+// in the log.
 void ReadOwner() {
   std::memset(&CON, ' ', sizeof CON);
+  if (ControlChangesLeft()) {
+    (void)Open(CON_FILE);
+    CON_FILE.Close();
+  }
   ReadOnlyScope read_only;
   const ErrorCode opened = Open(CON_FILE);
   if ((opened == ErrorCode::kNone || opened == ErrorCode::kFileOpenedReadOnly) && Get(CON_FILE, 1) != ErrorCode::kNone) std::memset(&CON, ' ', sizeof CON);
