@@ -232,6 +232,25 @@ class CrashSweepTest : public EquipmentTest {
     }
   }
 
+  // Changes held over the files until the close's checkpoint, one record
+  // changed twice (its notes moved to new blocks the second time), one
+  // deleted, one added into the deleted slots.
+  std::vector<std::function<void()>> HeldChanges() {
+    auto put = [this](const char* model, const std::string& notes) {
+      ASSERT_EQ(Get(itm_, 1), ErrorCode::kNone);
+      SetText(ITM.MODEL, model);
+      std::memset(ITM_NOTES, ' ', kItmNotesLength);
+      std::memcpy(ITM_NOTES, notes.data(), std::min(notes.size(), kItmNotesLength));
+      ASSERT_EQ(Put(itm_), ErrorCode::kNone);
+    };
+    return {
+        [put] { put("F3HP", "first"); },
+        [put] { put("F3T", Text('t', 250)); },
+        [this] { DeleteNumber(5); },
+        [this] { AddItem({"LAB", "DURST", "M605", "ADORAMA", 40000, "added"}); },
+    };
+  }
+
   DiskImage base_;
   DiskImage empty_;
   bool nothing_done_ = false;
@@ -283,32 +302,33 @@ TEST_F(CrashSweepTest, ACheckpointInsideAChangeWhenTheLogIsFull) {
   }
 }
 
-// Changes held over the files until the close's checkpoint, one record
-// changed twice (its notes moved to new blocks the second time), one
-// deleted, one added into the deleted slots: stopped anywhere in the
-// checkpoint's writes and commits, the files hold all of them or, with the
-// log, are made to.
+// Stopped anywhere in the checkpoint's writes and commits that make the
+// held changes (HeldChanges), the files hold all of them or, with the log,
+// are made to.
 TEST_F(CrashSweepTest, ACheckpointOfSeveralHeldChanges) {
-  auto put = [&](const char* model, const std::string& notes) {
-    ASSERT_EQ(Get(itm_, 1), ErrorCode::kNone);
-    SetText(ITM.MODEL, model);
-    std::memset(ITM_NOTES, ' ', kItmNotesLength);
-    std::memcpy(ITM_NOTES, notes.data(), std::min(notes.size(), kItmNotesLength));
-    ASSERT_EQ(Put(itm_), ErrorCode::kNone);
-  };
-  const std::vector<std::function<void()>> changes = {
-      [&] { put("F3HP", "first"); },
-      [&] { put("F3T", Text('t', 250)); },
-      [&] { DeleteNumber(5); },
-      [&] { AddItem({"LAB", "DURST", "M605", "ADORAMA", 40000, "added"}); },
-  };
-  auto first = [&](size_t n) {
+  const std::vector<std::function<void()>> changes = HeldChanges();
+  auto first = [&changes](size_t n) {
     return [&changes, n] {
       for (size_t i = 0; i < n; ++i) changes[i]();
     };
   };
   Sweep("PUT twice, DELETE and ADD, then the checkpoint", first(changes.size()), base_,
         {first(1), first(2), first(3)});
+}
+
+// What the reads see of the held changes is what the files hold once the
+// checkpoint has made them.
+TEST_F(CrashSweepTest, HeldChangesReadAsTheFilesHoldThemAfterTheCheckpoint) {
+  FaultFileSystem fs(base_);
+  UseFiles(fs);
+  for (const auto& change : HeldChanges()) change();
+  const Inventory held = LiveRecords();
+  ASSERT_EQ(held.count(1), 1u);
+  EXPECT_EQ(held.at(1).second, Text('t', 250));
+  ASSERT_EQ(held.count(5), 1u);  // the ADD took the slot the DELETE freed
+  EXPECT_EQ(held.at(5).second, "added");
+  itm_.Close();
+  EXPECT_EQ(Reopen(fs.Contents(), "after the checkpoint"), held);
 }
 
 // The next open writes the logged change again: stopped anywhere in that,
