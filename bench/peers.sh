@@ -7,8 +7,9 @@
 #     VACUUM and the sort alone (BUILD from memory) against GNU sort in the
 #     C locale (bench_peers);
 #   - durable ADD, PUT and DELETE against SQLite's rollback journal and WAL,
-#     synchronous=FULL, on a base of 100 000 records (goals: medians at most
-#     0.5 times the journal's, p99 at most the journal's), each beside the
+#     synchronous=FULL, 1000 of each on a base of 100 000 records, so that
+#     ten statements of each lie above its 99th percentile (goals: medians
+#     at most 0.5 times the journal's, p99 at most the journal's), each beside the
 #     replay of its own writes and commits: its record in the change log and
 #     that commit, and now and then a checkpoint making the held writes to
 #     the files (bench_durable);
@@ -59,7 +60,7 @@ build_peers() {
 [ "$records" -ne 200000 ] && build_peers 200000
 build_peers "$records"
 echo
-"$bench/bench_durable" "$tmp/durable"
+"$bench/bench_durable" "$tmp/durable" 100000 1000
 rm -rf "$tmp/durable"
 echo
 for n in 100000 "$records"; do
