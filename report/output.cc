@@ -55,9 +55,16 @@ class FileOutput final : public ReportOutput {
  public:
   FileOutput(std::unique_ptr<File> file, uint64_t offset, std::unique_ptr<Listing> listing)
       : file_(std::move(file)), offset_(offset), listing_(std::move(listing)) {}
+  // A write that fails (a full disk) breaks the output: a later section
+  // that fitted would leave the file without the one before it.
   Status Write(std::string_view bytes) override {
+    if (!failure_.ok()) return failure_;
     Status s = file_->Write(offset_, bytes.data(), bytes.size());
-    if (s.ok()) offset_ += bytes.size();
+    if (s.ok()) {
+      offset_ += bytes.size();
+    } else {
+      failure_ = s;
+    }
     return s;
   }
   // Every section goes straight to the kernel with its own write, so the
@@ -71,11 +78,13 @@ class FileOutput final : public ReportOutput {
     listing_.reset();
     return s;
   }
+  bool Broken() const override { return !failure_.ok(); }
 
  private:
   std::unique_ptr<File> file_;
   uint64_t offset_;
   std::unique_ptr<Listing> listing_;
+  Status failure_;  // of the first write that failed
 };
 
 // Stands in for an output that could not be opened: it takes nothing, so

@@ -23,7 +23,7 @@ class ReportOutput {
   // Releases the output and its open-files entry. Called once.
   virtual Status Close() = 0;
   // True once the output takes nothing more: every later write is lost (a
-  // stream whose write failed). A file or a printer is tried again.
+  // stream or a text file whose write failed). A printer is tried again.
   virtual bool Broken() const { return false; }
 };
 

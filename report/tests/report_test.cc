@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "base/errors.h"
+#include "platform/fault_files.h"
 #include "platform/files.h"
 #include "platform/open_files.h"
 
@@ -247,6 +248,24 @@ TEST_F(ReportTest, FailedWriteSetsTheErrorAndIsNotCounted) {
   EXPECT_NE(LastError(), ErrorCode::kNone);  // the job stopped at the first failure
   EXPECT_EQ(g_line, line);
   report.Close();
+}
+
+// A full disk refuses one section of a text file: the output is broken from
+// then on, so that no later section lands where the refused one belonged.
+TEST_F(ReportTest, ATextFileWhoseWriteFailsTakesNoLaterSection) {
+  FaultFileSystem faults(*fs_);
+  SetFiles(&faults);
+  ReportDecl decl = Decl(0);
+  Report report(decl);
+  Section detail(kDetail);
+  report.Open();
+  faults.FailAt(FaultOp::kWrite, 2, ENOSPC, /*sticky=*/false);
+  PrintDetails(report, detail, 4);
+  EXPECT_EQ(LastError(), ErrorCode::kDiskFull);
+  EXPECT_TRUE(report.output_broken());
+  report.Close();
+  SetFiles(fs_.get());
+  EXPECT_EQ(Slurp("out.txt"), Header(1) + Detail("101"));
 }
 
 }  // namespace
