@@ -11,7 +11,8 @@
 // files as the statement does.
 //
 //   bench_durable DIR [BASE] [OPS]    (BASE records to start from, default
-//   100000; OPS of each statement, default 200)
+//   100000; OPS of each statement, default 1000, so that ten of each
+//   lie above its 99th percentile)
 //
 // Prints the median and the 99th percentile of each, and the ratios with
 // their goals: medians at most 0.5 times the journal's, the 99th percentile
@@ -339,7 +340,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const uint32_t base = argc > 2 ? uint32_t(std::strtoul(argv[2], nullptr, 10)) : 100000;
-  const uint32_t ops = argc > 3 ? uint32_t(std::strtoul(argv[3], nullptr, 10)) : 200;
+  const uint32_t ops = argc > 3 ? uint32_t(std::strtoul(argv[3], nullptr, 10)) : 1000;
   if (base < 2 * ops + 1 || ops == 0) {
     std::fprintf(stderr, "bench_durable: BASE must be more than twice OPS\n");
     return 2;
