@@ -301,7 +301,6 @@ class KeyBuilder {
  private:
   bool MakeEntry(uint32_t r, const uint8_t* record) { return MakeEntry(r, record, entry_.data()); }
 
-
   void Keep() {
     area_.Add(entry_.data());
     ++entries_;
@@ -385,7 +384,9 @@ std::vector<Status> ForEach(size_t count, FileSystem& fs, const Work& work) {
 // Reads every live record once, handing it to every key.
 Status ReadInto(BuildSource& source, size_t record_length, std::deque<KeyBuilder>& keys) {
   std::vector<uint8_t> record(record_length);
-  for (uint32_t r = 1; r <= source.slots(); ++r) {
+  const uint32_t slots = source.slots();
+  for (uint64_t slot = 1; slot <= slots; ++slot) {
+    const uint32_t r = uint32_t(slot);
     auto live = source.Read(r, record.data());
     if (!live.ok()) return live.status();
     if (!*live) continue;
