@@ -1,12 +1,12 @@
 #include "engine/ops/integrity.h"
 
 #include <algorithm>
-#include <map>
 #include <set>
 
 #include "base/endian.h"
 #include "base/errors.h"
 #include "engine/format/file_names.h"
+#include "engine/format/key_value.h"
 #include "engine/format/owner_key.h"
 #include "engine/ops/keycheck.h"
 #include "engine/ops/memo_check.h"
@@ -89,7 +89,7 @@ class Checker {
   void CheckOpenFile() {
     ScanRecords();
     CheckDeletedChain();
-    for (size_t i = 0; i < df_.key_count(); ++i) CheckKey(df_.key(i));
+    for (size_t i = 0; i < df_.key_count(); ++i) CheckKey(df_.key(i), kept_[i]);
     if (df_.memo() != nullptr) {
       for (MemoProblem& p : CheckMemoChains(*df_.memo(), memos_)) {
         std::string who = p.record == 0 ? "free chain: " : "record " + std::to_string(p.record) + ": ";
@@ -102,7 +102,16 @@ class Checker {
   struct Slot {
     uint8_t status = 0;
     uint32_t link = 0;
-    std::vector<uint8_t> data;
+  };
+
+  // A key's values of the live records, so that the records are read once
+  // and only their values are kept: record n's at n * length, and whether
+  // it has one the key keeps (a live record, a value not left out).
+  struct KeptValues {
+    unsigned length = 0;
+    std::vector<uint8_t> values;
+    std::vector<bool> kept;
+    const uint8_t* of(uint32_t n) const { return values.data() + size_t(n) * length; }
   };
 
   bool Problem(const std::string& file, std::string text) {
@@ -128,10 +137,17 @@ class Checker {
     }
     uint32_t readable = uint32_t(std::min<uint64_t>(whole, h.slots));
     slots_.resize(readable + 1);
+    kept_.resize(df_.key_count());
+    for (size_t i = 0; i < kept_.size(); ++i) {
+      kept_[i].length = df_.key(i).key().length();
+      kept_[i].values.resize(size_t(readable + 1) * kept_[i].length);
+      kept_[i].kept.assign(readable + 1, false);
+    }
+    std::vector<uint8_t> bytes(h.record_length);
+    uint8_t* const data = bytes.data() + kRecordPrefixSize;
     uint32_t first = 0, last = 0;
     for (uint32_t n = 1; n <= readable; ++n) {
       Slot& slot = slots_[n];
-      std::vector<uint8_t> bytes(h.record_length);
       auto got = df_.file().Read(df_.RecordPosition(n), bytes.data(), bytes.size());
       if (!got.ok() || *got < bytes.size()) {
         Problem(path_, "record " + std::to_string(n) + " cannot be read");
@@ -140,8 +156,8 @@ class Checker {
       slot.status = bytes[0];
       slot.link = GetU32(bytes.data() + 1);
       if ((slot.status & kStatusDeleted) != 0) continue;
-      slot.data.assign(bytes.begin() + kRecordPrefixSize, bytes.end());
-      if (df_.scrambles_records()) Scramble(slot.data.data(), slot.data.size(), df_.owner_key());
+      if (df_.scrambles_records()) Scramble(data, bytes.size() - kRecordPrefixSize, df_.owner_key());
+      for (size_t i = 0; i < kept_.size(); ++i) KeepValue(df_.key(i).key(), n, data, kept_[i]);
       if (first == 0) first = n;
       last = n;
       if (slot.link != 0) memos_.push_back({n, slot.link});
@@ -150,6 +166,12 @@ class Checker {
       if (h.first_live != first) Counter("first live record", h.first_live, first);
       if (h.last_live != last) Counter("last live record", h.last_live, last);
     }
+  }
+
+  static void KeepValue(const KeyDecl& key, uint32_t n, const uint8_t* record, KeptValues& kept) {
+    uint8_t* value = kept.values.data() + size_t(n) * kept.length;
+    BuildKeyValue(key, record, value);
+    kept.kept[n] = (key.flags & kKeyKeepEmpty) != 0 || !KeyValueEmpty(key, value);
   }
 
   void Counter(const std::string& name, uint32_t stored, uint32_t found) {
@@ -186,7 +208,9 @@ class Checker {
     }
   }
 
-  void CheckKey(KeyFile& key) {
+  // Each entry must be that of a record the key keeps, with its value;
+  // each record the key keeps must have one. `expected` is used up.
+  void CheckKey(KeyFile& key, KeptValues& expected) {
     Status read_failure;
     std::string fault = CheckKeyFile(key, &read_failure);
     Halted(read_failure);
@@ -194,33 +218,26 @@ class Checker {
       Problem(key.path(), fault);
       return;
     }
-    std::map<uint32_t, std::vector<uint8_t>> expected;
-    const bool keep_empty = (key.key().flags & kKeyKeepEmpty) != 0;
-    for (uint32_t n = 1; n < slots_.size(); ++n) {
-      if (slots_[n].data.empty()) continue;
-      auto value = key.BuildValue(slots_[n].data.data());
-      if (keep_empty || !key.Empty(value)) expected.emplace(n, std::move(value));
-    }
     auto at = key.First();
     if (!at.ok()) return Halted(at.status());
     for (bool more = at->has_value(); more;) {
       KeyCursor& cursor = **at;
       uint32_t record = cursor.record(key.entry_size());
       const uint8_t* value = cursor.value(key.entry_size());
-      auto it = expected.find(record);
+      const bool kept = record < expected.kept.size() && expected.kept[record];
       std::string entry = "the entry of record " + std::to_string(record);
-      if (it == expected.end()) {
+      if (!kept) {
         Problem(key.path(), entry + " belongs to no live record with a kept value");
-      } else if (!std::equal(it->second.begin(), it->second.end(), value)) {
+      } else if (!std::equal(expected.of(record), expected.of(record) + expected.length, value)) {
         Problem(key.path(), entry + " does not hold the record's value");
       }
-      if (it != expected.end()) expected.erase(it);
+      if (kept) expected.kept[record] = false;
       auto next = key.Next(cursor);
       if (!next.ok()) return Halted(next.status());
       more = *next;
     }
-    for (const auto& [record, value] : expected) {
-      Problem(key.path(), "record " + std::to_string(record) + " has no entry");
+    for (uint32_t record = 1; record < expected.kept.size(); ++record) {
+      if (expected.kept[record]) Problem(key.path(), "record " + std::to_string(record) + " has no entry");
     }
   }
 
@@ -238,6 +255,7 @@ class Checker {
   std::vector<IntegrityProblem> halts_;
   std::string path_;
   std::vector<Slot> slots_;  // [0] unused
+  std::vector<KeptValues> kept_;  // by key
   std::vector<MemoRef> memos_;
 };
 

@@ -83,6 +83,15 @@ TEST_F(IntegrityTest, FindsEachKindOfDamageInTheFileItIsIn) {
          ASSERT_TRUE(itm_.key(BY_VENDER).Remove(2, itm_.saved_values[BY_VENDER]).ok());
        },
        {{"/data/LENSLG.K03", "record 2 has no entry"}}},
+      {"a key entry of a deleted record",
+       [this] {
+         ASSERT_EQ(Get(itm_, 2), ErrorCode::kNone);
+         ASSERT_TRUE(itm_.key(BY_VENDER).Insert(3, itm_.saved_values[BY_VENDER]).ok());
+       },
+       {{"/data/LENSLG.K03", "the entry of record 3 belongs to no live record with a kept value"}}},
+      {"a department changed behind its key",
+       [this] { EditData([](auto& b) { b[kRecord1 + kRecordLength + 5] ^= 0x01; }); },
+       {{"/data/LENSLG.K01", "the entry of record 2 does not hold the record's value"}}},
       {"two records share a memo",
        [this] { EditData([](auto& b) { PutU32(&b[kRecord1 + kRecordLength + 1], 1); }); },
        {{"/data/LENSLG.MEM", "record 2: memo block 1 is also used by record 1"}}},
