@@ -9,8 +9,9 @@
 // (one of the in-memory file systems, an empty file) pass too. The file
 // beneath may keep writes in memory for a while (a change journal): they
 // are written to it before it is mapped (File::Flush), and a write or a
-// truncation drops the mapping first, every later read passing to the file. The mapping assumes no other program shortens the file
-// while it lives: the files it is used on are locked.
+// truncation drops the mapping first, every later read passing to the
+// file. The mapping assumes no other program shortens the file while it
+// lives: the files it is used on are locked.
 #pragma once
 
 #include <memory>
