@@ -428,11 +428,14 @@ size_t PartsOf(uint32_t slots) {
 // and sorting the entries of every key: the records are read once and the
 // work is shared among the machine's cores. Each key merges its sorted parts
 // when it is written, which gives the stream one sort of all its entries
-// would (no two entries are equal). A failure comes back as the first
+// would (no two entries are equal). Otherwise the records are read in turn,
+// each key spilling its sort area as a run whenever it fills, so that no
+// room is taken for slots not yet read. A failure comes back as the first
 // part's that failed.
 Status ReadRecords(BuildSource& source, size_t record_length, std::deque<KeyBuilder>& keys, FileSystem& fs) {
   const uint32_t slots = source.slots();
-  const size_t parts = slots <= SortAreaEntries() && fs.UsableFromThreads() ? PartsOf(slots) : 1;
+  if (slots > SortAreaEntries()) return ReadInto(source, record_length, keys);
+  const size_t parts = fs.UsableFromThreads() ? PartsOf(slots) : 1;
   std::vector<std::unique_ptr<BuildSource>> twins;
   for (size_t p = 1; p < parts; ++p) {
     if (auto twin = source.Twin()) twins.push_back(std::move(twin));

@@ -309,6 +309,31 @@ TEST_F(BuildTest, TheNodeCacheOfABuiltKeyHoldsItsNodesAsStored) {
   EXPECT_EQ(CheckKeyFile(*cached), "");
 }
 
+// A damaged header may claim any number of slots: past the sort area the
+// entries go to run files as the records are read, and the first slot the
+// file does not hold fails the build, with no room taken for the slots
+// claimed.
+TEST_F(BuildAtOnceTest, SlotsClaimedPastTheSortAreaTakeNoRoomBeforeTheyAreRead) {
+  class Claiming : public BuildSource {
+   public:
+    explicit Claiming(VectorSource& of) : of_(of) {}
+    uint32_t slots() override { return 0xFFFFFFFFu; }
+    Result<bool> Read(uint32_t r, uint8_t* record) override {
+      return r <= of_.slots() ? of_.Read(r, record) : Status::Error(ErrorCode::kInvalidDataFile);
+    }
+    std::unique_ptr<BuildSource> Twin() override { return std::make_unique<Claiming>(of_); }
+
+   private:
+    VectorSource& of_;
+  };
+  Claiming claiming(source_);
+  for (FileSystem* fs : {fs_.get(), &PosixFileSystem()}) {
+    auto built = BuildThree(*fs, fs == fs_.get() ? "" : dir_.string() + "/", claiming);
+    ASSERT_FALSE(built.ok());
+    EXPECT_EQ(built.status().code(), ErrorCode::kInvalidDataFile);
+  }
+}
+
 TEST_F(BuildTest, AKeyFileThatCannotBeCreatedHaltsInBuild) {
   ASSERT_TRUE(KeyFile::Create(*fs_, "LENSLG.K01", kByDept).ok());
   auto held = OpenKey(kByDept);  // another opener denies the create
