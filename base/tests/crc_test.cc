@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string_view>
+#include <vector>
 
 #include "base/crc16.h"
 #include "base/crc32.h"
@@ -32,6 +34,27 @@ TEST(CrcTest, Crc32GoesOnFromAnEarlierPart) {
   const std::string_view whole = "The quick brown fox jumps over the lazy dog";
   for (size_t cut = 0; cut <= whole.size(); cut += 7) {
     EXPECT_EQ(Crc32(Bytes(whole.substr(cut)), Crc32(Bytes(whole.substr(0, cut)))), Crc32(Bytes(whole))) << cut;
+  }
+}
+
+// Eight bytes at a time give what the bitwise algorithm gives, for every
+// length around a multiple of eight and every start within a word.
+TEST(CrcTest, Crc32EqualsTheBitwiseAlgorithm) {
+  const auto bitwise = [](const uint8_t* p, size_t n) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) {
+      crc ^= p[i];
+      for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) != 0 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    return ~crc;
+  };
+  std::mt19937 rng(7);
+  std::vector<uint8_t> bytes(300);
+  for (uint8_t& b : bytes) b = uint8_t(rng());
+  for (size_t start = 0; start < 8; ++start) {
+    for (size_t n = 0; n + start <= bytes.size(); n += n < 40 ? 1 : 37) {
+      EXPECT_EQ(Crc32({bytes.data() + start, n}), bitwise(bytes.data() + start, n)) << start << " " << n;
+    }
   }
 }
 
