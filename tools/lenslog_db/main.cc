@@ -2,11 +2,10 @@
 #include <unistd.h>
 
 #include <iostream>
-
-#include "engine/ops/build.h"
 #include <string_view>
 #include <vector>
 
+#include "engine/ops/build.h"
 #include "platform/stream_writer.h"
 #include "tools/lenslog_db/command_line.h"
 #include "tools/lenslog_db/commands.h"
