@@ -2,7 +2,7 @@
 # The department report against SQLite writing the same rows in the same
 # order through its index, on the same generated records, side by side:
 #
-#   ours:  lenslog-db -C DIR report dept -o FILE   (a write per section)
+#   ours:  lenslog-db -C DIR report dept -o FILE   (flushed after every section)
 #   peer:  sqlite3 -list DB "SELECT DEPT, MAKE, MODEL, DISC, COST FROM items
 #            ORDER BY upper(DEPT), upper(MAKE)" > FILE   (index by_dept)
 #

@@ -54,8 +54,8 @@ class StreamWriter {
   bool pipe_closed() const;
 
   // From now on what the writer writes out (each Flush(), or a full
-  // buffer) is handed to a thread of its own, which makes the writes in
-  // order, one write() each (platform/write_behind.h); failed() and error()
+  // buffer) is handed to a thread of its own, which writes it out in order,
+  // together with what else is waiting (platform/write_behind.h); failed() and error()
   // learn of a failure some writes later, Finish() for certain.
   void WriteBehindFromNow();
 

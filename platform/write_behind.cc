@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <system_error>
+#include <vector>
 
 namespace lenslog {
 namespace {
@@ -61,12 +62,11 @@ void TakeOnlyBrokenPipes() {
 }  // namespace
 
 // Invariants: while thread_ runs, only it writes to fd_, the chunks of
-// pending_ in order after those of the batch it holds; pending_.ends is
-// ascending and its last entry is pending_.bytes.size().
+// pending_ in order after those of the batch it holds.
 
 WriteBehind::WriteBehind(int fd, size_t queue_bytes)
     : fd_(fd), half_(std::max<size_t>(queue_bytes / 2, 1)), wake_bytes_(std::min(kWakeBytes, half_)) {
-  pending_.bytes.reserve(half_);
+  pending_.reserve(half_);
   try {
     thread_ = std::thread([this] { Run(); });
   } catch (const std::system_error&) {
@@ -83,12 +83,10 @@ bool WriteBehind::Write(std::string_view text) {
     return error_ == 0;
   }
   std::unique_lock lock(mutex_);
-  room_.wait(lock, [this] { return pending_.bytes.size() < half_ || error_ != 0; });
+  room_.wait(lock, [this] { return pending_.size() < half_ || error_ != 0; });
   if (error_ != 0) return false;
-  if (text.empty()) return true;
-  pending_.bytes.append(text);
-  pending_.ends.push_back(pending_.bytes.size());
-  if (writer_idle_ && pending_.bytes.size() >= wake_bytes_) {
+  pending_.append(text);
+  if (writer_idle_ && pending_.size() >= wake_bytes_) {
     writer_idle_ = false;
     work_.notify_one();
   }
@@ -116,44 +114,28 @@ int WriteBehind::Finish() {
 
 void WriteBehind::Run() {
   TakeOnlyBrokenPipes();
-  Batch batch;
-  batch.bytes.reserve(half_);
+  std::string batch;
+  batch.reserve(half_);
   std::unique_lock lock(mutex_);
   for (;;) {
-    if (pending_.ends.empty()) {
+    if (pending_.empty()) {
       if (finishing_) return;
       writer_idle_ = true;
       work_.wait_for(lock, kLongestWait, [this] { return !writer_idle_ || finishing_; });
       writer_idle_ = false;
-      if (pending_.ends.empty()) continue;
+      if (pending_.empty()) continue;
     }
     std::swap(batch, pending_);
     room_.notify_one();
     const bool failed = error_ != 0;
     lock.unlock();
-    if (!failed) WriteBatch(batch);
-    batch.bytes.clear();
-    batch.ends.clear();
+    const int failure = failed ? 0 : WriteChunk(batch.data(), batch.size());
+    batch.clear();
     lock.lock();
-  }
-}
-
-// The chunks were written on the caller's core: while the kernel copies one,
-// the bytes a few chunks on are fetched into this core's cache.
-void WriteBehind::WriteBatch(const Batch& batch) {
-  constexpr size_t kAhead = 256, kFetched = 256;
-  const char* const bytes = batch.bytes.data();
-  const size_t size = batch.bytes.size();
-  size_t start = 0;
-  for (size_t end : batch.ends) {
-    for (size_t at = end + kAhead; at < std::min(size, end + kAhead + kFetched); at += 64) __builtin_prefetch(bytes + at);
-    if (int failure = WriteChunk(bytes + start, end - start); failure != 0) {
-      std::lock_guard lock(mutex_);
-      error_ = failure;
+    if (failure != 0) {
+      error_ = failure;  // every later chunk is dropped
       room_.notify_one();  // a caller waiting for room learns of it now
-      return;  // the rest of the batch is dropped, and every later chunk
     }
-    start = end;
   }
 }
 

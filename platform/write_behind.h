@@ -2,12 +2,14 @@
 // of their own, so that the caller prepares the next chunk while the kernel
 // copies the last one.
 //
-// Each chunk goes to the system with a write() of its own (more than one
-// only when the system takes part of it), in the order the chunks were
-// given. The chunks given and not yet written wait in a queue of about
-// queue_bytes; Write() copies a chunk in and returns, and waits only while
-// the queue is full. A chunk waits at most a few milliseconds before the
-// thread takes it, even when no more follow.
+// The chunks go to the system in the order they were given: at each of its
+// turns the thread takes every chunk waiting and writes them together, with
+// one write() (more than one only when the system takes part of it), so a
+// long run of small chunks costs few system calls. The chunks given and not
+// yet written wait in a queue of about queue_bytes; Write() copies a chunk
+// in and returns, and waits only while the queue is full. A chunk waits at
+// most a few milliseconds before the thread takes it, even when no more
+// follow, so the file holds each chunk that long after it was given.
 //
 // The first write the system refuses is kept (its errno); the chunks after
 // it are dropped. Write() returns false once the caller can see the failure,
@@ -37,7 +39,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <vector>
 
 namespace lenslog {
 
@@ -52,8 +53,8 @@ class WriteBehind {
   WriteBehind(const WriteBehind&) = delete;
   WriteBehind& operator=(const WriteBehind&) = delete;
 
-  // Queues text to be written with a write() of its own. Returns false once
-  // a write has failed (text is then dropped). An empty text is dropped.
+  // Queues text to be written. Returns false once a write has failed (text
+  // is then dropped).
   // REQUIRES: Finish() has not been called.
   bool Write(std::string_view text);
   // The errno of the first failed write the caller can see so far; 0 while
@@ -65,14 +66,7 @@ class WriteBehind {
   int Finish();
 
  private:
-  // The chunks of one turn: their bytes end to end and where each ends.
-  struct Batch {
-    std::string bytes;
-    std::vector<size_t> ends;
-  };
-
   void Run();                    // the thread's loop
-  void WriteBatch(const Batch& batch);  // on the thread; the first failure becomes error_
   int WriteChunk(const char* data, size_t size);  // the errno, 0 when all was written
 
   const int fd_;
@@ -81,7 +75,7 @@ class WriteBehind {
   mutable std::mutex mutex_;
   std::condition_variable work_;  // the thread waits here for a batch
   std::condition_variable room_;  // the caller waits here for room
-  Batch pending_;                 // guarded by mutex_: the caller's side
+  std::string pending_;           // guarded by mutex_: the chunks not yet taken
   bool writer_idle_ = false;      // guarded: the thread waits for work
   bool finishing_ = false;        // guarded
   int error_ = 0;                 // guarded once the thread runs

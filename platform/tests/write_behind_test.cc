@@ -19,19 +19,21 @@ namespace {
 std::string Chunk(int i) { return std::to_string(i) + std::string(size_t(i % 37), char('a' + i % 26)) + "\n"; }
 
 // Each write() on a sequenced-packet socket is one message, so the reader
-// sees exactly the writes that were made.
+// sees exactly the writes that were made (none larger than 64 KB here).
 std::vector<std::string> ReadMessages(int fd) {
   std::vector<std::string> messages;
-  char buf[4096];
-  for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) messages.emplace_back(buf, size_t(n));
+  std::vector<char> buf(size_t(64) << 10);
+  for (ssize_t n; (n = ::recv(fd, buf.data(), buf.size(), 0)) > 0;) messages.emplace_back(buf.data(), size_t(n));
   return messages;
 }
 
 // A queue far smaller than what is written makes the caller wait for room
 // over and over; a reader that starts late makes the thread wait on the
-// socket too. Every chunk still arrives whole, in its own write, in order.
-TEST(WriteBehind, WritesEachChunkWithAWriteOfItsOwnInOrderThroughAFullQueue) {
-  for (size_t queue_bytes : {size_t(1), size_t(64), WriteBehind::kDefaultQueueBytes}) {
+// socket too, and the chunks pile up. Every chunk still arrives whole, in
+// order, and a write carries whole chunks only, several of them once they
+// have piled up.
+TEST(WriteBehind, WritesWholeChunksInOrderThroughAFullQueue) {
+  for (size_t queue_bytes : {size_t(1), size_t(64), size_t(64) << 10}) {
     SCOPED_TRACE(queue_bytes);
     int ends[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
@@ -47,13 +49,20 @@ TEST(WriteBehind, WritesEachChunkWithAWriteOfItsOwnInOrderThroughAFullQueue) {
         expected.push_back(Chunk(i));
         ASSERT_TRUE(behind.Write(expected.back()));
       }
-      EXPECT_TRUE(behind.Write(""));  // dropped, not a write of nothing
+      EXPECT_TRUE(behind.Write(""));
       EXPECT_EQ(behind.Finish(), 0);
       EXPECT_EQ(behind.Finish(), 0);
     }
     ::shutdown(ends[0], SHUT_WR);
     reader.join();
-    EXPECT_EQ(got, expected);
+    size_t chunk = 0;
+    for (const std::string& message : got) {
+      std::string whole;
+      while (whole.size() < message.size() && chunk < expected.size()) whole += expected[chunk++];
+      ASSERT_EQ(message, whole) << "the write after chunk " << chunk;
+    }
+    EXPECT_EQ(chunk, expected.size());
+    if (queue_bytes > 64) EXPECT_LT(got.size(), expected.size());
     ::close(ends[0]);
     ::close(ends[1]);
   }
