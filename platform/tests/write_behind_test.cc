@@ -62,7 +62,9 @@ TEST(WriteBehind, WritesWholeChunksInOrderThroughAFullQueue) {
       ASSERT_EQ(message, whole) << "the write after chunk " << chunk;
     }
     EXPECT_EQ(chunk, expected.size());
-    if (queue_bytes > 64) EXPECT_LT(got.size(), expected.size());
+    if (queue_bytes > 64) {
+      EXPECT_LT(got.size(), expected.size());
+    }
     ::close(ends[0]);
     ::close(ends[1]);
   }
